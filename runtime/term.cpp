@@ -1,0 +1,105 @@
+#include "runtime/term.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/exit.h"
+
+namespace {
+volatile sig_atomic_t breakPending = 0;
+volatile sig_atomic_t waiting = 0;  // inside a read or pause that checks it
+bool rawSet = false;
+bool rawTried = false;
+struct termios saved;
+
+void restoreTerminal() {
+  if (rawSet) {
+    tcsetattr(0, TCSANOW, &saved);
+    rawSet = false;
+  }
+}
+
+void onBreak(int) {
+  if (waiting) {
+    breakPending = 1;
+    return;
+  }
+  // Outside a wait nothing checks the flag: restore the terminal and let
+  // the default action end the program.
+  if (rawSet) tcsetattr(0, TCSANOW, &saved);
+  signal(SIGINT, SIG_DFL);
+  raise(SIGINT);
+}
+
+void setRaw() {
+  rawTried = true;
+  if (!isatty(0) || tcgetattr(0, &saved) != 0) return;
+  struct termios raw = saved;
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) == 0) {
+    rawSet = true;
+    exitAddCleanup(restoreTerminal);
+  }
+}
+}  // namespace
+
+void termStart() {
+  struct sigaction sa = {};
+  sa.sa_handler = onBreak;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+void termCheckBreak() {
+  if (breakPending) {
+    breakPending = 0;
+    termWriteByte('\r');
+    termWriteByte('\n');
+    programExit(130);
+  }
+}
+
+int termReadByte() {
+  std::fflush(stdout);
+  if (!rawTried) setRaw();
+  unsigned char c;
+  for (;;) {
+    waiting = 1;
+    termCheckBreak();
+    ssize_t n = read(0, &c, 1);
+    waiting = 0;
+    if (n == 1) return c;
+    if (n < 0 && errno == EINTR) {
+      waiting = 1;
+      termCheckBreak();
+      waiting = 0;
+      continue;
+    }
+    return -1;
+  }
+}
+
+void termWriteByte(int c) { std::putchar(c & 0xFF); }
+
+void termFlush() { std::fflush(stdout); }
+
+void termPause(int ms) {
+  std::fflush(stdout);
+  waiting = 1;
+  termCheckBreak();
+  poll(nullptr, 0, ms);
+  termCheckBreak();
+  waiting = 0;
+}
+
+bool termIsTerminal() { return isatty(0) != 0; }

@@ -1,0 +1,24 @@
+// The console at the byte level: standard input read one byte at a time
+// (never ahead of the byte delivered), standard output written raw, and the
+// user's break key. On a terminal, input runs in non-canonical mode with the
+// terminal's echo off and the signal keys on; the saved settings come back
+// at every end of the program.
+#pragma once
+
+// Installs the break handler; call once at the start of main.
+void termStart();
+
+// Next byte of standard input, 0..255, or -1 at its end. Flushes standard
+// output first. Ctrl-C while waiting ends the program with status 130.
+int termReadByte();
+
+void termWriteByte(int c);  // one raw byte to standard output
+void termFlush();
+
+// Ends the program with status 130 when Ctrl-C came since the last check.
+void termCheckBreak();
+
+// Waits up to ms milliseconds, ending the program on Ctrl-C.
+void termPause(int ms);
+
+bool termIsTerminal();  // standard input is a terminal

@@ -1,0 +1,142 @@
+#include "tests/harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#ifndef PENDREL_PATH
+#define PENDREL_PATH "pendrel"
+#endif
+#ifndef TAVLET_PATH
+#define TAVLET_PATH "tavlet"
+#endif
+
+std::string pendrelPath() { return PENDREL_PATH; }
+std::string tavletPath() { return TAVLET_PATH; }
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& opt) {
+  int inPipe[2], outPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (opt.noInput) {
+      int fd = open("/dev/null", O_RDONLY);
+      dup2(fd, 0);
+    } else {
+      dup2(inPipe[0], 0);
+    }
+    dup2(outPipe[1], 1);
+    close(inPipe[0]);
+    close(inPipe[1]);
+    close(outPipe[0]);
+    close(outPipe[1]);
+    if (chdir(opt.cwd.c_str()) != 0) _exit(127);
+    for (auto& name : opt.unsetEnv) unsetenv(name.c_str());
+    for (auto& kv : opt.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(inPipe[0]);
+  close(outPipe[1]);
+  // Feed the input from a child of our own so a program that stops reading
+  // early cannot block us.
+  signal(SIGPIPE, SIG_IGN);
+  pid_t feeder = fork();
+  if (feeder == 0) {
+    close(outPipe[0]);
+    size_t done = 0;
+    while (done < opt.input.size()) {
+      ssize_t n = write(inPipe[1], opt.input.data() + done, opt.input.size() - done);
+      if (n <= 0) break;
+      done += (size_t)n;
+    }
+    _exit(0);
+  }
+  close(inPipe[1]);
+
+  RunResult r{std::string(), -1};
+  fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+  time_t deadline = time(nullptr) + opt.timeoutSeconds;
+  bool killed = false;
+  int wstatus = 0;
+  bool exited = false;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(outPipe[0], buf, sizeof buf);
+    if (n > 0) {
+      r.out.append(buf, (size_t)n);
+      continue;
+    }
+    if (n == 0) break;  // all writers gone
+    if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
+    if (!killed && time(nullptr) > deadline) {
+      kill(pid, SIGKILL);
+      killed = true;
+    }
+    usleep(2000);
+  }
+  if (!exited) waitpid(pid, &wstatus, 0);
+  kill(feeder, SIGKILL);
+  waitpid(feeder, nullptr, 0);
+  close(outPipe[0]);
+  if (WIFEXITED(wstatus))
+    r.status = WEXITSTATUS(wstatus);
+  else if (WIFSIGNALED(wstatus))
+    r.status = 128 + WTERMSIG(wstatus);
+  return r;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qt-test-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) std::abort();
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  if (std::system(cmd.c_str()) != 0) {
+  }
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), (std::streamsize)bytes.size());
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+bool fileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}

@@ -1,0 +1,51 @@
+// Runs a built program the way a user would: in a directory of its own, with
+// standard input from a byte string, capturing standard output and the exit
+// status, so the end-to-end tests can compare them byte for byte.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+  std::string out;  // everything written to standard output
+  int status;       // exit status, or 128 + signal number
+};
+
+struct RunOptions {
+  std::string cwd;                 // working directory (required)
+  std::string input;               // bytes on standard input
+  bool noInput = false;            // standard input closed at once (/dev/null)
+  std::vector<std::pair<std::string, std::string>> env;  // set or override
+  std::vector<std::string> unsetEnv;
+  int timeoutSeconds = 20;         // killed after this (status 128 + 9)
+};
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& opt);
+
+// A fresh empty directory under the system's temporary directory, removed
+// with its contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);  // empty if missing
+bool fileExists(const std::string& path);
+
+// The paths of the built programs, passed in by the build.
+std::string pendrelPath();
+std::string tavletPath();
+
+// "\n" → "\r\n" for writing expectations of console output.
+std::string crlf(const std::string& text);
