@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "runtime/stream.h"
+#include "runtime/term.h"
 
 namespace {
 constexpr int kMaxCleanups = 8;
@@ -21,7 +22,7 @@ void exitAddCleanup(void (*fn)()) {
 void setExitHook(ExitHook hook) { exitHook = hook; }
 
 void programExit(int status) {
-  std::fflush(stdout);
+  termFlush();
   streamCloseAll();
   for (int i = cleanupCount - 1; i >= 0; i--) cleanups[i]();
   if (exitHook) {

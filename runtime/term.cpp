@@ -13,6 +13,9 @@
 namespace {
 volatile sig_atomic_t breakPending = 0;
 volatile sig_atomic_t waiting = 0;  // inside a read or pause that checks it
+std::FILE* output = nullptr;  // nullptr: stdout
+const char* script = nullptr;
+std::size_t scriptLeft = 0;
 bool rawSet = false;
 bool rawTried = false;
 struct termios saved;
@@ -70,7 +73,12 @@ void termCheckBreak() {
 }
 
 int termReadByte() {
-  std::fflush(stdout);
+  termFlush();
+  if (script) {
+    if (scriptLeft == 0) return -1;
+    scriptLeft--;
+    return (unsigned char)*script++;
+  }
   if (!rawTried) setRaw();
   unsigned char c;
   for (;;) {
@@ -89,12 +97,19 @@ int termReadByte() {
   }
 }
 
-void termWriteByte(int c) { std::putchar(c & 0xFF); }
+void termWriteByte(int c) { std::putc(c & 0xFF, output ? output : stdout); }
 
-void termFlush() { std::fflush(stdout); }
+void termFlush() { std::fflush(output ? output : stdout); }
+
+void termSetOutput(std::FILE* out) { output = out; }
+
+void termSetScript(const char* bytes, std::size_t length) {
+  script = bytes;
+  scriptLeft = bytes ? length : 0;
+}
 
 void termPause(int ms) {
-  std::fflush(stdout);
+  termFlush();
   waiting = 1;
   termCheckBreak();
   poll(nullptr, 0, ms);

@@ -5,6 +5,9 @@
 // at every end of the program.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+
 // Installs the break handler; call once at the start of main.
 void termStart();
 
@@ -22,3 +25,9 @@ void termCheckBreak();
 void termPause(int ms);
 
 bool termIsTerminal();  // standard input is a terminal
+
+// For tests: console output goes to out (nullptr: standard output again),
+// and input comes from the given bytes instead of standard input (nullptr:
+// standard input again). The bytes must outlive their use.
+void termSetOutput(std::FILE* out);
+void termSetScript(const char* bytes, std::size_t length);

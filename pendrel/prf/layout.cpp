@@ -1,0 +1,33 @@
+#include "pendrel/prf/layout.h"
+
+#include "runtime/stream.h"
+
+void prfWriteByte(Stream* out, int value) { streamPutc(out, value & 0xFF); }
+
+void prfWriteWord(Stream* out, int value) {
+  streamPutc(out, value & 0xFF);
+  streamPutc(out, (value >> 8) & 0xFF);
+}
+
+void prfWriteText(Stream* out, const char* text) {
+  streamPuts(out, text);
+  streamPutc(out, 0);
+}
+
+void prfWriteCounted(Stream* out, const std::uint8_t* counted) {
+  for (int i = 0; i <= counted[0]; i++) streamPutc(out, counted[i]);
+}
+
+void prfPatchByte(Stream* out, long offset, int value) {
+  if (streamSeek(out, offset)) streamPutc(out, value & 0xFF);
+}
+
+int prfReadByte(Stream* in) { return streamGetc(in); }
+
+int prfReadWord(Stream* in) {
+  int lo = streamGetc(in);
+  if (lo < 0) return -1;
+  int hi = streamGetc(in);
+  if (hi < 0) return -1;
+  return lo | (hi << 8);
+}

@@ -1,0 +1,28 @@
+// The PRF byte layout: limits, versions, and the byte-level write and read
+// operations that the writer, the text converter and the font listing share.
+// 16-bit values are stored low byte first.
+#pragma once
+
+#include <cstdint>
+
+struct Stream;
+
+constexpr int kPrfMaxFonts = 100;
+constexpr int kPrfMaxColorAttrs = 15;
+constexpr int kPrfMaxVersion = 4;     // readers reject anything newer
+constexpr int kPrfEndOfText = 0x1A;   // mark after the commentary
+
+// Whether a version carries the minor-version byte and 256-entry tables.
+inline bool prfHasMinorVersion(int version) { return version >= 3; }
+inline int prfTableEntries(int version) { return version >= 3 ? 256 : 128; }
+inline bool prfHasColorAttrs(int version) { return version >= 2; }
+
+void prfWriteByte(Stream* out, int value);   // the low 8 bits
+void prfWriteWord(Stream* out, int value);   // low byte, then high byte
+void prfWriteText(Stream* out, const char* text);  // characters, then 0x00
+void prfWriteCounted(Stream* out, const std::uint8_t* counted);
+void prfPatchByte(Stream* out, long offset, int value);
+
+int prfReadByte(Stream* in);  // 0..255, or -1 at the end of the input
+// 0..65535, or -1 when the input ends within the value.
+int prfReadWord(Stream* in);

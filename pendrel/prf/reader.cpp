@@ -1,0 +1,168 @@
+#include "pendrel/prf/reader.h"
+
+#include "pendrel/console/console.h"
+#include "runtime/exit.h"
+#include "runtime/stream.h"
+
+namespace {
+constexpr int kEndOfText = 0x1A;
+constexpr int kMaxNumberChars = 20;
+constexpr int kContextBytes = 100;
+
+bool isNumberChar(int c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+
+// Collects a token's bytes: the text ends at a 0x00, and what does not fit
+// is dropped while the length keeps counting.
+struct TokenSink {
+  char* dest;
+  std::size_t capacity;
+  std::size_t length = 0;
+  bool ended = false;
+
+  void add(int c) {
+    if (ended) return;
+    if (c == 0) {
+      ended = true;
+      return;
+    }
+    if (length + 1 < capacity) dest[length] = (char)c;
+    length++;
+  }
+  void finish() { dest[length + 1 < capacity ? length : capacity - 1] = '\0'; }
+};
+}  // namespace
+
+bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void skipWhite(Stream* in) {
+  int c;
+  do c = streamGetc(in);
+  while (isWhite(c));
+  streamUngetc(in, c);
+}
+
+bool expectChar(int expected, Stream* in, bool consume) {
+  skipWhite(in);
+  int c = streamGetc(in);
+  if (c < 0) return false;
+  bool match = (c == expected);
+  if (!(match && consume)) streamUngetc(in, c);
+  return match;
+}
+
+std::int16_t readInteger(Stream* in) {
+  bool negative = expectChar('-', in, true);
+  char token[kMaxNumberChars + 1];
+  int count = 0;
+  int c;
+  while (isNumberChar(c = streamGetc(in))) {
+    if (count == kMaxNumberChars) parseError("Number is too long", in);
+    token[count++] = (char)c;
+  }
+  streamUngetc(in, c);
+  if (count == 0 || !isDigit(token[0])) parseError("Expecting an integer", in);
+  std::uint32_t value = 0;
+  for (int i = 0; i < count && isDigit(token[i]); i++)
+    value = (value * 10 + (std::uint32_t)(token[i] - '0')) & 0xFFFF;
+  if (negative) value = (0x10000 - value) & 0xFFFF;
+  return (std::int16_t)(std::uint16_t)value;
+}
+
+std::size_t readString(Stream* in, char* dest, std::size_t capacity) {
+  TokenSink sink{dest, capacity};
+  skipWhite(in);
+  int c = streamGetc(in);
+  if (c == '"') {
+    for (;;) {
+      c = streamGetc(in);
+      if (c == kEndOfText || c < 0) parseError("Unexpected end-of-file", nullptr);
+      if (c == '"') {
+        c = streamGetc(in);
+        if (c != '"') {
+          streamUngetc(in, c);
+          break;
+        }
+      }
+      sink.add(c);
+    }
+  } else {
+    while (c >= 0 && !isWhite(c) && c != kEndOfText && c != ';') {
+      sink.add(c);
+      c = streamGetc(in);
+    }
+    streamUngetc(in, c);
+  }
+  sink.finish();
+  return sink.length;
+}
+
+void parseEscapes(const char* text, std::uint8_t* counted) {
+  const unsigned char* p = (const unsigned char*)text;
+  int n = 0;
+  auto store = [&](int b) {
+    if (n < 255) counted[1 + n++] = (std::uint8_t)b;
+  };
+  while (*p) {
+    int c = *p++;
+    if (c != '\\') {
+      store(c);
+      continue;
+    }
+    int d = *p;
+    if (d == 'e') {
+      store(0x1B);
+      p++;
+    } else if (d == '\\') {
+      store('\\');
+      p++;
+    } else if (isDigit(d)) {
+      // Always three characters, never past the end of the text.
+      int value = 0;
+      bool inDigits = true;
+      for (int k = 0; k < 3 && *p; k++, p++) {
+        if (inDigits && isDigit(*p))
+          value = value * 10 + (*p - '0');
+        else
+          inDigits = false;
+      }
+      store(value & 0xFF);
+    } else {
+      consolePrintf("warning: \\%c (\\%X hex) appears in a string\n", d, d);
+      store(d);
+      if (d == 0) break;
+      p++;
+    }
+  }
+  counted[0] = (std::uint8_t)n;
+}
+
+void parseError(const char* message, Stream* in) {
+  consolePrintf("%s", message);
+  if (in) {
+    consolePrintf("\njust before: ");
+    for (int i = 0; i < kContextBytes; i++) {
+      int c = streamGetc(in);
+      if (c < 0 || c == kEndOfText) break;
+      consolePutc(c);
+    }
+  }
+  programExit(1);
+}
+
+std::int16_t decimalValue(const char* text) {
+  const unsigned char* p = (const unsigned char*)text;
+  while (*p == ' ' || *p == '\t') p++;
+  bool negative = false;
+  if (*p == '-') {
+    negative = true;
+    p++;
+  }
+  std::uint16_t value = 0;
+  while (isDigit(*p)) value = (std::uint16_t)(value * 10 + (*p++ - '0'));
+  if (negative) value = (std::uint16_t)(0 - value);
+  return (std::int16_t)value;
+}
