@@ -1,1 +1,197 @@
+#include "pendrel/prf/reader.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/stream.h"
+#include "tests/support/exit_trap.h"
+
+namespace {
+
+// What a read left behind: the value, or the error report and its status.
+struct Outcome {
+  std::string console;
+  int status = -1;  // -1: no exit
+};
+
+template <typename Fn>
+Outcome capture(Fn fn) {
+  ConsoleCapture cap;
+  Outcome o;
+  try {
+    fn();
+  } catch (const ProgramExited& e) {
+    o.status = e.status;
+  }
+  o.console = cap.text();
+  return o;
+}
+
+std::string rest(Stream* s) {
+  std::string r;
+  int c;
+  while ((c = streamGetc(s)) >= 0) r += (char)c;
+  return r;
+}
+
+struct IntegerCase {
+  const char* input;
+  int value;            // when no error
+  const char* console;  // error report, or "" for none
+  const char* left;     // what the next read sees (no error)
+};
+
+TEST(ReadInteger, Cases) {
+  const IntegerCase cases[] = {
+      {"-5", -5, "", ""},
+      {"  \t\r\n42 x", 42, "", " x"},
+      {"12,13", 12, "", ",13"},
+      {"1a", 1, "", ""},
+      {"12AB;", 12, "", ";"},
+      {"70000", 4464, "", ""},
+      {"40000", -25536, "", ""},
+      {"-32768", -32768, "", ""},
+      {"00000000000000000007", 7, "", ""},  // 20 characters
+      {"- 5", 0, "Expecting an integer\r\njust before:  5", nullptr},
+      {"a1 z", 0, "Expecting an integer\r\njust before:  z", nullptr},  // a is a number character
+      {"+5", 0, "Expecting an integer\r\njust before: +5", nullptr},
+      {",13", 0, "Expecting an integer\r\njust before: ,13", nullptr},
+      {"", 0, "Expecting an integer\r\njust before: ", nullptr},
+      {"000000000000000000001x", 0, "Number is too long\r\njust before: x", nullptr},
+  };
+  for (const IntegerCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Stream* in = memoryInput(c.input);
+    int value = 0;
+    Outcome o = capture([&] { value = readInteger(in); });
+    EXPECT_EQ(o.console, c.console);
+    if (c.left) {
+      EXPECT_EQ(o.status, -1);
+      EXPECT_EQ(value, c.value);
+      EXPECT_EQ(rest(in), c.left);
+      streamClose(in);
+    } else {
+      EXPECT_EQ(o.status, 1);
+    }
+  }
+}
+
+struct StringCase {
+  std::string input;
+  std::string text;
+  std::size_t length;
+  std::string left;
+};
+
+TEST(ReadString, QuotedUnquotedAndCut) {
+  const StringCase cases[] = {
+      {"  word next", "word", 4, " next"},
+      {"\"a\"\"b\" x", "a\"b", 3, " x"},
+      {"\"two\r\nlines; ok\"", "two\r\nlines; ok", 14, ""},
+      {"abc;def", "abc", 3, ";def"},
+      {";x", "", 0, ";x"},
+      {"", "", 0, ""},
+      {"ab\x1a" "c", "ab", 2, "\x1a" "c"},
+      {"\"\"", "", 0, ""},
+      {std::string("ab\0cd ", 6), "ab", 2, " "},  // 0x00 ends the text
+      {"abcdefghij k", "abcd", 10, " k"},          // read to the end, cut to fit
+  };
+  for (const StringCase& c : cases) {
+    SCOPED_TRACE(c.input);
+    Stream* in = memoryInput(c.input);
+    char dest[5];
+    std::size_t len = readString(in, dest, sizeof dest);
+    EXPECT_EQ(std::string(dest), c.text.substr(0, 4));
+    EXPECT_EQ(len, c.length);
+    EXPECT_EQ(rest(in), c.left);
+    streamClose(in);
+  }
+}
+
+TEST(ReadString, UnclosedQuoteHasNoContext) {
+  for (const char* input : {"\"abc", "\"ab\x1a" "cd\""}) {
+    Stream* in = memoryInput(input);
+    char dest[80];
+    Outcome o = capture([&] { readString(in, dest, sizeof dest); });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, "Unexpected end-of-file");
+  }
+}
+
+struct EscapeCase {
+  const char* text;
+  std::string bytes;
+  const char* warnings;
+};
+
+TEST(ParseEscapes, Table) {
+  const EscapeCase cases[] = {
+      {"\\e(s3T", "\x1b(s3T", ""},
+      {"a\\\\b", "a\\b", ""},
+      {"\\127", "\x7f", ""},
+      {"\\027", "\x1b", ""},
+      {"\\300", "\x2c", ""},
+      {"\\27E", "\x1b", ""},   // three characters consumed, E too
+      {"\\1234", "{4", ""},
+      {"\\7", "\x07", ""},     // the text ends within the escape
+      {"\\07", "\x07", ""},
+      {"\\E", "E", "warning: \\E (\\45 hex) appears in a string\r\n"},
+      {"\\q", "q", "warning: \\q (\\71 hex) appears in a string\r\n"},
+      {"ab\\", std::string("ab\0", 3), ""},
+      {"", "", ""},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint8_t counted[256];
+    Outcome o = capture([&] { parseEscapes(c.text, counted); });
+    EXPECT_EQ(std::string((const char*)counted + 1, counted[0]), c.bytes);
+    if (std::string(c.text) == "ab\\")
+      EXPECT_EQ(o.console, std::string("warning: \\\0 (\\0 hex) appears in a string\r\n", 42));
+    else
+      EXPECT_EQ(o.console, c.warnings);
+  }
+}
+
+TEST(ParseEscapes, LongestTextFits) {
+  std::string text(255, '\x01');
+  std::uint8_t counted[256];
+  parseEscapes(text.c_str(), counted);
+  EXPECT_EQ(counted[0], 255);
+}
+
+TEST(DecimalValue, Table) {
+  const std::pair<const char*, int> cases[] = {
+      {"306", 306}, {"  \t288x", 288}, {"-12", -12}, {"", 0},   {"x20", 0},
+      {"x", 0},     {"65536", 0},      {"65535", -1}, {" - 3", 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(decimalValue(c.first), c.second) << c.first;
+}
+
+TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
+  std::string longTail(150, 'x');
+  Stream* in = memoryInput("\n" + longTail);
+  Outcome o = capture([&] { parseError("Bad", in); });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.console, "Bad\r\njust before: \r\n" + std::string(99, 'x'));
+
+  in = memoryInput("ab\x1a" "cd");
+  o = capture([&] { parseError("Bad", in); });
+  EXPECT_EQ(o.console, "Bad\r\njust before: ab");
+
+  o = capture([&] { parseError("No context", nullptr); });
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.console, "No context");
+}
+
+TEST(ExpectChar, LooksAheadOrConsumes) {
+  Stream* in = memoryInput("  ,x");
+  EXPECT_TRUE(expectChar(',', in, false));
+  EXPECT_TRUE(expectChar(',', in, true));
+  EXPECT_FALSE(expectChar(',', in, true));
+  EXPECT_EQ(rest(in), "x");
+  EXPECT_FALSE(expectChar(',', in, false));  // end of input
+  streamClose(in);
+}
+
+}  // namespace

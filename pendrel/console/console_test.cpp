@@ -1,0 +1,149 @@
+#include "pendrel/console/console.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness.h"
+#include "tests/support/exit_trap.h"
+
+namespace {
+
+TEST(ConsoleOutput, LineFeedBecomesCrLf) {
+  ConsoleCapture cap;
+  consolePrintf("a\nb%c%s\n", 'c', "d");
+  consolePutc('\r');
+  EXPECT_EQ(cap.text(), "a\r\nbcd\r\n\r");
+}
+
+TEST(IndexOfChar, FindsFirstOrTerminator) {
+  EXPECT_EQ(indexOfChar('t', "ptl"), 1);
+  EXPECT_EQ(indexOfChar('x', "ptl"), -1);
+  EXPECT_EQ(indexOfChar(0, "ptl"), 3);
+  EXPECT_EQ(indexOfChar('.', "../a.b"), 0);
+}
+
+struct LineCase {
+  std::string keys;
+  const char* line;
+  std::string echo;  // what the console shows
+};
+
+TEST(ReadLine, EditingAndLineEnds) {
+  const LineCase cases[] = {
+      {"ab\bc\r", "ac", "ab\b \bc\r\r\n"},
+      {"\bx\r", "x", "\b\ax\r\r\n"},            // backspace on an empty line rings
+      {"\r", "", "\r\r\n"},
+      {"ab\n", "ab", "ab\r\r\n"},               // a line feed alone is Enter
+      {"ab\x7f\n", "a", "ab\b \b\r\r\n"},       // DEL is backspace
+      {"abcdef\r", "abc", "abcd\ae\af\a\r\r\n"},  // capacity 4: the rest rings
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.keys);
+    ConsoleCapture cap(c.keys);
+    char buf[4];
+    readLine(buf, sizeof buf);
+    EXPECT_STREQ(buf, c.line);
+    EXPECT_EQ(cap.text(), c.echo);
+  }
+}
+
+TEST(ReadKey, LineFeedAfterCarriageReturnIsDropped) {
+  ConsoleCapture cap("\r\nx\n\n");
+  EXPECT_EQ(readKey(), 13);
+  EXPECT_EQ(readKey(), 'x');
+  EXPECT_EQ(readKey(), 13);
+  EXPECT_EQ(readKey(), 13);
+  EXPECT_EQ(cap.text(), "\rx\r\r");
+}
+
+TEST(ReadKey, EndOfInputEndsTheProgram) {
+  ConsoleCapture cap("");
+  try {
+    readKey();
+    FAIL() << "no exit";
+  } catch (const ProgramExited& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_EQ(cap.text(), "\r\nEnd of input: no answer to read.\r\n");
+}
+
+TEST(AskChoice, RetriesUntilAnAnswer) {
+  ConsoleCapture cap(std::string("q\0Y", 3));
+  EXPECT_EQ(askChoice("Go on", "yn"), 'y');
+  EXPECT_EQ(cap.text(), std::string("Go on (y or n)>q\r\n\aTry again\r\n"
+                                    "Go on (y or n)>\0\r\n\aTry again\r\n"
+                                    "Go on (y or n)>Y\r\n",
+                                    78));
+}
+
+TEST(AskChoice, ListOfOtherLength) {
+  ConsoleCapture cap("c");
+  EXPECT_EQ(askChoice("Pick", "abc"), 'c');
+  EXPECT_EQ(cap.text(), "Pick (one of: a,b,c)>c\r\n");
+}
+
+TEST(FileDialogue, ReadingAsksUntilAFileOpens) {
+  TempDir dir;
+  writeFile(dir.file("good"), "x");
+  std::string keys = "\r" + dir.file("goox\bd") + "\r";
+  ConsoleCapture cap(keys);
+  char name[kNameCapacity] = "";
+  Stream* s = openForReading(name, sizeof name);
+  ASSERT_NE(s, nullptr);
+  streamClose(s);
+  EXPECT_EQ(std::string(name), dir.file("good"));
+  std::string out = cap.text();
+  EXPECT_EQ(out.substr(0, 41), "Can't open file ; try another name>\r\r\nCan");
+}
+
+TEST(FileDialogue, OverwriteQuestionAndRefusal) {
+  TempDir dir;
+  std::string existing = dir.file("fonts.prf");
+  writeFile(existing, "old");
+  std::string fresh = dir.file("new.prf");
+  ConsoleCapture cap("xn" + fresh + "\r");
+  char name[kNameCapacity];
+  std::snprintf(name, sizeof name, "%s", existing.c_str());
+  Stream* s = createForWriting(name, sizeof name, 'b');
+  ASSERT_NE(s, nullptr);
+  streamPuts(s, "a\nb");
+  EXPECT_TRUE(streamClose(s));
+  EXPECT_EQ(readFile(existing), "old");
+  EXPECT_EQ(readFile(fresh), "a\nb");
+  EXPECT_EQ(cap.text(), existing + " already exists. Do you want to overwrite it (y or n)>x\r\n"
+                                   "\aTry again\r\n"
+                                   "Do you want to overwrite it (y or n)>n\r\n"
+                                   "Can't open file " + existing + "; try another name>" + fresh +
+                            "\r\r\n");
+}
+
+TEST(FileDialogue, TextKindWritesCrLfOnce) {
+  TempDir dir;
+  ConsoleCapture cap;
+  char name[kNameCapacity];
+  std::snprintf(name, sizeof name, "%s", dir.file("t.prt").c_str());
+  Stream* s = createForWriting(name, sizeof name, 'a');
+  streamPuts(s, "a\nb\r\nc");
+  EXPECT_TRUE(streamClose(s));
+  EXPECT_EQ(readFile(dir.file("t.prt")), "a\r\nb\r\nc");
+  // The next plain open is binary again.
+  s = openFile(dir.file("b").c_str(), "w");
+  streamPuts(s, "a\nb");
+  streamClose(s);
+  EXPECT_EQ(readFile(dir.file("b")), "a\nb");
+}
+
+TEST(FileDialogue, DirectoryIsNotAFile) {
+  TempDir dir;
+  std::string file = dir.file("f");
+  ConsoleCapture cap(file + "\r");
+  char name[kNameCapacity];
+  std::snprintf(name, sizeof name, "%s", dir.path().c_str());
+  Stream* s = createForWriting(name, sizeof name, 'b');
+  ASSERT_NE(s, nullptr);
+  streamClose(s);
+  EXPECT_EQ(cap.text(), "Can't open file " + dir.path() + "; try another name>" + file + "\r\r\n");
+}
+
+}  // namespace
