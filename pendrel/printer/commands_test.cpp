@@ -1,0 +1,100 @@
+#include "pendrel/printer/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "pendrel/printer/printer_test_sink.h"
+
+namespace {
+// Loads fonts with the given select strings and colour strings straight
+// into the tables, as the listing would.
+std::uint8_t* counted(const std::string& bytes) {
+  auto* s = (std::uint8_t*)std::malloc(bytes.size() + 1);
+  s[0] = (std::uint8_t)bytes.size();
+  std::memcpy(s + 1, bytes.data(), bytes.size());
+  return s;
+}
+
+void loadTables(const std::vector<std::string>& selects, const std::vector<std::string>& attrs) {
+  clearNativeTables();
+  for (std::size_t i = 0; i < selects.size(); i++)
+    nativeFontTable.entries[i].selectString = counted(selects[i]);
+  nativeFontTable.fontCount = (std::int16_t)selects.size();
+  for (std::size_t j = 0; j < attrs.size(); j++)
+    nativeColorAttrTable.entries[j].attrString = counted(attrs[j]);
+  nativeColorAttrTable.colorAttrCount = (std::int16_t)attrs.size();
+}
+
+const std::string kHpDefault("\x1b(8U\x1b(s0p10h12v0s0b3T");
+const std::string kCanonDefault("\x1b(B\x9b" "0 K\x9b" "50 C\x9b" "0m\x9b" "3y");
+
+struct Case {
+  const char* what;
+  int type;
+  std::function<void()> op;
+  std::string bytes;
+};
+
+TEST(CommandSet, EverySequenceByteForByte) {
+  const std::string withNulLf("\x1b\0(\n1X", 6);
+  const Case cases[] = {
+      {"HP init", 0x115, prInit, "\x1b&l.16C\x1b&k.4H"},
+      {"first LaserJet init", 0x110, prInit, "\x1b&l.16C\x1b&k.4H"},
+      {"Canon init", 0x132, prInit, "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I"},
+      {"Canon2 init", 0x133, prInit, "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I"},
+      {"custom bit 6 init is HP", 0x140, prInit, "\x1b&l.16C\x1b&k.4H"},
+      {"custom 0x60 init is HP", 0x160, prInit, "\x1b&l.16C\x1b&k.4H"},
+      {"HP reset", 0x118, prReset, "\x1b" "E"},
+      {"Canon reset", 0x132, prReset, "\x9b" "0m\x1b(B\x1b="},
+      {"custom 0x140 reset is HP", 0x140, prReset, "\x1b" "E"},
+      {"HP default font", 0x111, [] { prSelectFont(-1); }, kHpDefault},
+      {"Canon default font", 0x133, [] { prSelectFont(-1); }, kCanonDefault},
+      {"custom 0x140 default font is Canon", 0x140, [] { prSelectFont(-1); }, kCanonDefault},
+      {"no fonts: font 0 is the default", 0x115, [] { prSelectFont(0); }, kHpDefault},
+      {"no fonts, Canon: font 0 is the default", 0x132, [] { prSelectFont(0); }, kCanonDefault},
+      {"no fonts: font 7 is the default", 0x115, [] { prSelectFont(7); }, kHpDefault},
+      {"font 1", 0x115, [] { loadTables({"A", "BB", "C"}, {}); prSelectFont(1); }, "BB"},
+      {"font 5 of 3 is font 0", 0x115, [] { loadTables({"A", "BB", "C"}, {}); prSelectFont(5); }, "A"},
+      {"font 3 of 3 is font 0", 0x132, [] { loadTables({"A", "BB", "C"}, {}); prSelectFont(3); }, "A"},
+      {"-1 with fonts is the default", 0x132, [] { loadTables({"A"}, {}); prSelectFont(-1); }, kCanonDefault},
+      {"select string with NUL and LF unchanged", 0x115,
+       [&] { loadTables({withNulLf}, {}); prSelectFont(0); }, withNulLf},
+      {"empty select string sends nothing", 0x115, [] { loadTables({""}, {}); prSelectFont(0); }, ""},
+      {"attribute 1", 0x115, [] { loadTables({}, {"r", std::string("\n\0g", 3)}); prSelectAttr(1); }, std::string("\n\0g", 3)},
+      {"attribute with none loaded", 0x115, [] { prSelectAttr(0); }, ""},
+      {"attribute past the count", 0x115, [] { loadTables({}, {"r"}); prSelectAttr(1); }, ""},
+      {"move 0, HP", 0x115, [] { prMoveVert(0); }, ""},
+      {"move 0, first LaserJet", 0x110, [] { prMoveVert(0); }, ""},
+      {"move 0, Canon", 0x132, [] { prMoveVert(0); }, ""},
+      {"move 50, first LaserJet", 0x110, [] { prMoveVert(50); }, "\x1b&l.16C\x1b&a+50R"},
+      {"move -12, first LaserJet", 0x110, [] { prMoveVert(-12); }, "\x1b&l.16C\x1b&a-12R"},
+      {"move 50, LaserJet+", 0x111, [] { prMoveVert(50); }, "\x1b*p+50Y"},
+      {"move -12, LaserJet+", 0x111, [] { prMoveVert(-12); }, "\x1b*p-12Y"},
+      {"move 32767, LaserJetII+4M", 0x118, [] { prMoveVert(32767); }, "\x1b*p+32767Y"},
+      {"move -32768, HP", 0x115, [] { prMoveVert(-32768); }, "\x1b*p-32768Y"},
+      {"move 50, Canon", 0x132, [] { prMoveVert(50); }, "\x9b" "50e"},
+      {"move -12, Canon", 0x132, [] { prMoveVert(-12); }, "\x9b" "12k"},
+      {"move 50, custom 0x140 is Canon", 0x140, [] { prMoveVert(50); }, "\x9b" "50e"},
+      {"move 50, custom 0x120", 0x120, [] { prMoveVert(50); }, "\x9b" "50e"},
+      {"move 50, custom 0 is HP", 0, [] { prMoveVert(50); }, "\x1b*p+50Y"},
+      {"form feed", 0x132, prFormFeed, "\x0c"},
+  };
+  for (const Case& c : cases) {
+    SinkPrinter printer(c.type);
+    c.op();
+    EXPECT_EQ(printer.take(), c.bytes) << c.what;
+  }
+}
+
+TEST(CommandSet, CountedStringSendsItsLengthOfBytes) {
+  SinkPrinter printer;
+  const std::uint8_t s[] = {3, 0x00, 0x0A, 0xFF, 'x'};
+  prSendCounted(s);
+  EXPECT_EQ(printer.take(), std::string("\0\n\xff", 3));
+  prSendCounted(nullptr);
+  EXPECT_EQ(printer.take(), "");
+}
+}  // namespace

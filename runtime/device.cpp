@@ -1,0 +1,225 @@
+#include "runtime/device.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Long enough for a printer that is merely busy, short enough that the
+// not-ready dialogue comes soon when it is off.
+constexpr int kAcceptMs = 1000;
+constexpr int kConnectMs = 1000;
+constexpr int kUnits = 4;  // the unit is the low two bits of the port word
+constexpr char kSocketPrefix[] = "socket://";
+
+struct Connection {
+  int fd = -1;
+  bool isSocket = false;
+  char target[4096 + 16];
+  char problem[160];
+};
+
+Connection parallel[kUnits];
+Connection serial[kUnits];
+Connection standard;
+bool sigpipeIgnored = false;
+
+Connection& connection(DeviceKind kind, int unit) {
+  unit &= kUnits - 1;
+  switch (kind) {
+    case DeviceKind::Parallel: return parallel[unit];
+    case DeviceKind::Serial: return serial[unit];
+    default: return standard;
+  }
+}
+
+bool exists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
+
+// Fills out with the device of the connection; true when the environment
+// named it (such a path may be a plain file, created when missing).
+bool resolve(DeviceKind kind, int unit, char* out, std::size_t capacity) {
+  unit &= kUnits - 1;
+  char var[32];
+  if (kind == DeviceKind::Parallel)
+    std::snprintf(var, sizeof var, "PENDREL_LPT%d", unit + 1);
+  else if (kind == DeviceKind::Serial)
+    std::snprintf(var, sizeof var, "PENDREL_COM%d", unit + 1);
+  else
+    std::snprintf(var, sizeof var, "PENDREL_PRN");
+  const char* named = std::getenv(var);
+  if (named && *named) {
+    std::snprintf(out, capacity, "%s", named);
+    return true;
+  }
+  if (kind == DeviceKind::Standard) return resolve(DeviceKind::Parallel, 0, out, capacity);
+  if (kind == DeviceKind::Serial) {
+    std::snprintf(out, capacity, "/dev/ttyS%d", unit);
+    return false;
+  }
+  std::snprintf(out, capacity, "/dev/lp%d", unit);
+  if (!exists(out)) {
+    char usb[32];
+    std::snprintf(usb, sizeof usb, "/dev/usb/lp%d", unit);
+    if (exists(usb)) std::snprintf(out, capacity, "%s", usb);
+  }
+  return false;
+}
+
+void setProblem(Connection& c, const char* text) {
+  std::snprintf(c.problem, sizeof c.problem, "%s", text);
+}
+
+void closeConnection(Connection& c) {
+  if (c.fd >= 0) close(c.fd);
+  c.fd = -1;
+}
+
+// socket://HOST:PORT, HOST:PORT or [V6]:PORT after the prefix; no port
+// means 9100, the usual raw printing port.
+int connectTcp(Connection& c, const char* spec) {
+  char host[256];
+  char port[16] = "9100";
+  const char* colon;
+  if (spec[0] == '[') {
+    const char* close = std::strchr(spec, ']');
+    if (!close) {
+      setProblem(c, "bad socket address");
+      return -1;
+    }
+    std::snprintf(host, sizeof host, "%.*s", (int)(close - spec - 1), spec + 1);
+    colon = close[1] == ':' ? close + 1 : nullptr;
+  } else {
+    colon = std::strrchr(spec, ':');
+    int hostLength = colon ? (int)(colon - spec) : (int)std::strlen(spec);
+    std::snprintf(host, sizeof host, "%.*s", hostLength, spec);
+  }
+  if (colon && colon[1]) std::snprintf(port, sizeof port, "%s", colon + 1);
+
+  struct addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* list = nullptr;
+  int rc = getaddrinfo(host, port, &hints, &list);
+  if (rc != 0) {
+    setProblem(c, gai_strerror(rc));
+    return -1;
+  }
+  int fd = -1;
+  for (struct addrinfo* a = list; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      setProblem(c, std::strerror(errno));
+      continue;
+    }
+    int err = 0;
+    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+      err = errno;
+      if (err == EINPROGRESS) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        int r = poll(&p, 1, kConnectMs);
+        socklen_t len = sizeof err;
+        if (r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        if (r == 0) err = ETIMEDOUT;
+        if (r < 0) err = errno;
+      }
+    }
+    if (err != 0) {
+      setProblem(c, std::strerror(err));
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(list);
+  return fd;
+}
+
+bool openConnection(Connection& c, DeviceKind kind, int unit) {
+  bool named = resolve(kind, unit, c.target, sizeof c.target);
+  if (!sigpipeIgnored) {
+    signal(SIGPIPE, SIG_IGN);
+    sigpipeIgnored = true;
+  }
+  std::size_t prefix = sizeof kSocketPrefix - 1;
+  if (std::strncmp(c.target, kSocketPrefix, prefix) == 0) {
+    c.isSocket = true;
+    c.fd = connectTcp(c, c.target + prefix);
+    return c.fd >= 0;
+  }
+  c.isSocket = false;
+  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  if (named) flags |= O_CREAT | O_APPEND;  // a plain file collects the jobs
+  c.fd = open(c.target, flags, 0666);
+  if (c.fd < 0) {
+    setProblem(c, std::strerror(errno));
+    return false;
+  }
+  struct termios tio;
+  if (isatty(c.fd) && tcgetattr(c.fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
+    tio.c_oflag &= ~OPOST;
+    if (tcsetattr(c.fd, TCSANOW, &tio) != 0) {
+      setProblem(c, std::strerror(errno));
+      closeConnection(c);
+      return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+DeviceStatus deviceSend(DeviceKind kind, int unit, int byte) {
+  Connection& c = connection(kind, unit);
+  if (c.fd < 0 && !openConnection(c, kind, unit)) return DeviceStatus::NotReady;
+  unsigned char b = (unsigned char)byte;
+  int timeout = kind == DeviceKind::Standard ? -1 : kAcceptMs;
+  for (;;) {
+    struct pollfd p = {c.fd, POLLOUT, 0};
+    int r = poll(&p, 1, timeout);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) {
+      setProblem(c, "the byte was not taken in time");
+      return DeviceStatus::NotReady;
+    }
+    if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      setProblem(c, r < 0 ? std::strerror(errno) : "the device went away");
+      closeConnection(c);
+      return DeviceStatus::NotReady;
+    }
+    ssize_t n = c.isSocket ? send(c.fd, &b, 1, MSG_NOSIGNAL) : write(c.fd, &b, 1);
+    if (n == 1) return DeviceStatus::Accepted;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (timeout < 0) continue;
+      setProblem(c, "the byte was not taken in time");
+      return DeviceStatus::NotReady;
+    }
+    setProblem(c, n < 0 ? std::strerror(errno) : "nothing was written");
+    closeConnection(c);
+    return DeviceStatus::NotReady;
+  }
+}
+
+const char* deviceTarget(DeviceKind kind, int unit) {
+  Connection& c = connection(kind, unit);
+  if (c.fd < 0) resolve(kind, unit, c.target, sizeof c.target);
+  return c.target;
+}
+
+const char* deviceProblem(DeviceKind kind, int unit) { return connection(kind, unit).problem; }
+
+void deviceCloseAll() {
+  for (Connection& c : parallel) closeConnection(c);
+  for (Connection& c : serial) closeConnection(c);
+  closeConnection(standard);
+}
