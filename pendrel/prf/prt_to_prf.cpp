@@ -1,0 +1,173 @@
+#include "pendrel/prf/prt_to_prf.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "pendrel/console/console.h"
+#include "pendrel/prf/layout.h"
+#include "pendrel/prf/output_check.h"
+#include "pendrel/prf/reader.h"
+#include "pendrel/prf/tables.h"
+#include "runtime/stream.h"
+
+DescriptionTables description;
+
+namespace {
+constexpr int kSmallTable = 128;
+constexpr int kVersion2MaxFonts = 15;  // more fonts than the old readers hold
+
+// A negative count would write a count byte announcing records that are
+// not there.
+void rejectNegative(int count, Stream* in) {
+  if (count < 0) parseError("Expected 0 or a positive number", in);
+}
+
+void readName(Stream* in, char* name) {
+  if (readString(in, name, kNameBytes) >= (std::size_t)kNameBytes) {
+    consolePrintf("The name is too long: it must be less than %d chars\n", kNameBytes);
+    parseError("Expected end of name", in);
+  }
+}
+
+// A string token with escapes, into a counted string.
+void readEscaped(Stream* in, std::uint8_t* counted) {
+  char raw[kCountedBytes];
+  if (readString(in, raw, sizeof raw) >= sizeof raw) {
+    consolePrintf("The string is too long: it must be less than %d chars\n", kCountedBytes);
+    parseError("Expected end of string", in);
+  }
+  parseEscapes(raw, counted);
+}
+
+// Exactly 128 or 256 values between braces; returns the number read.
+int readWidthTable(Stream* in) {
+  if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
+  int count = 0;
+  while (count < kWidthEntries) {
+    if (count == kSmallTable && expectChar('}', in, false)) break;
+    description.widthBuffer[count++] = readInteger(in);
+  }
+  if (!expectChar('}', in, true)) parseError("Expecting a width table ending with }", in);
+  return count;
+}
+
+void writeFont(Stream* out, bool version4) {
+  const FontRecord& f = description.currentFont;
+  prfWriteText(out, f.name);
+  prfWriteByte(out, f.height);
+  prfWriteByte(out, f.style);
+  prfWriteWord(out, f.extraWord);
+  prfWriteWord(out, f.pitch);
+  prfWriteByte(out, f.modeFlag);
+  prfWriteCounted(out, f.selectString);
+  prfWriteCounted(out, f.comment);
+  if (f.pitch > 0) return;
+  for (int i = 0; i <= description.lastWidthIndex; i++)
+    prfWriteWord(out, description.widthBuffer[i]);
+  if (version4 && description.lastWidthIndex == kSmallTable - 1)
+    for (int i = 0; i < kSmallTable; i++) prfWriteWord(out, 0);
+}
+
+// The optional colour/attribute section: all entries are read, then written.
+void convertColorAttrs(Stream* in, Stream* out) {
+  skipWhite(in);
+  int c = streamGetc(in);
+  if (c == kPrfEndOfText || c < 0) return;
+  streamUngetc(in, c);
+  int count = readInteger(in);
+  if (count > kPrfMaxColorAttrs) {
+    consolePrintf("Too many colors/attributes (%d): there must be %d or less\n", count,
+                  kPrfMaxColorAttrs);
+    parseError("Expected a smaller number", in);
+  }
+  rejectNegative(count, in);
+  description.colorAttrCount = (std::int16_t)count;
+  for (int i = 0; i < count; i++) {
+    ColorAttrRecord& r = description.colorAttrTable[i];
+    readName(in, r.name);
+    r.number = (std::uint8_t)readInteger(in);
+    readEscaped(in, r.attrString);
+    readEscaped(in, r.comment);
+  }
+  prfWriteByte(out, count);
+  for (int i = 0; i < count; i++) {
+    const ColorAttrRecord& r = description.colorAttrTable[i];
+    prfWriteText(out, r.name);
+    prfWriteByte(out, r.number);
+    prfWriteCounted(out, r.attrString);
+    prfWriteCounted(out, r.comment);
+  }
+}
+
+// Deletes the first pass's file before the second. Only a file or a link
+// is deleted: a device named as the output (/dev/null) must survive.
+void removeOutput(const char* name) {
+  struct stat st;
+  if (lstat(name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    std::remove(name);
+}
+}  // namespace
+
+void convertPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool version4) {
+  Stream* in = openForReading(prtName, capacity);
+  Stream* out = createForWriting(prfName, capacity, 'b');
+  description.colorAttrCount = 0;
+
+  std::size_t length = readString(in, description.commentary, kCommentaryBytes);
+  if (length >= (std::size_t)kCommentaryBytes) {
+    consolePrintf("The commentary is too long: it must be less than %d chars\n",
+                  kCommentaryBytes);
+    parseError("Expected end of commentary", in);
+  }
+  prfWriteText(out, description.commentary);
+  prfWriteByte(out, kPrfEndOfText);
+  prfWriteByte(out, version4 ? 4 : 2);
+  if (version4) prfWriteByte(out, 0);
+
+  int fontCount = readInteger(in);
+  if (fontCount > kPrfMaxFonts) {
+    consolePrintf("Too many fonts: there must be %d or less\n", kPrfMaxFonts);
+    parseError("Expected a smaller number", in);
+  }
+  rejectNegative(fontCount, in);
+  description.fontCount = (std::int16_t)fontCount;
+  prfWriteByte(out, fontCount);
+  prfWriteByte(out, 0);  // widthTableCount, patched at the end
+  long patchOffset = (long)length + (version4 ? 5 : 4);
+
+  int tableCounter = 0;
+  bool all128 = true;
+  for (int i = 0; i < fontCount; i++) {
+    FontRecord& f = description.currentFont;
+    readName(in, f.name);
+    f.height = (std::uint8_t)readInteger(in);
+    f.style = (std::uint8_t)readInteger(in);
+    f.extraWord = readInteger(in);
+    f.pitch = readInteger(in);
+    f.modeFlag = (std::uint8_t)readInteger(in);
+    readEscaped(in, f.selectString);
+    readEscaped(in, f.comment);
+    if (f.pitch < 1) {
+      f.pitch = (std::int16_t)tableCounter--;
+      int values = readWidthTable(in);
+      description.lastWidthIndex = (std::uint8_t)(values - 1);
+      if (values == kWidthEntries) all128 = false;
+    }
+    writeFont(out, version4);
+    checkOutput(out, prfName);
+  }
+
+  if (version4 && all128 && fontCount <= kVersion2MaxFonts) {
+    streamClose(in);
+    closeOutput(out, prfName);
+    removeOutput(prfName);
+    convertPrtToPrf(prtName, prfName, capacity, false);
+    return;
+  }
+
+  convertColorAttrs(in, out);
+  prfPatchByte(out, patchOffset, -tableCounter);
+  streamClose(in);
+  closeOutput(out, prfName);
+}

@@ -1,0 +1,292 @@
+#include "pendrel/prf/prt_to_prf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pendrel/prf/conversion_test_support.h"
+
+using namespace conv;
+
+namespace {
+
+std::string hex(const std::string& bytes) {
+  std::string r;
+  char b[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(b, sizeof b, "%02X ", c);
+    r += b;
+  }
+  return r;
+}
+
+const char kDemoText[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
+const unsigned char kDemoPrf[] = {
+    0x44, 0x65, 0x6D, 0x6F, 0x00, 0x1A, 0x02, 0x01, 0x00, 0x43, 0x6F,
+    0x75, 0x72, 0x69, 0x65, 0x72, 0x00, 0x32, 0x00, 0x00, 0x00, 0x1E,
+    0x00, 0x00, 0x05, 0x1B, 0x28, 0x73, 0x33, 0x54, 0x00, 0x00};
+
+TEST(PrtToPrf, DemoExampleGivesThe32Bytes) {
+  ScratchDir dir;
+  Outcome o = toPrf(dir, kDemoText);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.console, "");
+  EXPECT_EQ(hex(o.output), hex(std::string((const char*)kDemoPrf, sizeof kDemoPrf)));
+}
+
+// One font of a test description: the pitch as the text gives it, the
+// number of width values (0: none), and the pitch the file must store.
+struct FontSpec {
+  int textPitch;
+  int values;
+  int storedPitch;
+};
+
+std::int16_t widthValue(int font, int j) { return (std::int16_t)(font * 1000 - 300 + j * 7); }
+
+std::string descriptionText(const std::vector<FontSpec>& fonts) {
+  std::string t = "\"A test\"\n" + std::to_string(fonts.size()) + "\n";
+  for (std::size_t i = 0; i < fonts.size(); i++) {
+    t += "F" + std::to_string(i) + " 40 1 -2 " + std::to_string(fonts[i].textPitch) +
+         " 3 \"\\e(" + std::to_string(i) + "X\" \"c\"\n";
+    if (fonts[i].values) {
+      t += "{";
+      for (int j = 0; j < fonts[i].values; j++)
+        t += std::to_string(widthValue((int)i, j)) + (j % 10 == 9 ? "\n" : " ");
+      t += "}\n";
+    }
+  }
+  return t + "0\n";
+}
+
+std::string descriptionPrf(const std::vector<FontSpec>& fonts, int version) {
+  int tables = 0;
+  for (const FontSpec& f : fonts) tables += f.values ? 1 : 0;
+  Prf p;
+  p.text("A test").byte(0x1A).byte(version);
+  if (version == 4) p.byte(0);
+  p.byte((int)fonts.size()).byte(tables);
+  for (std::size_t i = 0; i < fonts.size(); i++) {
+    p.text("F" + std::to_string(i)).byte(40).byte(1).word(-2).word(fonts[i].storedPitch).byte(3);
+    p.counted("\x1B(" + std::to_string(i) + "X").counted("c");
+    if (!fonts[i].values) continue;
+    int entries = version == 4 ? 256 : 128;
+    for (int j = 0; j < entries; j++) p.word(j < fonts[i].values ? widthValue((int)i, j) : 0);
+  }
+  return p.byte(0).bytes;
+}
+
+std::vector<FontSpec> repeat(int n, FontSpec f) { return std::vector<FontSpec>(n, f); }
+
+TEST(PrtToPrf, VersionAndTableForms) {
+  struct Case {
+    const char* what;
+    std::vector<FontSpec> fonts;
+    int version;
+  };
+  std::vector<FontSpec> numbered = {{0, 128, 0}, {30, 0, 30}, {-1, 128, -1}, {-99, 128, -2}};
+  std::vector<FontSpec> sixteenTables;
+  for (int i = 0; i < 16; i++) sixteenTables.push_back({0, 128, -i});
+  std::vector<FontSpec> fifteenTables(sixteenTables.begin(), sixteenTables.end() - 1);
+  const Case cases[] = {
+      {"no fonts", {}, 2},
+      {"15 fixed-pitch fonts", repeat(15, {30, 0, 30}), 2},
+      {"16 fixed-pitch fonts", repeat(16, {30, 0, 30}), 4},
+      {"one 128-value table", {{0, 128, 0}}, 2},
+      {"one 256-value table", {{0, 256, 0}}, 4},
+      {"128 and 256 mixed: the 128 one padded", {{-5, 128, 0}, {0, 256, -1}}, 4},
+      {"tables numbered 0, -1, -2 whatever the text says", numbered, 2},
+      {"15 fonts with 128-value tables", fifteenTables, 2},
+      {"16 fonts with 128-value tables, all padded", sixteenTables, 4},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = toPrf(dir, descriptionText(c.fonts));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.console, "");
+    EXPECT_EQ(hex(o.output), hex(descriptionPrf(c.fonts, c.version)));
+  }
+}
+
+TEST(PrtToPrf, EndOfTextAndColorSection) {
+  const std::string font = "\"\" 1 F 50 0 0 30 0 \"\" \"\"";
+  const std::string fontBytes = Prf()
+                                    .text("")
+                                    .byte(0x1A)
+                                    .byte(2)
+                                    .byte(1)
+                                    .byte(0)
+                                    .text("F")
+                                    .byte(50)
+                                    .byte(0)
+                                    .word(0)
+                                    .word(30)
+                                    .byte(0)
+                                    .counted("")
+                                    .counted("")
+                                    .bytes;
+  struct Case {
+    const char* what;
+    std::string tail;      // text after the font
+    std::string expected;  // bytes after the font record
+  };
+  const Case cases[] = {
+      {"text ends after the last font", "", ""},
+      {"white space only", " \r\n\t ", ""},
+      {"0x1A ends the text", "\r\n\x1A" "5 junk", ""},
+      {"a count of 0", "\n0\n", std::string(1, '\0')},
+      {"text after the last entry is ignored",
+       "\n2 Red 3 \"\\e*c1G\" \"red ink\"\n\"Under line\" 200 \"\\e&d0D\" \"\" more words 12",
+       Prf()
+           .byte(2)
+           .text("Red")
+           .byte(3)
+           .counted("\x1B*c1G")
+           .counted("red ink")
+           .text("Under line")
+           .byte(200)
+           .counted("\x1B&d0D")
+           .counted("")
+           .bytes},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = toPrf(dir, font + c.tail);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(hex(o.output), hex(fontBytes + c.expected));
+  }
+}
+
+TEST(PrtToPrf, LimitsAccepted) {
+  std::string commentary(255, 'c');
+  std::string name(79, 'n');
+  std::string raw(255, 's');
+  std::string text = "\"" + commentary + "\" 100\n";
+  Prf p;
+  p.text(commentary).byte(0x1A).byte(4).byte(0).byte(100).byte(0);
+  for (int i = 0; i < 100; i++) {
+    text += name + " 300 -1 40000 70000 511 \"" + raw + "\" " + raw + "\n";
+    // 300 and 511 keep their low bytes; 40000 wraps to -25536, 70000 to 4464.
+    p.text(name).byte(44).byte(255).word(-25536).word(4464).byte(255);
+    p.counted(raw).counted(raw);
+  }
+  text += "15\n";
+  p.byte(15);
+  for (int i = 0; i < 15; i++) {
+    text += name + " 7 " + raw + " \"\"\n";
+    p.text(name).byte(7).counted(raw).counted("");
+  }
+  ScratchDir dir;
+  Outcome o = toPrf(dir, text);
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.console, "");
+  EXPECT_EQ(o.output, p.bytes);
+}
+
+TEST(PrtToPrf, EscapeWarningsOfTheFontSectionShowTwiceInVersion2) {
+  const std::string warnQ = crlf("warning: \\q (\\71 hex) appears in a string\n");
+  const std::string warnZ = crlf("warning: \\z (\\7A hex) appears in a string\n");
+  ScratchDir dir;
+  Outcome v2 = toPrf(dir, "C 1 F 50 0 0 30 0 \"\\q\" \"\" 1 R 1 \"\\z\" \"\"");
+  EXPECT_EQ(v2.status, 0);
+  EXPECT_EQ(v2.console, warnQ + warnQ + warnZ);
+  EXPECT_EQ(v2.output[3], 2);
+
+  std::string table = "{";
+  for (int i = 0; i < 256; i++) table += "1 ";
+  Outcome v4 = toPrf(dir, "C 1 F 50 0 0 0 0 \"\\q\" \"\" " + table + "} 1 R 1 \"\\z\" \"\"");
+  EXPECT_EQ(v4.status, 0);
+  EXPECT_EQ(v4.console, warnQ + warnZ);
+  EXPECT_EQ(v4.output[3], 4);
+}
+
+std::string values(int n) {
+  std::string t;
+  for (int i = 0; i < n; i++) t += "1 ";
+  return t;
+}
+
+TEST(PrtToPrf, ErrorReports) {
+  const std::string font = " F 50 0 0 30 0 \"\" \"\"";
+  const std::string propFont = " F 50 0 0 0 0 \"\" \"\" ";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string console;     // before the CR LF translation
+    const char* prf;         // the file left behind, when checked
+    std::size_t prfLength;
+  };
+  const Case cases[] = {
+      {"commentary of 256 characters", std::string(256, 'a') + " 1 rest",
+       "The commentary is too long: it must be less than 256 chars\n"
+       "Expected end of commentary\njust before:  1 rest",
+       "", 0},
+      {"101 fonts", "Demo 101 x",
+       "Too many fonts: there must be 100 or less\nExpected a smaller number\njust before:  x",
+       "Demo\0\x1A\x04\0", 8},
+      {"a negative number of fonts", "Demo -1 x",
+       "Expected 0 or a positive number\njust before:  x", nullptr, 0},
+      {"no brace after a pitch below 1", "Demo 1" + propFont + "x 1 2",
+       "Expecting a width table beginning with {\njust before: x 1 2", nullptr, 0},
+      {"257 values", "Demo 1" + propFont + "{" + values(257) + "} 0",
+       "Expecting a width table ending with }\njust before: 1 } 0", nullptr, 0},
+      {"127 values", "Demo 1" + propFont + "{" + values(127) + "} 0",
+       "Expecting an integer\njust before: } 0", nullptr, 0},
+      {"129 values", "Demo 1" + propFont + "{" + values(129) + "}\n0",
+       "Expecting an integer\njust before: }\n0", nullptr, 0},
+      {"16 colours", "Demo 1" + font + " 16 x",
+       "Too many colors/attributes (16): there must be 15 or less\n"
+       "Expected a smaller number\njust before:  x",
+       nullptr, 0},
+      {"a negative number of colours", "Demo 1" + font + " -2 x",
+       "Expected 0 or a positive number\njust before:  x", nullptr, 0},
+      {"a name of 80 characters", "Demo 1 " + std::string(80, 'n') + " 50",
+       "The name is too long: it must be less than 80 chars\nExpected end of name\n"
+       "just before:  50",
+       nullptr, 0},
+      {"a colour name of 80 characters", "Demo 0 1 \"" + std::string(80, 'n') + "\" 50",
+       "The name is too long: it must be less than 80 chars\nExpected end of name\n"
+       "just before:  50",
+       nullptr, 0},
+      {"a raw string of 256 characters", "Demo 1 F 1 2 3 4 5 \"" + std::string(256, 's') + "\" x",
+       "The string is too long: it must be less than 256 chars\nExpected end of string\n"
+       "just before:  x",
+       nullptr, 0},
+      {"the text ends before the second font", "Demo 2" + font,
+       "Expecting an integer\njust before: ", nullptr, 0},
+      {"the text ends inside a colour entry", "Demo 1" + font + " 1 Red",
+       "Expecting an integer\njust before: ", "Demo\0\x1A\x02\x01\0F\0\x32\0\0\0\x1E\0\0\0\0", 20},
+      {"a quoted string that never ends", "Demo 1 F 50 0 0 30 0 \"abc",
+       "Unexpected end-of-file", nullptr, 0},
+      {"0x1A inside a quoted string", "Demo 1 F 50 0 0 30 0 \"ab\x1A\" \"\"",
+       "Unexpected end-of-file", nullptr, 0},
+      {"the context stops at 0x1A", "Demo 1 F 50 0 x 30\x1A more",
+       "Expecting an integer\njust before: x 30", nullptr, 0},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome o = toPrf(dir, c.text);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, crlf(c.console));
+    if (c.prf) {
+      EXPECT_EQ(hex(o.output), hex(std::string(c.prf, c.prfLength)));
+    }
+  }
+}
+
+TEST(PrtToPrf, FullDiskIsReported) {
+  ScratchDir dir;
+  writeBytes(dir.file("x.prt"), kDemoText);
+  Outcome o = run([](char* a, char* b) { convertPrtToPrf(a, b, kNameCapacity, true); },
+                  dir.file("x.prt"), "/dev/full", "y");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.console,
+            "/dev/full already exists. Do you want to overwrite it (y or n)>y\r\n"
+            "Error writing the file /dev/full: the disk may be full\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// Text to PRF to text to PRF: the byte forms of every value, and random
+// descriptions.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pendrel/prf/conversion_test_support.h"
+
+using namespace conv;
+
+namespace {
+
+// The text form of one byte of a counted string.
+std::string form(int b) {
+  if (b == '"') return "\"\"";
+  if (b == '\\') return "\\\\";
+  if (b == 0x1B) return "\\e";
+  if (b >= 0x20 && b <= 0x7E) return std::string(1, (char)b);
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\%03d", b);
+  return buf;
+}
+
+TEST(RoundTrip, EveryByteValue) {
+  // Spot checks of the forms themselves.
+  EXPECT_EQ(form(0x07) + form(0x00) + form(0xFF) + form(0x7E) + form(0x7F), "\\007\\000\\255~\\127");
+
+  // Four fonts, each string holding 32 consecutive byte values.
+  Prf prf;
+  prf.text("all bytes").byte(0x1A).byte(2).byte(4).byte(0);
+  std::string text = "\"all bytes\"\n4\n";
+  for (int f = 0; f < 4; f++) {
+    std::string s[2], q[2];
+    for (int k = 0; k < 2; k++) {
+      for (int b = (f * 2 + k) * 32; b < (f * 2 + k + 1) * 32; b++) {
+        s[k] += (char)b;
+        q[k] += form(b);
+      }
+    }
+    prf.text("F" + std::to_string(f)).byte(1).byte(2).word(3).word(4).byte(5).counted(s[0]).counted(s[1]);
+    text += "F" + std::to_string(f) + " 1 2 3 4 5 \"" + q[0] + "\" \"" + q[1] + "\"\n";
+  }
+  prf.byte(0);
+  text += "0\n";
+
+  ScratchDir dir;
+  Outcome t = toText(dir, prf.bytes);
+  ASSERT_EQ(t.status, 0);
+  EXPECT_EQ(t.output, crlf(text));
+  Outcome p = toPrf(dir, t.output);
+  ASSERT_EQ(p.status, 0);
+  EXPECT_EQ(p.console, "");
+  EXPECT_EQ(p.output, prf.bytes);
+}
+
+// Random valid descriptions, written with the varied spellings the reader
+// accepts; what they must come back as is known from the generator.
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : rng_(seed) {}
+
+  int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool chance(int percent) { return between(0, 99) < percent; }
+
+  std::string white() {
+    static const char* kinds[] = {" ", "\n", "\r\n", "\t", " \t\r\n  "};
+    return kinds[between(0, 4)];
+  }
+
+  // A name that survives being written without quotes.
+  std::string name() {
+    int n = chance(80) ? between(1, 12) : between(1, 79);
+    std::string s;
+    while ((int)s.size() < n) {
+      int c = between(0x21, 0xFF);
+      if (c == ';' || c == 0x1A || (s.empty() && c == '"')) continue;
+      s += (char)c;
+    }
+    return s;
+  }
+
+  std::string quoted(const std::string& s) {
+    std::string q = "\"";
+    for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  }
+
+  // As a token: quoted or, when it may be, bare.
+  std::string nameToken(const std::string& s) {
+    return s.find('"') == std::string::npos && chance(50) ? s : quoted(s);
+  }
+
+  // No quote, no 0x1A, and a line feed only after a carriage return.
+  std::string commentary() {
+    int n = chance(70) ? between(0, 40) : between(0, 255);
+    std::string s;
+    while ((int)s.size() < n) {
+      int c = between(1, 0xFF);
+      if (c == '"' || c == 0x1A) continue;
+      if (c == '\n' && (s.empty() || s.back() != '\r')) continue;
+      s += (char)c;
+    }
+    return s;
+  }
+
+  // Random bytes, and their token in one of the spellings that give them
+  // back. Bounded so that both this token and the one the conversion
+  // writes stay within 255 characters.
+  void counted(std::string& bytes, std::string& token, std::bitset<256>& seen) {
+    int n = between(0, 70);
+    int written = 0, raw = 0;
+    bytes.clear();
+    token = "\"";
+    for (int i = 0; i < n; i++) {
+      int b = between(0, 255);
+      std::string spelled = spell(b);
+      int cost = (int)form(b).size() - (b == '"' ? 1 : 0);
+      int rawCost = (int)spelled.size() - (b == '"' ? 1 : 0);
+      if (written + cost > 255 || raw + rawCost > 255) break;
+      written += cost;
+      raw += rawCost;
+      bytes += (char)b;
+      token += spelled;
+      seen.set(b);
+    }
+    token += "\"";
+  }
+
+  int value(int lo, int hi) { return between(lo, hi); }
+
+ private:
+  std::string spell(int b) {
+    char buf[8];
+    switch (between(0, 3)) {
+      case 0:  // three digits, sometimes past 255
+        std::snprintf(buf, sizeof buf, "\\%03d", b + (b + 256 <= 999 && chance(30) ? 256 : 0));
+        return buf;
+      case 1:
+        if (b == 0x1B) return "\\e";
+        break;
+      default:
+        break;
+    }
+    if (b == '"') return "\"\"";
+    if (b == '\\') return "\\\\";
+    if (b == 0 || b == 0x1A) {
+      std::snprintf(buf, sizeof buf, "\\%03d", b);
+      return buf;
+    }
+    return std::string(1, (char)b);  // every other byte stands for itself
+  }
+
+  std::mt19937 rng_;
+};
+
+TEST(RoundTrip, RandomDescriptions) {
+  std::bitset<256> seen;
+  int versions[5] = {};
+  ScratchDir dir;
+  for (unsigned seed = 1; seed <= 120; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Generator g(seed);
+    int fonts = g.chance(50) ? g.between(0, 15) : g.between(16, 100);
+    int tableMix = g.between(0, 2);  // 0: all 128, 1: all 256, 2: mixed
+    std::string text = g.quoted(g.commentary()) + g.white() + std::to_string(fonts);
+    bool all128 = true;
+    int tables = 0;
+    for (int i = 0; i < fonts; i++) {
+      std::string s, c;
+      text += g.white() + g.nameToken(g.name());
+      for (int k = 0; k < 3; k++) text += g.white() + std::to_string(g.value(-40000, 70000));
+      bool proportional = g.chance(40);
+      text += g.white() + std::to_string(proportional ? g.value(-32768, 0) : g.value(1, 32767));
+      text += g.white() + std::to_string(g.value(-300, 300));
+      g.counted(s, c, seen);
+      text += g.white() + c;
+      g.counted(s, c, seen);
+      text += g.white() + c;
+      if (!proportional) continue;
+      tables++;
+      int n = tableMix == 0 ? 128 : tableMix == 1 ? 256 : (g.chance(50) ? 128 : 256);
+      if (n == 256) all128 = false;
+      text += g.white() + "{";
+      for (int j = 0; j < n; j++) text += (j ? g.white() : "") + std::to_string(g.value(-32768, 32767));
+      text += g.white() + "}";
+    }
+    bool colours = g.chance(60);
+    if (colours) {
+      int n = g.between(0, 15);
+      text += g.white() + std::to_string(n);
+      for (int i = 0; i < n; i++) {
+        std::string s, c;
+        text += g.white() + g.nameToken(g.name()) + g.white() + std::to_string(g.value(0, 255));
+        g.counted(s, c, seen);
+        text += g.white() + c;
+        g.counted(s, c, seen);
+        text += g.white() + c;
+      }
+      if (g.chance(50)) text += g.white() + "anything at all \x1A\"";
+    } else if (g.chance(50)) {
+      text += g.white() + "\x1A" + "4 not read";
+    }
+
+    Outcome prf1 = toPrf(dir, text);
+    ASSERT_EQ(prf1.status, 0) << prf1.console;
+    ASSERT_EQ(prf1.console, "");
+    int version = all128 && fonts <= 15 ? 2 : 4;
+    std::size_t at = prf1.output.find('\0');
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(prf1.output[at + 2], version);
+    versions[version]++;
+    int counts = (int)at + (version == 4 ? 4 : 3);
+    EXPECT_EQ((unsigned char)prf1.output[counts], fonts);
+    EXPECT_EQ((unsigned char)prf1.output[counts + 1], tables);
+
+    Outcome text2 = toText(dir, prf1.output);
+    ASSERT_EQ(text2.status, 0) << text2.console;
+    Outcome prf2 = toPrf(dir, text2.output);
+    ASSERT_EQ(prf2.status, 0) << prf2.console;
+    // A file without a colour section comes back with a count of 0.
+    EXPECT_EQ(prf2.output, colours ? prf1.output : prf1.output + std::string(1, '\0'));
+    Outcome text3 = toText(dir, prf2.output);
+    EXPECT_EQ(text3.output, text2.output);
+  }
+  EXPECT_GT(versions[2], 20);
+  EXPECT_GT(versions[4], 20);
+  EXPECT_TRUE(seen.all()) << seen.count() << " byte values generated";
+}
+
+}  // namespace
