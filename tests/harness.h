@@ -13,6 +13,9 @@ struct RunResult {
 };
 
 struct RunOptions {
+  RunOptions() = default;
+  RunOptions(std::string dir, std::string bytes) : cwd(std::move(dir)), input(std::move(bytes)) {}
+
   std::string cwd;                 // working directory (required)
   std::string input;               // bytes on standard input
   bool noInput = false;            // standard input closed at once (/dev/null)

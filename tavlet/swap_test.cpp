@@ -1,0 +1,234 @@
+// The swap-word computation over memory streams: a row per header layout.
+#include "tavlet/swap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A PRD image filled with non-zero bytes, with words and texts placed in it.
+struct Image {
+  std::string bytes;
+  explicit Image(size_t size) : bytes(size, '\0') {
+    for (size_t i = 0; i < size; i++) bytes[i] = (char)(0x41 + i % 26);
+  }
+  Image& word(unsigned pos, unsigned value) {
+    bytes[pos] = (char)(value & 0xFF);
+    bytes[pos + 1] = (char)(value >> 8);
+    return *this;
+  }
+  Image& text(unsigned pos, const std::string& t) {
+    bytes.replace(pos, t.size() + 1, t + '\0');
+    return *this;
+  }
+};
+
+// The worked example: blockCount 3, FCDB 0x400, text ABC ending at 0x57B.
+Image worked() {
+  Image m(0x600);
+  m.word(kSwapOffsetPos, 0).word(kBlockCountPos, 3).word(kFcdbPos, 0x400);
+  m.word(0x10A, 0x150).word(0x552, 2).text(0x578, "ABC");
+  return m;
+}
+
+// Runs f on a memory stream over the image, returning what it gave. A
+// memory stream refuses seeks past its end, so a failed close is not
+// checked here (the seek failure is what closing reports).
+template <class F>
+PrdResult onStream(std::string& bytes, F f) {
+  std::FILE* fp = fmemopen(&bytes[0], bytes.size(), "r+");
+  Stream* s = streamAdopt(fp, "mem");
+  PrdResult r = f(s);
+  streamClose(s);
+  return r;
+}
+
+struct Row {
+  const char* what;
+  Image image;
+  PrdFault fault;
+  unsigned value;     // swapOffset, or FCDB for the FCDB fault
+  unsigned position;  // of the fault
+};
+
+Image emptyTextAt(unsigned start) {
+  Image m = worked();
+  m.word(0x10A, start - 4 - 0x400).word(start - 2, 0).text(start, "");
+  return m;
+}
+
+std::vector<Row> rows() {
+  std::vector<Row> r;
+  r.push_back({"worked example", worked(), PrdFault::none, 0x580, 0});
+  r.push_back({"0x00 at 0x570", emptyTextAt(0x570), PrdFault::none, 0x580, 0});
+  r.push_back({"0x00 at 0x56F", emptyTextAt(0x56F), PrdFault::none, 0x570, 0});
+  {
+    Image m = worked();
+    m.word(kBlockCountPos, 1).word(0x102, 0x150).word(0x10A, 0x7777);
+    r.push_back({"blockCount 1 reads 0x102", m, PrdFault::none, 0x580, 0});
+  }
+  {
+    Image m = worked();
+    m.word(kBlockCountPos, 0).word(0xFE, 0x150);
+    r.push_back({"blockCount 0 reads 0xFE", m, PrdFault::none, 0x580, 0});
+  }
+  {
+    Image m = worked();
+    m.word(kFcdbPos, 0xFC00).word(0x10A, 0x950);  // 0xFC00 + 0x950 wraps to 0x550
+    r.push_back({"positions wrap modulo 65536", m, PrdFault::none, 0x580, 0});
+  }
+  {
+    Image m = worked();
+    m.word(kFcdbPos, 0x408);
+    r.push_back({"FCDB 0x408", m, PrdFault::fcdbNotMultiple, 0x408, kFcdbPos});
+  }
+  {
+    Image m = worked();
+    m.word(kFcdbPos, 0x1A8).word(kBlockCountPos, 0x4000);
+    r.push_back({"FCDB checked before the table", m, PrdFault::fcdbNotMultiple, 0x1A8, kFcdbPos});
+  }
+  r.push_back({"header cut at 0xC1", Image(0xC1), PrdFault::fileTooShort, 0, 0xC0});
+  {
+    Image m(0x100);
+    m.word(kBlockCountPos, 3).word(kFcdbPos, 0x400);
+    r.push_back({"table entry past the end", m, PrdFault::fileTooShort, 0, 0x10A});
+  }
+  {
+    Image m = worked();
+    m.word(kBlockCountPos, 0x2000);  // 0x102 + 4 * 0x1FFF = 0x80FE
+    r.push_back({"table entry at 0x80FE", m, PrdFault::positionTooHigh, 0, 0x80FE});
+  }
+  {
+    Image m = worked();
+    m.word(0x10A, 0x7C00);  // the block at 0x8000
+    r.push_back({"recordCount at 0x8002", m, PrdFault::positionTooHigh, 0, 0x8002});
+  }
+  {
+    Image m = worked();
+    m.word(0x10A, 0x1000);
+    r.push_back({"recordCount past the end", m, PrdFault::fileTooShort, 0, 0x1402});
+  }
+  {
+    Image m = worked();
+    m.word(0x552, 0x0700);  // 0x554 + 18 * 0x700 = 0x8354
+    r.push_back({"text start at 0x8354", m, PrdFault::positionTooHigh, 0, 0x8354});
+  }
+  {
+    Image m = worked();
+    m.word(0x552, 0x10);  // 0x554 + 0x120 = 0x674
+    r.push_back({"text start past the end", m, PrdFault::textPastEnd, 0, 0x674});
+  }
+  {
+    Image m = worked();
+    m.bytes[0x57B] = 'D';
+    r.push_back({"no 0x00 before the end", m, PrdFault::textNoEnd, 0, 0x578});
+  }
+  {
+    Image m = worked();
+    m.bytes.resize(0x57B);  // the file ends where the 0x00 would be
+    r.push_back({"file ends inside the text", m, PrdFault::textNoEnd, 0, 0x578});
+  }
+  {
+    Image m(0x8010);
+    m.word(kBlockCountPos, 1).word(kFcdbPos, 0).word(0x102, 0x7000).word(0x7002, 0);
+    r.push_back({"text runs past 0x7FFF", m, PrdFault::textTooLong, 0, 0x7004});
+  }
+  {
+    Image m(0x8010);
+    m.word(kBlockCountPos, 1).word(kFcdbPos, 0).word(0x102, 0x7000).word(0x7002, 0);
+    m.text(0x7FFF, "");
+    r.push_back({"0x00 at 0x7FFF rounds to 0x8000", m, PrdFault::positionTooHigh, 0, 0x8000});
+  }
+  {
+    Image m(0x8010);
+    m.word(kBlockCountPos, 1).word(kFcdbPos, 0).word(0x102, 0x7000).word(0x7002, 0);
+    m.text(0x7FEF, "");
+    r.push_back({"0x00 at 0x7FEF gives 0x7FF0", m, PrdFault::none, 0x7FF0, 0});
+  }
+  return r;
+}
+
+TEST(TavletSwap, ComputeSwapOffsetTable) {
+  for (Row& row : rows()) {
+    SCOPED_TRACE(row.what);
+    std::string before = row.image.bytes;
+    PrdResult r = onStream(row.image.bytes, computeSwapOffset);
+    EXPECT_EQ((int)r.fault, (int)row.fault);
+    if (row.fault == PrdFault::none || row.fault == PrdFault::fcdbNotMultiple) {
+      EXPECT_EQ(r.value, row.value);
+    }
+    if (row.fault != PrdFault::none) {
+      EXPECT_EQ(r.position, row.position);
+    }
+    EXPECT_EQ(row.image.bytes, before);  // reading only
+  }
+}
+
+TEST(TavletSwap, ReadSwapOffsetAt0xDA) {
+  Image m = worked();
+  m.word(kSwapOffsetPos, 0x0580);
+  PrdResult r = onStream(m.bytes, readSwapOffset);
+  EXPECT_EQ((int)r.fault, (int)PrdFault::none);
+  EXPECT_EQ(r.value, 0x580u);
+
+  Image cut(0xDB);  // one byte of the word only
+  r = onStream(cut.bytes, readSwapOffset);
+  EXPECT_EQ((int)r.fault, (int)PrdFault::fileTooShort);
+  EXPECT_EQ(r.position, kSwapOffsetPos);
+}
+
+TEST(TavletSwap, WriteSwapOffsetTouchesOnlyTwoBytes) {
+  Image m = worked();
+  std::string expected = m.bytes;
+  expected[0xDA] = (char)0x80;
+  expected[0xDB] = 0x05;
+  std::FILE* fp = fmemopen(&m.bytes[0], m.bytes.size(), "r+");
+  Stream* s = streamAdopt(fp, "mem");
+  EXPECT_TRUE(writeSwapOffset(s, 0x0580));
+  EXPECT_TRUE(streamClose(s));
+  EXPECT_EQ(m.bytes, expected);
+}
+
+TEST(TavletSwap, PrdFaultMessageTexts) {
+  char buf[160];
+  prdFaultMessage({PrdFault::fcdbNotMultiple, 0x1A8, kFcdbPos}, buf, sizeof buf);
+  EXPECT_STREQ(buf, "Error in the .prd file: FCDB (1A8 hex) is not an even multiple of 16\n");
+  prdFaultMessage({PrdFault::none, 0, 0}, buf, sizeof buf);
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(prdFaultStatus(PrdFault::fcdbNotMultiple), 255);
+  EXPECT_EQ(prdFaultStatus(PrdFault::textNoEnd), 1);
+  EXPECT_EQ(prdFaultStatus(PrdFault::none), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A stream whose every write fails, counting the attempts.
+int writeAttempts;
+ssize_t failingWrite(void*, const char*, size_t) {
+  writeAttempts++;
+  return -1;
+}
+ssize_t zeroRead(void*, char* buf, size_t size) {
+  for (size_t i = 0; i < size; i++) buf[i] = 0;
+  return (ssize_t)size;
+}
+int anySeek(void*, off64_t*, int) { return 0; }
+
+TEST(TavletSwap, WriteSwapOffsetStopsAfterAFailedFirstByte) {
+  writeAttempts = 0;
+  cookie_io_functions_t io = {zeroRead, failingWrite, anySeek, nullptr};
+  std::FILE* fp = fopencookie(nullptr, "r+", io);
+  ASSERT_NE(fp, nullptr);
+  setvbuf(fp, nullptr, _IONBF, 0);  // each byte reaches the device at once
+  Stream* s = streamAdopt(fp, "failing");
+  EXPECT_FALSE(writeSwapOffset(s, 0x0580));
+  EXPECT_EQ(writeAttempts, 1);
+  EXPECT_FALSE(streamClose(s));
+}
+
+}  // namespace
