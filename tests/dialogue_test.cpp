@@ -1,0 +1,87 @@
+// The file dialogues as a user meets them: retry prompts with line editing,
+// the overwrite question with wrong keys, and the end of the input.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness.h"
+
+namespace {
+
+const char kHead[] =
+    "Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n"
+    "Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n"
+    "Pendrel: Create printer description, version 2.0Laser (4.0)(LaserJet)\n"
+    "A printer description utility of the Quillotype printing product.\n";
+
+const char kDemoPrt[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
+const std::string kDemoPrf("Demo\0\x1a\x02\x01\x00" "Courier\0\x32\x00\x00\x00\x1e\x00\x00"
+                           "\x05\x1b(s3T\x00\x00",
+                           32);
+
+RunResult run(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
+              bool closedInput = false) {
+  RunOptions opt(dir.path(), keys);
+  opt.noInput = closedInput;
+  opt.unsetEnv = {"PATH"};
+  return runProgram(pendrelPath(), args, opt);
+}
+
+TEST(Dialogue, RetryPromptWithLineEditing) {
+  TempDir dir;
+  writeFile(dir.file("demo.prt"), kDemoPrt);
+  // Enter alone, then a name typed with a slip mended by backspace.
+  RunResult r = run(dir, {"missing"}, "\r\b" "demx\bo.prt\r");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, crlf(std::string(kHead) +
+                        "Converting the text file: missing.prt\n"
+                        "         to the prf file: missing.prf\n"
+                        "Can't open file missing.prt; try another name>") +
+                       "\r\r\n" + "Can't open file ; try another name>" + "\b\a" +
+                       "demx\b \bo.prt\r\r\n");
+  EXPECT_EQ(readFile(dir.file("missing.prf")), kDemoPrf);
+}
+
+TEST(Dialogue, OverwriteQuestionWithWrongKeysThenRefusal) {
+  TempDir dir;
+  writeFile(dir.file("demo.prt"), kDemoPrt);
+  writeFile(dir.file("demo.prf"), "keep me");
+  // Piped input: each line feed is an Enter.
+  RunResult r = run(dir, {"demo"}, "qNother.prf\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, crlf(std::string(kHead) +
+                        "Converting the text file: demo.prt\n"
+                        "         to the prf file: demo.prf\n"
+                        "demo.prf already exists. Do you want to overwrite it (y or n)>q\n"
+                        "\aTry again\n"
+                        "Do you want to overwrite it (y or n)>N\n"
+                        "Can't open file demo.prf; try another name>other.prf\r\n"));
+  EXPECT_EQ(readFile(dir.file("demo.prf")), "keep me");
+  EXPECT_EQ(readFile(dir.file("other.prf")), kDemoPrf);
+}
+
+TEST(Dialogue, OverwriteAccepted) {
+  TempDir dir;
+  writeFile(dir.file("demo.prt"), kDemoPrt);
+  writeFile(dir.file("demo.prf"), "old");
+  RunResult r = run(dir, {"demo"}, "Y");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("(y or n)>Y\r\n"), std::string::npos);
+  EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
+}
+
+TEST(Dialogue, EndOfInputAtAPromptEndsTheRun) {
+  TempDir dir;
+  writeFile(dir.file("demo.prf"), "old");
+  writeFile(dir.file("demo.prt"), kDemoPrt);
+  for (bool closed : {true, false}) {
+    RunResult r = run(dir, {"missing"}, "nam", closed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.substr(r.out.size() - 36), "\r\nEnd of input: no answer to read.\r\n");
+    r = run(dir, {"demo"}, "", closed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(dir.file("demo.prf")), "old");
+  }
+}
+
+}  // namespace
