@@ -37,7 +37,7 @@ TEST(PrtToPrf, DemoExampleGivesThe32Bytes) {
 
 // One font of a test description: the pitch as the text gives it, the
 // number of width values (0: none), and the pitch the file must store.
-struct FontSpec {
+struct FontCase {
   int textPitch;
   int values;
   int storedPitch;
@@ -45,7 +45,7 @@ struct FontSpec {
 
 std::int16_t widthValue(int font, int j) { return (std::int16_t)(font * 1000 - 300 + j * 7); }
 
-std::string descriptionText(const std::vector<FontSpec>& fonts) {
+std::string descriptionText(const std::vector<FontCase>& fonts) {
   std::string t = "\"A test\"\n" + std::to_string(fonts.size()) + "\n";
   for (std::size_t i = 0; i < fonts.size(); i++) {
     t += "F" + std::to_string(i) + " 40 1 -2 " + std::to_string(fonts[i].textPitch) +
@@ -60,9 +60,9 @@ std::string descriptionText(const std::vector<FontSpec>& fonts) {
   return t + "0\n";
 }
 
-std::string descriptionPrf(const std::vector<FontSpec>& fonts, int version) {
+std::string descriptionPrf(const std::vector<FontCase>& fonts, int version) {
   int tables = 0;
-  for (const FontSpec& f : fonts) tables += f.values ? 1 : 0;
+  for (const FontCase& f : fonts) tables += f.values ? 1 : 0;
   Prf p;
   p.text("A test").byte(0x1A).byte(version);
   if (version == 4) p.byte(0);
@@ -77,18 +77,18 @@ std::string descriptionPrf(const std::vector<FontSpec>& fonts, int version) {
   return p.byte(0).bytes;
 }
 
-std::vector<FontSpec> repeat(int n, FontSpec f) { return std::vector<FontSpec>(n, f); }
+std::vector<FontCase> repeat(int n, FontCase f) { return std::vector<FontCase>(n, f); }
 
 TEST(PrtToPrf, VersionAndTableForms) {
   struct Case {
     const char* what;
-    std::vector<FontSpec> fonts;
+    std::vector<FontCase> fonts;
     int version;
   };
-  std::vector<FontSpec> numbered = {{0, 128, 0}, {30, 0, 30}, {-1, 128, -1}, {-99, 128, -2}};
-  std::vector<FontSpec> sixteenTables;
+  std::vector<FontCase> numbered = {{0, 128, 0}, {30, 0, 30}, {-1, 128, -1}, {-99, 128, -2}};
+  std::vector<FontCase> sixteenTables;
   for (int i = 0; i < 16; i++) sixteenTables.push_back({0, 128, -i});
-  std::vector<FontSpec> fifteenTables(sixteenTables.begin(), sixteenTables.end() - 1);
+  std::vector<FontCase> fifteenTables(sixteenTables.begin(), sixteenTables.end() - 1);
   const Case cases[] = {
       {"no fonts", {}, 2},
       {"15 fixed-pitch fonts", repeat(15, {30, 0, 30}), 2},
