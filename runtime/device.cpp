@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 // Long enough for a printer that is merely busy, short enough that the
 // not-ready dialogue comes soon when it is off.
 constexpr int kAcceptMs = 1000;
 constexpr int kConnectMs = 1000;
+constexpr int kBusyMs = 10;  // between tries while a device is busy
 constexpr int kUnits = 4;  // the unit is the low two bits of the port word
 constexpr char kSocketPrefix[] = "socket://";
 
@@ -177,21 +179,30 @@ bool openConnection(Connection& c, DeviceKind kind, int unit) {
   }
   return true;
 }
+
+long nowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
 }  // namespace
 
 DeviceStatus deviceSend(DeviceKind kind, int unit, int byte) {
   Connection& c = connection(kind, unit);
   if (c.fd < 0 && !openConnection(c, kind, unit)) return DeviceStatus::NotReady;
   unsigned char b = (unsigned char)byte;
-  int timeout = kind == DeviceKind::Standard ? -1 : kAcceptMs;
+  bool forever = kind == DeviceKind::Standard;
+  long deadline = nowMs() + kAcceptMs;
   for (;;) {
-    struct pollfd p = {c.fd, POLLOUT, 0};
-    int r = poll(&p, 1, timeout);
-    if (r < 0 && errno == EINTR) continue;
-    if (r == 0) {
+    long left = deadline - nowMs();
+    if (!forever && left <= 0) {
       setProblem(c, "the byte was not taken in time");
       return DeviceStatus::NotReady;
     }
+    struct pollfd p = {c.fd, POLLOUT, 0};
+    int r = poll(&p, 1, forever ? -1 : (int)left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) continue;  // the deadline decides
     if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
       setProblem(c, r < 0 ? std::strerror(errno) : "the device went away");
       closeConnection(c);
@@ -200,9 +211,9 @@ DeviceStatus deviceSend(DeviceKind kind, int unit, int byte) {
     ssize_t n = c.isSocket ? send(c.fd, &b, 1, MSG_NOSIGNAL) : write(c.fd, &b, 1);
     if (n == 1) return DeviceStatus::Accepted;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      if (timeout < 0) continue;
-      setProblem(c, "the byte was not taken in time");
-      return DeviceStatus::NotReady;
+      // A busy parallel port may say it is writable and still refuse.
+      poll(nullptr, 0, kBusyMs);
+      continue;
     }
     setProblem(c, n < 0 ? std::strerror(errno) : "nothing was written");
     closeConnection(c);

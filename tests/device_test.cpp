@@ -40,9 +40,10 @@ std::string profile(const std::string& model, const std::string& port) {
 }
 
 RunResult listOn(const TempDir& dir, const std::string& model, const std::string& port,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+                 const std::vector<std::pair<std::string, std::string>>& env,
+                 const std::string& prf = samplePrf()) {
   writeFile(dir.file("quiltype.pro"), profile(model, port));
-  writeFile(dir.file("demo.prf"), samplePrf());
+  writeFile(dir.file("demo.prf"), prf);
   RunOptions opt;
   opt.cwd = dir.path();
   opt.noInput = true;
@@ -54,9 +55,9 @@ RunResult listOn(const TempDir& dir, const std::string& model, const std::string
 }
 
 // The printer bytes for the model, from a run on the capture file.
-std::string captured(const std::string& model) {
+std::string captured(const std::string& model, const std::string& prf = samplePrf()) {
   TempDir dir;
-  RunResult r = listOn(dir, model, "file", {});
+  RunResult r = listOn(dir, model, "file", {}, prf);
   EXPECT_EQ(r.status, 0);
   return readFile(dir.file("quilprn.cap"));
 }
@@ -158,6 +159,34 @@ TEST(Devices, ParallelFifoThatGetsItsReaderLate) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out),
             crlf(std::string(kPrinting) + "Device test\n\n" + notReady("parallel port LPT3")));
+  EXPECT_EQ(got, expected);
+}
+
+TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
+  std::vector<TestFont> fonts;
+  for (int i = 0; i < 100; i++) fonts.push_back({"A font with a longer name", 50, 0, 0, 30, 0, "s", "", {}});
+  std::string prf = prfFile(2, "Device test", fonts, {});
+  std::string expected = captured("laserjetii", prf);
+  TempDir dir;
+  std::string fifo = dir.file("lp");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_GT(fcntl(fd, F_SETPIPE_SZ, 4096), 0);
+  ASSERT_GT(expected.size(), 4096u * 2);  // the pipe fills up
+  std::atomic<bool> done{false};
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    got = drain(fd, done);
+  });
+  RunResult r = listOn(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", fifo}}, prf);
+  done = true;
+  reader.join();
+  close(fd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(listConsole(r.out),
+            crlf(std::string(kPrinting) + "Device test\n\n" + notReady("parallel port LPT1")));
   EXPECT_EQ(got, expected);
 }
 
