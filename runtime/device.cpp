@@ -89,24 +89,24 @@ void closeConnection(Connection& c) {
   c.fd = -1;
 }
 
-// socket://HOST:PORT, HOST:PORT or [V6]:PORT after the prefix; no port
-// means 9100, the usual raw printing port.
-int connectTcp(Connection& c, const char* spec) {
+// The part after socket://: HOST:PORT or [V6ADDR]:PORT; no port means 9100,
+// the usual raw printing port.
+int connectTcp(Connection& c, const char* address) {
   char host[256];
   char port[16] = "9100";
   const char* colon;
-  if (spec[0] == '[') {
-    const char* close = std::strchr(spec, ']');
-    if (!close) {
+  if (address[0] == '[') {
+    const char* end = std::strchr(address, ']');
+    if (!end) {
       setProblem(c, "bad socket address");
       return -1;
     }
-    std::snprintf(host, sizeof host, "%.*s", (int)(close - spec - 1), spec + 1);
-    colon = close[1] == ':' ? close + 1 : nullptr;
+    std::snprintf(host, sizeof host, "%.*s", (int)(end - address - 1), address + 1);
+    colon = end[1] == ':' ? end + 1 : nullptr;
   } else {
-    colon = std::strrchr(spec, ':');
-    int hostLength = colon ? (int)(colon - spec) : (int)std::strlen(spec);
-    std::snprintf(host, sizeof host, "%.*s", hostLength, spec);
+    colon = std::strrchr(address, ':');
+    int hostLength = colon ? (int)(colon - address) : (int)std::strlen(address);
+    std::snprintf(host, sizeof host, "%.*s", hostLength, address);
   }
   if (colon && colon[1]) std::snprintf(port, sizeof port, "%s", colon + 1);
 

@@ -13,8 +13,7 @@ namespace {
 const PrinterDevice realDevice = {deviceSend, termPause};
 const PrinterDevice* device = &realDevice;
 
-// 135 characters was the historic limit; room for a full file name as well,
-// since the listing's first line carries one.
+// Room for a full file name: the listing's first line carries one.
 constexpr int kFormatBytes = 136 + kNameCapacity;
 
 bool onParallel() { return (portWord & 0x80) != 0; }
