@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/term.h"
+
 namespace {
 // Long enough for a printer that is merely busy, short enough that the
 // not-ready dialogue comes soon when it is off.
@@ -130,8 +132,8 @@ int connectTcp(Connection& c, const char* address) {
     if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
       err = errno;
       if (err == EINPROGRESS) {
-        struct pollfd p = {fd, POLLOUT, 0};
-        int r = poll(&p, 1, kConnectMs);
+        short revents = 0;
+        int r = termPollFd(fd, POLLOUT, kConnectMs, &revents);
         socklen_t len = sizeof err;
         if (r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         if (r == 0) err = ETIMEDOUT;
@@ -199,11 +201,11 @@ DeviceStatus deviceSend(DeviceKind kind, int unit, int byte) {
       setProblem(c, "the byte was not taken in time");
       return DeviceStatus::NotReady;
     }
-    struct pollfd p = {c.fd, POLLOUT, 0};
-    int r = poll(&p, 1, forever ? -1 : (int)left);
+    short revents = 0;
+    int r = termPollFd(c.fd, POLLOUT, forever ? -1 : (int)left, &revents);
     if (r < 0 && errno == EINTR) continue;
     if (r == 0) continue;  // the deadline decides
-    if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+    if (r < 0 || (revents & (POLLERR | POLLHUP | POLLNVAL))) {
       setProblem(c, r < 0 ? std::strerror(errno) : "the device went away");
       closeConnection(c);
       return DeviceStatus::NotReady;
@@ -212,7 +214,7 @@ DeviceStatus deviceSend(DeviceKind kind, int unit, int byte) {
     if (n == 1) return DeviceStatus::Accepted;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       // A busy parallel port may say it is writable and still refuse.
-      poll(nullptr, 0, kBusyMs);
+      termPause(kBusyMs);
       continue;
     }
     setProblem(c, n < 0 ? std::strerror(errno) : "nothing was written");

@@ -117,4 +117,16 @@ void termPause(int ms) {
   waiting = 0;
 }
 
+int termPollFd(int fd, short events, int ms, short* revents) {
+  termFlush();
+  struct pollfd p = {fd, events, 0};
+  waiting = 1;
+  termCheckBreak();
+  int r = poll(&p, 1, ms);
+  termCheckBreak();
+  waiting = 0;
+  *revents = p.revents;
+  return r;
+}
+
 bool termIsTerminal() { return isatty(0) != 0; }

@@ -24,6 +24,10 @@ void termCheckBreak();
 // Waits up to ms milliseconds, ending the program on Ctrl-C.
 void termPause(int ms);
 
+// poll() on one descriptor for up to ms milliseconds (-1: no limit), in
+// which Ctrl-C ends the program; gives poll's result and the events seen.
+int termPollFd(int fd, short events, int ms, short* revents);
+
 bool termIsTerminal();  // standard input is a terminal
 
 // For tests: console output goes to out (nullptr: standard output again),

@@ -12,6 +12,7 @@
 #include "pendrel/printer/listing.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
+#include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace {
@@ -83,6 +84,16 @@ int main(int argc, char** argv) {
       prSelectFont(0);
       loadNativeFonts(prfName, 3);
       break;
+  }
+  // The capture file's last bytes reach the disk only now: a loss there is
+  // a listing that was not made.
+  if (captureFile) {
+    bool written = streamClose(captureFile);
+    captureFile = nullptr;
+    if (!written) {
+      consolePrintf("Can't write to the capture file 'quilprn.cap'.\n");
+      programExit(1);
+    }
   }
   programExit(0);
 }
