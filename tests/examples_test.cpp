@@ -1,0 +1,144 @@
+// The shipped examples, run the way a new user runs them: each description
+// compiles, without a warning, to exactly the PRF file shipped beside it,
+// comes back through the text form unchanged, and lists through its profile
+// into the capture file. Where the font metrics are installed, the width
+// tables are derived again from them.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/harness.h"
+
+namespace {
+
+const std::string kExamples = std::string(FIXTURES_DIR) + "/../../examples";
+const char kAfmDir[] = "/usr/share/fonts/type1/urw-base35";
+
+struct Example {
+  const char* dir;
+  const char* stem;
+  const char* banner;  // model and port as the banner shows them
+  int version;
+  std::string init;    // what the listing sends first (set-up)
+  std::string reset;   // and last, after the form feed
+};
+
+const Example kShipped[] = {
+    {"laserjet2", "ljii", "(LaserJetII file)", 2, "\x1b&l.16C\x1b&k.4H", "\f\x1b" "E"},
+    {"canon", "canon", "(Canon file)", 4, "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I",
+     "\f\x9b" "0m\x1b(B\x1b="},
+};
+
+std::string shipped(const Example& e, const std::string& ext) {
+  return kExamples + "/" + e.dir + "/" + e.stem + ext;
+}
+
+std::string banner(const Example& e) {
+  return std::string("Pendrel: Create printer description, version 2.0Laser (4.0)") + e.banner +
+         "\nA printer description utility of the Quillotype printing product.\n";
+}
+
+RunResult pendrel(const TempDir& dir, const std::vector<std::string>& args) {
+  RunOptions opt;
+  opt.cwd = dir.path();
+  opt.noInput = true;
+  return runProgram(pendrelPath(), args, opt);
+}
+
+// A scratch directory holding the example's profile and the given files.
+void setUp(const TempDir& dir, const Example& e, const std::vector<std::string>& exts) {
+  writeFile(dir.file("quiltype.pro"), readFile(kExamples + "/" + e.dir + "/quiltype.pro"));
+  for (const std::string& ext : exts) writeFile(dir.file(e.stem + ext), readFile(shipped(e, ext)));
+}
+
+TEST(Examples, EachCompilesToItsShippedPrf) {
+  for (const Example& e : kShipped) {
+    SCOPED_TRACE(e.stem);
+    TempDir dir;
+    setUp(dir, e, {".prt"});
+    std::string stem = e.stem;
+    RunResult r = pendrel(dir, {stem});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, crlf(banner(e) + "Converting the text file: " + stem + ".prt\n" +
+                          "         to the prf file: " + stem + ".prf\n"));
+    std::string prf = readFile(dir.file(stem + ".prf"));
+    ASSERT_FALSE(prf.empty());
+    EXPECT_EQ(prf, readFile(shipped(e, ".prf")));
+    std::size_t end = prf.find('\0');
+    ASSERT_LT(end + 2, prf.size());
+    EXPECT_EQ(prf[end + 2], e.version);
+  }
+}
+
+TEST(Examples, ShippedPrfComesBackThroughItsTextForm) {
+  for (const Example& e : kShipped) {
+    SCOPED_TRACE(e.stem);
+    TempDir dir;
+    setUp(dir, e, {".prf"});
+    std::string stem = e.stem;
+    ASSERT_EQ(pendrel(dir, {stem, "t"}).status, 0);
+    std::remove(dir.file(stem + ".prf").c_str());
+    ASSERT_EQ(pendrel(dir, {stem}).status, 0);
+    EXPECT_EQ(readFile(dir.file(stem + ".prf")), readFile(shipped(e, ".prf")));
+  }
+}
+
+TEST(Examples, EachListsIntoTheCaptureFile) {
+  for (const Example& e : kShipped) {
+    SCOPED_TRACE(e.stem);
+    TempDir dir;
+    setUp(dir, e, {".prf"});
+    std::string stem = e.stem;
+    RunResult r = pendrel(dir, {stem, "list"});
+    EXPECT_EQ(r.status, 0);
+    std::string prf = readFile(shipped(e, ".prf"));
+    std::string commentary = prf.substr(0, prf.find('\0'));
+    EXPECT_EQ(r.out, crlf(banner(e) +
+                          "Printing a summary to your printer.  Make sure the printer is online.\n" +
+                          commentary + "\n\n"));
+    std::string cap = readFile(dir.file("quilprn.cap"));
+    // Font 0 is selected before the listing's own set-up.
+    EXPECT_NE(cap.find(e.init), std::string::npos);
+    EXPECT_NE(cap.find(".prf file: " + stem + ".prf  (" + commentary + ")"), std::string::npos);
+    ASSERT_GE(cap.size(), e.reset.size());
+    EXPECT_EQ(cap.substr(cap.size() - e.reset.size()), e.reset);
+  }
+}
+
+std::string runScript(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return pclose(p) == 0 ? out : "(script failed) " + out;
+}
+
+// Every font whose comment names the derivation ("widths: afm-widths.py
+// FILE POINTS COUNT") has the table that the script prints for it.
+TEST(Examples, WidthTablesAreWhatTheScriptDerives) {
+  struct stat st;
+  if (stat(kAfmDir, &st) != 0) GTEST_SKIP() << "font metrics not installed (fonts-urw-base35)";
+  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
+  const std::string tag = "widths: afm-widths.py ";
+  int checked = 0;
+  for (const Example& e : kShipped) {
+    std::string prt = readFile(shipped(e, ".prt"));
+    for (std::size_t at = prt.find(tag); at != std::string::npos; at = prt.find(tag, at + 1)) {
+      std::string args = prt.substr(at + tag.size(), prt.find('"', at) - at - tag.size());
+      SCOPED_TRACE(std::string(e.stem) + ": " + args);
+      std::size_t open = prt.find('{', at), close = prt.find('}', at);
+      ASSERT_NE(close, std::string::npos);
+      std::string table = prt.substr(open, close + 1 - open) + "\n";
+      EXPECT_EQ(runScript("python3 " + kExamples + "/afm-widths.py " + kAfmDir + "/" + args), table);
+      checked++;
+    }
+  }
+  EXPECT_EQ(checked, 4);
+}
+
+}  // namespace
