@@ -7,32 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/prd_image.h"
+
 namespace {
 
-// A PRD image filled with non-zero bytes, with words and texts placed in it.
-struct Image {
-  std::string bytes;
-  explicit Image(size_t size) : bytes(size, '\0') {
-    for (size_t i = 0; i < size; i++) bytes[i] = (char)(0x41 + i % 26);
-  }
-  Image& word(unsigned pos, unsigned value) {
-    bytes[pos] = (char)(value & 0xFF);
-    bytes[pos + 1] = (char)(value >> 8);
-    return *this;
-  }
-  Image& text(unsigned pos, const std::string& t) {
-    bytes.replace(pos, t.size() + 1, t + '\0');
-    return *this;
-  }
-};
+using Image = PrdImage;
 
-// The worked example: blockCount 3, FCDB 0x400, text ABC ending at 0x57B.
-Image worked() {
-  Image m(0x600);
-  m.word(kSwapOffsetPos, 0).word(kBlockCountPos, 3).word(kFcdbPos, 0x400);
-  m.word(0x10A, 0x150).word(0x552, 2).text(0x578, "ABC");
-  return m;
-}
+Image worked() { return workedPrd(); }
 
 // Runs f on a memory stream over the image, returning what it gave. A
 // memory stream refuses seeks past its end, so a failed close is not

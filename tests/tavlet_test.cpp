@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/support/prd_image.h"
 
 namespace {
 
@@ -20,32 +21,9 @@ RunResult runTavlet(const TempDir& dir, const std::string& input,
   return runProgram(tavletPath(), args, opt);
 }
 
-// A PRD image filled with non-zero bytes, with words and texts placed in it.
-struct Prd {
-  std::string bytes;
-  explicit Prd(size_t size) : bytes(size, '\0') {
-    for (size_t i = 0; i < size; i++) bytes[i] = (char)(0x61 + i % 23);
-  }
-  Prd& word(unsigned pos, unsigned value) {
-    bytes[pos] = (char)(value & 0xFF);
-    bytes[pos + 1] = (char)(value >> 8);
-    return *this;
-  }
-  Prd& text(unsigned pos, const std::string& t) {
-    bytes.replace(pos, t.size() + 1, t + '\0');
-    return *this;
-  }
-  Prd& swap(unsigned value) { return word(0xDA, value); }
-};
+using Prd = PrdImage;
 
-// The worked example: blockCount 3, FCDB 0x400, the third entry 0x150, two
-// records, the text "ABC" at 0x578 with its 0x00 at 0x57B.
-Prd worked(unsigned swapOffset = 0) {
-  Prd p(0x600);
-  p.swap(swapOffset).word(0xC0, 3).word(0xD0, 0x400).word(0x10A, 0x150);
-  p.word(0x552, 2).text(0x578, "ABC");
-  return p;
-}
+Prd worked(unsigned swapOffset = 0) { return workedPrd(swapOffset); }
 
 // The worked example with an empty block text whose 0x00 lies at end.
 Prd zeroAt(unsigned end) {
