@@ -1,0 +1,142 @@
+// Shared set-up of the fuzz harnesses: programExit becomes an exception the
+// harness catches, console output goes to /dev/null, the console gets no
+// keys (a prompt ends at once with the end-of-input exit), and every run
+// works on files in a private directory, on tmpfs where there is one. The
+// current directory stays where libFuzzer was started (its corpus and
+// artifact paths may be relative), except around the profile read.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "runtime/exit.h"
+#include "runtime/stream.h"
+#include "runtime/term.h"
+
+namespace fuzz {
+
+struct Exited {
+  int status;
+};
+
+inline void throwOnExit(int status) { throw Exited{status}; }
+
+inline int freeStreams();
+
+// Streams free at the start; a run that returns must leave as many.
+inline int& baselineStreams() {
+  static int n = 0;
+  return n;
+}
+
+inline std::string& workDir() {
+  static std::string dir;
+  return dir;
+}
+
+// A file of the private directory.
+inline const char* path(const char* name) {
+  static std::string names[4];
+  static int next = 0;
+  std::string& p = names[next++ % 4];
+  p = workDir() + "/" + name;
+  return p.c_str();
+}
+
+inline void removeWorkDir() {
+  if (workDir().empty()) return;
+  std::string cmd = "rm -rf '" + workDir() + "'";
+  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", cmd.c_str());
+}
+
+// Once per process, from LLVMFuzzerInitialize.
+inline void setUp() {
+  struct stat st;
+  const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+  std::string tmpl = std::string(base) + "/qt-fuzz-XXXXXX";
+  if (!mkdtemp(&tmpl[0])) {
+    std::perror("fuzz work directory");
+    std::abort();
+  }
+  workDir() = tmpl;
+  std::atexit(removeWorkDir);
+  static std::FILE* null = std::fopen("/dev/null", "w");
+  termSetOutput(null);
+  setExitHook(throwOnExit);
+  setenv("PATH", tmpl.c_str(), 1);  // a profile search never leaves the directory
+  baselineStreams() = freeStreams();
+}
+
+// Before each run: no keys to read.
+inline void noKeys() {
+  static const char none[1] = {0};
+  termSetScript(none, 0);
+}
+
+inline void writeFile(const char* name, const std::uint8_t* data, std::size_t size) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) std::abort();
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n <= 0) std::abort();
+    done += (std::size_t)n;
+  }
+  close(fd);
+}
+
+// The whole file, or an empty string when it is missing.
+inline std::string readFile(const char* name) {
+  std::string bytes;
+  int fd = open(name, O_RDONLY);
+  if (fd < 0) return bytes;
+  char buf[65536];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, (std::size_t)n);
+  close(fd);
+  return bytes;
+}
+
+inline long fileSize(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 ? (long)st.st_size : -1;
+}
+
+// Runs fn; gives the exit status, or -1 when fn returned.
+template <typename Fn>
+int runCatching(Fn fn) {
+  noKeys();
+  try {
+    fn();
+  } catch (const Exited& e) {
+    return e.status;
+  }
+  return -1;
+}
+
+// How many streams can still be opened: 16 when nothing is left open.
+inline int freeStreams() {
+  Stream* open[64];
+  int n = 0;
+  while (n < 64 && (open[n] = streamOpen("/dev/null", "r")) != nullptr) n++;
+  for (int i = 0; i < n; i++) streamClose(open[i]);
+  return n;
+}
+
+// A broken invariant: report it and stop with a crash libFuzzer records.
+#define FUZZ_CHECK(cond)                                                             \
+  do {                                                                               \
+    if (!(cond)) {                                                                   \
+      std::fprintf(stderr, "%s:%d: invariant failed: %s\n", __FILE__, __LINE__, #cond); \
+      std::abort();                                                                  \
+    }                                                                                \
+  } while (0)
+
+}  // namespace fuzz
