@@ -14,7 +14,14 @@
 
 namespace {
 
-const std::string kExamples = std::string(FIXTURES_DIR) + "/../../examples";
+// The source tree: FIXTURES_DIR is its tests/fixtures, which need not exist.
+std::string sourceDir() {
+  std::string dir = FIXTURES_DIR;
+  for (int up = 0; up < 2; up++) dir = dir.substr(0, dir.rfind('/'));
+  return dir;
+}
+
+const std::string kExamples = sourceDir() + "/examples";
 const char kAfmDir[] = "/usr/share/fonts/type1/urw-base35";
 
 struct Example {

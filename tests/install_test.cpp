@@ -12,7 +12,14 @@
 
 namespace {
 
-const std::string kSource = std::string(FIXTURES_DIR) + "/../..";
+// The source tree: FIXTURES_DIR is its tests/fixtures, which need not exist.
+std::string sourceDir() {
+  std::string dir = FIXTURES_DIR;
+  for (int up = 0; up < 2; up++) dir = dir.substr(0, dir.rfind('/'));
+  return dir;
+}
+
+const std::string kSource = sourceDir();
 const char kDoc[] = "/share/doc/quillotype-tools";
 
 // The build directory: the programs are built into its bin/.
