@@ -1,100 +1,183 @@
 #include "runtime/stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-
-struct Stream {
-  std::FILE* fp;
-  bool textOut;
-  bool lastWasCR;
-  bool failed;
-  char name[64];  // for messages only; long names are cut
-};
 
 namespace {
 constexpr int kMaxStreams = 16;
 Stream table[kMaxStreams];
+unsigned char buffers[kMaxStreams][kStreamBufferBytes];
 bool inUse[kMaxStreams];
 
-Stream* claim(std::FILE* fp, const char* name, bool textOut) {
+Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut) {
   for (int i = 0; i < kMaxStreams; i++) {
     if (inUse[i]) continue;
     inUse[i] = true;
     Stream* s = &table[i];
-    s->fp = fp;
+    s->buffer = buffers[i];
+    s->readPos = s->readEnd = 0;
+    s->writePos = s->writeEnd = 0;
+    s->pushedBack = -1;
+    s->atEnd = false;
     s->textOut = textOut;
     s->lastWasCR = false;
     s->failed = false;
+    s->fd = fd;
+    s->fp = fp;
     std::snprintf(s->name, sizeof s->name, "%s", name ? name : "");
     return s;
   }
   return nullptr;
 }
+
+bool writeAll(Stream* s, const unsigned char* p, std::size_t n) {
+  if (s->fp) {
+    // Byte by byte: a stdio stream that fails stops at the failing byte.
+    for (std::size_t i = 0; i < n; i++)
+      if (std::putc(p[i], s->fp) == EOF) return false;
+    return !std::ferror(s->fp);
+  }
+  while (n > 0) {
+    ssize_t done = write(s->fd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= (std::size_t)done;
+  }
+  return true;
+}
+
+bool flushWrites(Stream* s) {
+  bool ok = true;
+  if (s->writePos > 0 && !writeAll(s, s->buffer, s->writePos)) {
+    s->failed = true;
+    ok = false;
+  }
+  s->writePos = s->writeEnd = 0;
+  return ok;
+}
+
+bool seekTo(Stream* s, long offset, int whence) {
+  if (s->fp) return std::fseek(s->fp, offset, whence) == 0;
+  return lseek(s->fd, offset, whence) >= 0;
+}
+
+// Leaves reading: the file position goes back over what was read ahead,
+// a pushed-back byte included.
+void dropReadAhead(Stream* s) {
+  long ahead = (long)(s->readEnd - s->readPos) + (s->pushedBack >= 0 ? 1 : 0);
+  if (ahead > 0 && !seekTo(s, -ahead, SEEK_CUR)) s->failed = true;
+  s->readPos = s->readEnd = 0;
+  s->pushedBack = -1;
+}
+
+void putRaw(Stream* s, int c) {
+  if (s->writePos >= s->writeEnd) {
+    if (s->readEnd > 0 || s->pushedBack >= 0) dropReadAhead(s);
+    if (s->writePos > 0) flushWrites(s);
+    s->writeEnd = kStreamBufferBytes;
+  }
+  s->buffer[s->writePos++] = (unsigned char)c;
+}
 }  // namespace
 
 Stream* streamOpen(const char* name, const char* mode, bool textOut) {
-  char binMode[8];
-  std::snprintf(binMode, sizeof binMode, "%sb", mode);
-  if (strchr(binMode + 1, '+')) {  // "r+b" → "rb+"
-    std::snprintf(binMode, sizeof binMode, "%cb+", mode[0]);
-  }
-  std::FILE* fp = std::fopen(name, binMode);
-  if (!fp) return nullptr;
+  int flags;
+  if (std::strcmp(mode, "r") == 0)
+    flags = O_RDONLY;
+  else if (std::strcmp(mode, "w") == 0)
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  else if (std::strcmp(mode, "r+") == 0)
+    flags = O_RDWR;
+  else if (std::strcmp(mode, "w+") == 0)
+    flags = O_RDWR | O_CREAT | O_TRUNC;
+  else
+    return nullptr;
+  int fd = open(name, flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
-    std::fclose(fp);
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
     return nullptr;
   }
-  Stream* s = claim(fp, name, textOut);
-  if (!s) std::fclose(fp);
+  Stream* s = claim(fd, nullptr, name, textOut);
+  if (!s) close(fd);
   return s;
 }
 
 Stream* streamAdopt(std::FILE* fp, const char* name, bool textOut) {
   if (!fp) return nullptr;
-  return claim(fp, name, textOut);
+  return claim(-1, fp, name, textOut);
 }
 
-int streamGetc(Stream* s) {
-  int c = std::getc(s->fp);
-  return c == EOF ? -1 : c;
-}
-
-void streamUngetc(Stream* s, int c) {
-  if (c >= 0) std::ungetc(c, s->fp);
-}
-
-void streamPutc(Stream* s, int c) {
-  c &= 0xFF;
-  if (s->textOut && c == '\n' && !s->lastWasCR) {
-    if (std::putc('\r', s->fp) == EOF) s->failed = true;
+int streamFill(Stream* s) {
+  if (s->pushedBack >= 0) {
+    int c = s->pushedBack;
+    s->pushedBack = -1;
+    return c;
   }
-  if (std::putc(c, s->fp) == EOF) s->failed = true;
-  s->lastWasCR = (c == '\r');
+  if (s->atEnd) return -1;
+  if (s->writePos > 0 || s->writeEnd > 0) flushWrites(s);
+  ssize_t n;
+  if (s->fp) {
+    n = (ssize_t)std::fread(s->buffer, 1, kStreamBufferBytes, s->fp);
+  } else {
+    do n = read(s->fd, s->buffer, kStreamBufferBytes);
+    while (n < 0 && errno == EINTR);
+  }
+  if (n <= 0) {
+    s->readPos = s->readEnd = 0;
+    s->atEnd = true;
+    return -1;
+  }
+  s->readPos = 1;
+  s->readEnd = (std::size_t)n;
+  return s->buffer[0];
+}
+
+void streamPutSlow(Stream* s, int c) {
+  c &= 0xFF;
+  if (s->textOut) {
+    if (c == '\n' && !s->lastWasCR) putRaw(s, '\r');
+    s->lastWasCR = (c == '\r');
+  }
+  putRaw(s, c);
 }
 
 void streamPuts(Stream* s, const char* text) {
   while (*text) streamPutc(s, (unsigned char)*text++);
 }
 
+bool streamFlush(Stream* s) {
+  bool ok = flushWrites(s);
+  if (s->fp && std::fflush(s->fp) != 0) s->failed = true;
+  return ok && !s->failed;
+}
+
 bool streamSeek(Stream* s, long offset) {
-  if (std::fseek(s->fp, offset, SEEK_SET) != 0) {
+  if (!flushWrites(s)) return false;
+  s->readPos = s->readEnd = 0;
+  s->pushedBack = -1;
+  s->atEnd = false;
+  if (!seekTo(s, offset, SEEK_SET)) {
     s->failed = true;
     return false;
   }
   return true;
 }
 
-bool streamFailed(const Stream* s) { return s->failed; }
-
-const char* streamName(const Stream* s) { return s->name; }
-
 bool streamClose(Stream* s) {
-  bool ok = !s->failed;
-  if (std::fflush(s->fp) != 0) ok = false;
-  if (std::ferror(s->fp)) ok = false;
-  if (std::fclose(s->fp) != 0) ok = false;
+  bool ok = flushWrites(s) && !s->failed;
+  if (s->fp) {
+    if (std::ferror(s->fp)) ok = false;
+    if (std::fclose(s->fp) != 0) ok = false;
+  } else if (close(s->fd) != 0) {
+    ok = false;
+  }
   inUse[s - table] = false;
   return ok;
 }

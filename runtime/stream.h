@@ -1,13 +1,33 @@
-// Buffered byte streams over stdio with one byte of push-back, and the
-// registry that lets programExit write out and close whatever is open.
-// Reading is always byte for byte. A stream opened for text output turns
-// each line feed into CR LF, except one that directly follows a CR.
+// Buffered byte streams with one byte of push-back, and the registry that
+// lets programExit write out and close whatever is open. Reading is always
+// byte for byte. A stream opened for text output turns each line feed into
+// CR LF, except one that directly follows a CR.
+//
+// The buffer is the stream's own, so the byte operations are a compare and
+// a copy on their common path; files go through read/write/lseek, adopted
+// stdio streams (memory streams in tests) through fread/fwrite/fseek.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
-struct Stream;
+constexpr std::size_t kStreamBufferBytes = 16384;
+
+struct Stream {
+  // The buffer holds either bytes read ahead (readPos..readEnd) or bytes
+  // waiting to be written (0..writePos, with writeEnd the room), never both.
+  unsigned char* buffer;
+  std::size_t readPos, readEnd;
+  std::size_t writePos, writeEnd;
+  int pushedBack;  // a byte pushed back where the buffer had no room, or -1
+  bool atEnd;      // the end of the input has been read
+  bool textOut;
+  bool lastWasCR;
+  bool failed;     // a write or seek has failed
+  int fd;          // -1 for an adopted stdio stream
+  std::FILE* fp;
+  char name[64];   // for messages only; long names are cut
+};
 
 // Opens a file by name. mode is "r", "w", "r+" or "w+" (always binary);
 // textOut selects the CR LF translation of written line feeds. A directory
@@ -18,13 +38,37 @@ Stream* streamOpen(const char* name, const char* mode, bool textOut = false);
 // Takes over an already open FILE (tests use fmemopen and open_memstream).
 Stream* streamAdopt(std::FILE* fp, const char* name, bool textOut = false);
 
-int streamGetc(Stream* s);  // 0..255, or -1 at the end of the input
-void streamUngetc(Stream* s, int c);  // does nothing for -1
-void streamPutc(Stream* s, int c);    // writes the low 8 bits
+int streamFill(Stream* s);            // the slow path of streamGetc
+void streamPutSlow(Stream* s, int c);  // the slow path of streamPutc
+
+// 0..255, or -1 at the end of the input (and at every read after it).
+inline int streamGetc(Stream* s) {
+  if (s->readPos < s->readEnd) return s->buffer[s->readPos++];
+  return streamFill(s);
+}
+
+// Pushes back the byte just read; does nothing for -1 or after the end.
+inline void streamUngetc(Stream* s, int c) {
+  if (c < 0 || s->atEnd) return;
+  if (s->readPos > 0)
+    s->buffer[--s->readPos] = (unsigned char)c;
+  else
+    s->pushedBack = c & 0xFF;
+}
+
+// Writes the low 8 bits.
+inline void streamPutc(Stream* s, int c) {
+  if (s->writePos < s->writeEnd && !s->textOut)
+    s->buffer[s->writePos++] = (unsigned char)c;
+  else
+    streamPutSlow(s, c);
+}
+
 void streamPuts(Stream* s, const char* text);
 bool streamSeek(Stream* s, long offset);  // absolute offset from the start
-bool streamFailed(const Stream* s);       // a write or seek has failed
-const char* streamName(const Stream* s);
+bool streamFlush(Stream* s);  // hands the buffered bytes on; false on a loss
+inline bool streamFailed(const Stream* s) { return s->failed; }
+inline const char* streamName(const Stream* s) { return s->name; }
 
 // Writes out and closes; false when anything written was lost.
 bool streamClose(Stream* s);

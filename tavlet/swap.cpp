@@ -57,10 +57,11 @@ PrdResult computeSwapOffset(Stream* s) {
 
 bool writeSwapOffset(Stream* s, unsigned value) {
   if (!streamSeek(s, (long)kSwapOffsetPos)) return false;
+  // Each byte is handed on by itself, so a failed first one stops the second.
   streamPutc(s, (int)(value & 0xFF));
-  if (streamFailed(s)) return false;
+  if (!streamFlush(s)) return false;
   streamPutc(s, (int)(value >> 8 & 0xFF));
-  return !streamFailed(s);
+  return streamFlush(s);
 }
 
 void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size) {

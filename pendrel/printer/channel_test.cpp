@@ -39,7 +39,7 @@ TEST(Channel, CaptureFileGetsExactlyThePrinterBytes) {
   prPutc(0x0A);
   prPutc(0x00);
   prPutc(0x9B);
-  std::fflush(fp);
+  streamFlush(captureFile);
   EXPECT_EQ(std::string(buf, len), std::string("A\r\nB\n\0\x9b", 7));
   EXPECT_EQ(printer.take(), "");  // nothing reached a device
   streamClose(captureFile);
