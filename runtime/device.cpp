@@ -1,15 +1,18 @@
 #include "runtime/device.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,11 +94,65 @@ void closeConnection(Connection& c) {
   c.fd = -1;
 }
 
+constexpr int kMaxAddresses = 8;
+
+struct Address {
+  struct sockaddr_storage storage;
+  socklen_t length;
+};
+
+bool numericAddress(const char* host, int port, Address* a) {
+  std::memset(a, 0, sizeof *a);
+  auto* v4 = (struct sockaddr_in*)&a->storage;
+  auto* v6 = (struct sockaddr_in6*)&a->storage;
+  if (inet_pton(AF_INET, host, &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons((std::uint16_t)port);
+    a->length = sizeof *v4;
+    return true;
+  }
+  if (inet_pton(AF_INET6, host, &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons((std::uint16_t)port);
+    a->length = sizeof *v6;
+    return true;
+  }
+  return false;
+}
+
+// The addresses of host: a numeric IPv4 or IPv6 address, or a name that
+// /etc/hosts lists. The program is linked statically, and the system's
+// resolver would need the C library's shared modules at run time.
+int resolveHost(const char* host, int port, Address* out) {
+  if (numericAddress(host, port, &out[0])) return 1;
+  int found = 0;
+  std::FILE* hosts = std::fopen("/etc/hosts", "re");
+  char line[512];
+  while (hosts && found < kMaxAddresses && std::fgets(line, sizeof line, hosts)) {
+    char* hash = std::strchr(line, '#');
+    if (hash) *hash = '\0';
+    char* save = nullptr;
+    char* address = strtok_r(line, " \t\r\n", &save);
+    if (!address) continue;
+    for (char* name; (name = strtok_r(nullptr, " \t\r\n", &save));) {
+      if (strcasecmp(name, host) == 0 && numericAddress(address, port, &out[found])) {
+        found++;
+        break;
+      }
+    }
+  }
+  if (hosts) std::fclose(hosts);
+  if (found == 0 && strcasecmp(host, "localhost") == 0 &&
+      numericAddress("127.0.0.1", port, &out[0]))
+    found = 1;
+  return found;
+}
+
 // The part after socket://: HOST:PORT or [V6ADDR]:PORT; no port means 9100,
 // the usual raw printing port.
 int connectTcp(Connection& c, const char* address) {
   char host[256];
-  char port[16] = "9100";
+  int port = 9100;
   const char* colon;
   if (address[0] == '[') {
     const char* end = std::strchr(address, ']');
@@ -110,26 +167,32 @@ int connectTcp(Connection& c, const char* address) {
     int hostLength = colon ? (int)(colon - address) : (int)std::strlen(address);
     std::snprintf(host, sizeof host, "%.*s", hostLength, address);
   }
-  if (colon && colon[1]) std::snprintf(port, sizeof port, "%s", colon + 1);
+  if (colon && colon[1]) {
+    char* stop = nullptr;
+    long value = std::strtol(colon + 1, &stop, 10);
+    if (*stop != '\0' || value < 1 || value > 65535) {
+      setProblem(c, "bad port number");
+      return -1;
+    }
+    port = (int)value;
+  }
 
-  struct addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  struct addrinfo* list = nullptr;
-  int rc = getaddrinfo(host, port, &hints, &list);
-  if (rc != 0) {
-    setProblem(c, gai_strerror(rc));
+  Address addresses[kMaxAddresses];
+  int count = resolveHost(host, port, addresses);
+  if (count == 0) {
+    setProblem(c, "unknown host (give an address, or a name listed in /etc/hosts)");
     return -1;
   }
   int fd = -1;
-  for (struct addrinfo* a = list; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+  for (int i = 0; i < count && fd < 0; i++) {
+    const Address& a = addresses[i];
+    fd = socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
       setProblem(c, std::strerror(errno));
       continue;
     }
     int err = 0;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+    if (connect(fd, (const struct sockaddr*)&a.storage, a.length) != 0) {
       err = errno;
       if (err == EINPROGRESS) {
         short revents = 0;
@@ -146,7 +209,6 @@ int connectTcp(Connection& c, const char* address) {
       fd = -1;
     }
   }
-  freeaddrinfo(list);
   return fd;
 }
 

@@ -152,6 +152,27 @@ void streamPuts(Stream* s, const char* text) {
   while (*text) streamPutc(s, (unsigned char)*text++);
 }
 
+void streamWrite(Stream* s, const void* bytes, std::size_t n) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  if (s->textOut) {
+    for (std::size_t i = 0; i < n; i++) streamPutc(s, p[i]);
+    return;
+  }
+  while (n > 0) {
+    if (s->writePos >= s->writeEnd) {
+      putRaw(s, *p++);  // makes room, and leaves reading if need be
+      n--;
+      continue;
+    }
+    std::size_t room = s->writeEnd - s->writePos;
+    std::size_t chunk = n < room ? n : room;
+    std::memcpy(s->buffer + s->writePos, p, chunk);
+    s->writePos += chunk;
+    p += chunk;
+    n -= chunk;
+  }
+}
+
 bool streamFlush(Stream* s) {
   bool ok = flushWrites(s);
   if (s->fp && std::fflush(s->fp) != 0) s->failed = true;

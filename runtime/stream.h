@@ -58,13 +58,17 @@ inline void streamUngetc(Stream* s, int c) {
 
 // Writes the low 8 bits.
 inline void streamPutc(Stream* s, int c) {
-  if (s->writePos < s->writeEnd && !s->textOut)
+  c &= 0xFF;
+  if (s->writePos < s->writeEnd && c != '\n' && c != '\r') {
     s->buffer[s->writePos++] = (unsigned char)c;
-  else
+    s->lastWasCR = false;
+  } else {
     streamPutSlow(s, c);
+  }
 }
 
 void streamPuts(Stream* s, const char* text);
+void streamWrite(Stream* s, const void* bytes, std::size_t n);
 bool streamSeek(Stream* s, long offset);  // absolute offset from the start
 bool streamFlush(Stream* s);  // hands the buffered bytes on; false on a loss
 inline bool streamFailed(const Stream* s) { return s->failed; }

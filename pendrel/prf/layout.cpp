@@ -1,5 +1,7 @@
 #include "pendrel/prf/layout.h"
 
+#include <cstring>
+
 #include "runtime/stream.h"
 
 void prfWriteByte(Stream* out, int value) { streamPutc(out, value & 0xFF); }
@@ -10,12 +12,11 @@ void prfWriteWord(Stream* out, int value) {
 }
 
 void prfWriteText(Stream* out, const char* text) {
-  streamPuts(out, text);
-  streamPutc(out, 0);
+  streamWrite(out, text, std::strlen(text) + 1);
 }
 
 void prfWriteCounted(Stream* out, const std::uint8_t* counted) {
-  for (int i = 0; i <= counted[0]; i++) streamPutc(out, counted[i]);
+  streamWrite(out, counted, (std::size_t)counted[0] + 1);
 }
 
 void prfPatchByte(Stream* out, long offset, int value) {

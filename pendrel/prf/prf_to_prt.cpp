@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/output_check.h"
 #include "pendrel/prf/reader.h"
@@ -26,10 +27,17 @@ int needWord(Stream* in) {
   return (std::int16_t)(std::uint16_t)w;
 }
 
-void putNumber(Stream* out, const char* format, int value) {
+void putFormatted(Stream* out, const char* format, int value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, format, value);
   streamPuts(out, buf);
+}
+
+// "%d" on the hot path: every entry of every width table.
+void putNumber(Stream* out, int value) {
+  char buf[12];
+  int n = formatDecimal(buf, value);
+  for (int i = 0; i < n; i++) streamPutc(out, buf[i]);
 }
 
 // A terminated text, copied byte for byte without its 0x00.
@@ -51,7 +59,9 @@ void copyQuoted(Stream* in, Stream* out) {
     } else if (c >= 0x20 && c <= 0x7E) {
       streamPutc(out, c);
     } else {
-      putNumber(out, "\\%03d", c);
+      char escape[4];
+      formatByteEscape(escape, c);
+      for (char e : escape) streamPutc(out, e);
     }
   }
   streamPutc(out, '"');
@@ -60,7 +70,7 @@ void copyQuoted(Stream* in, Stream* out) {
 void copyWidthTable(Stream* in, Stream* out, int entries) {
   streamPutc(out, '{');
   for (int j = 0; j < entries; j++) {
-    putNumber(out, "%d", needWord(in));
+    putNumber(out, needWord(in));
     if ((j + 1) % kNumbersPerLine == 0)
       streamPuts(out, "\n ");
     else if (j + 1 < entries)
@@ -90,18 +100,18 @@ void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
 
   int fontCount = needByte(in);
   if (fontCount > kPrfMaxFonts) parseError("Invalid .prf file format (number of fonts)", in);
-  putNumber(out, "%d\n", fontCount);
+  putFormatted(out, "%d\n", fontCount);
 
   int tablesExpected = needByte(in);
   for (int i = 0; i < fontCount; i++) {
     copyText(in, out);
-    putNumber(out, " %d", needByte(in));  // height
-    putNumber(out, " %d", needByte(in));  // style
-    putNumber(out, " %d", needWord(in));  // extraWord
+    putFormatted(out, " %d", needByte(in));  // height
+    putFormatted(out, " %d", needByte(in));  // style
+    putFormatted(out, " %d", needWord(in));  // extraWord
     int pitch = needWord(in);
     // A table number comes back as -1: the text numbers tables by order.
-    putNumber(out, " %d", pitch > 0 ? pitch : -1);
-    putNumber(out, " %d ", needByte(in));  // modeFlag
+    putFormatted(out, " %d", pitch > 0 ? pitch : -1);
+    putFormatted(out, " %d ", needByte(in));  // modeFlag
     copyQuoted(in, out);
     streamPutc(out, ' ');
     copyQuoted(in, out);
@@ -122,11 +132,11 @@ void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
   }
   if (colorAttrCount > kPrfMaxColorAttrs)
     parseError("Invalid .prf file format (number of colors/general attributes)", in);
-  putNumber(out, "%d\n", colorAttrCount);
+  putFormatted(out, "%d\n", colorAttrCount);
 
   for (int i = 0; i < colorAttrCount; i++) {
     copyText(in, out);
-    putNumber(out, " %d ", needByte(in));  // number
+    putFormatted(out, " %d ", needByte(in));  // number
     copyQuoted(in, out);
     streamPutc(out, ' ');
     copyQuoted(in, out);

@@ -9,11 +9,22 @@ constexpr int kEndOfText = 0x1A;
 constexpr int kMaxNumberChars = 20;
 constexpr int kContextBytes = 100;
 
-bool isNumberChar(int c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+// Character classes by table: the reader asks them of every byte.
+constexpr unsigned char kWhite = 1, kDigit = 2, kNumber = 4;
 
-bool isDigit(int c) { return c >= '0' && c <= '9'; }
+struct ClassTable {
+  unsigned char of[256] = {};
+  constexpr ClassTable() {
+    of[(int)' '] = of[(int)'\t'] = of[(int)'\n'] = of[(int)'\r'] = kWhite;
+    for (int c = '0'; c <= '9'; c++) of[c] = kDigit | kNumber;
+    for (int c = 'A'; c <= 'F'; c++) of[c] = of[c + ('a' - 'A')] = kNumber;
+  }
+};
+constexpr ClassTable kClasses;
+
+inline bool hasClass(int c, unsigned char cls) { return c >= 0 && (kClasses.of[c & 0xFF] & cls); }
+inline bool isNumberChar(int c) { return hasClass(c, kNumber); }
+inline bool isDigit(int c) { return hasClass(c, kDigit); }
 
 // Collects a token's bytes: the text ends at a 0x00, and what does not fit
 // is dropped while the length keeps counting.
@@ -36,7 +47,7 @@ struct TokenSink {
 };
 }  // namespace
 
-bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isWhite(int c) { return hasClass(c, kWhite); }
 
 void skipWhite(Stream* in) {
   int c;
@@ -55,19 +66,27 @@ bool expectChar(int expected, Stream* in, bool consume) {
 }
 
 std::int16_t readInteger(Stream* in) {
-  bool negative = expectChar('-', in, true);
-  char token[kMaxNumberChars + 1];
-  int count = 0;
+  // The same steps as expectChar('-') and a token of number characters,
+  // in one loop: width tables make this the hottest path of a conversion.
   int c;
-  while (isNumberChar(c = streamGetc(in))) {
+  do c = streamGetc(in);
+  while (hasClass(c, kWhite));
+  bool negative = (c == '-');
+  if (negative) c = streamGetc(in);
+  int count = 0;
+  bool leadingDigits = true;
+  bool startsWithDigit = isDigit(c);
+  std::uint32_t value = 0;
+  for (; isNumberChar(c); c = streamGetc(in)) {
     if (count == kMaxNumberChars) parseError("Number is too long", in);
-    token[count++] = (char)c;
+    count++;
+    if (leadingDigits && isDigit(c))
+      value = (value * 10 + (std::uint32_t)(c - '0')) & 0xFFFF;
+    else
+      leadingDigits = false;
   }
   streamUngetc(in, c);
-  if (count == 0 || !isDigit(token[0])) parseError("Expecting an integer", in);
-  std::uint32_t value = 0;
-  for (int i = 0; i < count && isDigit(token[i]); i++)
-    value = (value * 10 + (std::uint32_t)(token[i] - '0')) & 0xFFFF;
+  if (!startsWithDigit) parseError("Expecting an integer", in);
   if (negative) value = (0x10000 - value) & 0xFFFF;
   return (std::int16_t)(std::uint16_t)value;
 }

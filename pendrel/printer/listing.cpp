@@ -38,13 +38,24 @@ bool endedEarly(Load& ld) {
 
 void newline(Load& ld) { listNewline(ld.printer); }
 
+// One byte of text, as "%c" through the level's output gives it, without a
+// formatted print per byte of every name.
+void outByte(Load& ld, int c) {
+  if (ld.printer) {
+    const char text[2] = {(char)c, 0};
+    prPuts(text);
+  } else {
+    consolePutc(c);
+  }
+}
+
 // A terminated text; on the printer each byte is shown.
 bool readText(Load& ld) {
   for (;;) {
     int c = prfReadByte(ld.in);
     if (c < 0) return endedEarly(ld);
     if (c == 0) return true;
-    if (ld.printer) ld.out("%c", c);
+    if (ld.printer) outByte(ld, c);
   }
 }
 
@@ -175,7 +186,7 @@ bool loadFile(Load& ld) {
     int c = prfReadByte(ld.in);
     if (c < 0) return endedEarly(ld);
     if (c == 0) break;
-    ld.out("%c", c);
+    outByte(ld, c);
   }
   ld.consoleMidLine = false;
   if (ld.printer) {

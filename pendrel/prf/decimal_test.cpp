@@ -1,0 +1,32 @@
+#include "pendrel/prf/decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+TEST(Decimal, SameAsFormattedPrintForEverySixteenBitValue) {
+  for (int v = -32768; v <= 65535; v++) {
+    char mine[12], theirs[16];
+    int n = formatDecimal(mine, v);
+    std::snprintf(theirs, sizeof theirs, "%d", v);
+    ASSERT_EQ(std::string(mine, (size_t)n), theirs) << v;
+  }
+  char extreme[12], theirs[16];
+  std::snprintf(theirs, sizeof theirs, "%d", INT_MIN);
+  EXPECT_EQ(std::string(extreme, (size_t)formatDecimal(extreme, INT_MIN)), theirs);
+}
+
+TEST(Decimal, ByteEscapeSameAsFormattedPrint) {
+  for (int b = 0; b <= 255; b++) {
+    char mine[4], theirs[8];
+    formatByteEscape(mine, b);
+    std::snprintf(theirs, sizeof theirs, "\\%03d", b);
+    ASSERT_EQ(std::string(mine, 4), theirs) << b;
+  }
+}
+
+}  // namespace
