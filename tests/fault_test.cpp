@@ -83,16 +83,17 @@ TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
   // A short listing is lost when the capture file is closed at the end; a
   // long one as soon as the stream's buffer goes out, mid-page.
   std::vector<TestFont> many;
-  for (int i = 0; i < 60; i++)
-    many.push_back({"F" + std::to_string(i), 50, 0, 0, 30, 0, std::string(200, 'S'), "", {}});
+  for (int i = 0; i < 100; i++)  // well past any stream buffer
+    many.push_back({"F" + std::to_string(i), 50, 0, 0, 30, 0, std::string(250, 'S'), "", {}});
   struct Row {
     const char* what;
     std::string prf;
-    std::string tail;
+    std::string tail;  // of the console, from the commentary on
   };
   const Row rows[] = {
-      {"short", kDemoPrf, "Can't write to the capture file 'quilprn.cap'.\n"},
-      {"long", prfFile(2, "long", many), "\nCan't write to the capture file 'quilprn.cap'.\n"},
+      {"short", kDemoPrf, "Demo\n\nCan't write to the capture file 'quilprn.cap'.\n"},
+      {"long", prfFile(2, "long", many),
+       "long\n\n\nCan't write to the capture file 'quilprn.cap'.\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
