@@ -226,20 +226,24 @@ std::string serveOnce(int listener, const std::atomic<bool>& done) {
 
 TEST(Devices, NetworkPrinter) {
   std::string expected = captured("laserjet");
-  int listener = listenOn(0);
-  ASSERT_GE(listener, 0);
-  std::string target = "socket://127.0.0.1:" + std::to_string(portOf(listener));
-  std::atomic<bool> done{false};
-  std::string got;
-  std::thread server([&] { got = serveOnce(listener, done); });
-  TempDir dir;
-  RunResult r = listOn(dir, "laserjet", "lpt2", {{"PENDREL_LPT2", target}});
-  done = true;
-  server.join();
-  close(listener);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
-  EXPECT_EQ(got, expected);
+  // An address, and a name from /etc/hosts.
+  for (const char* host : {"127.0.0.1", "localhost"}) {
+    SCOPED_TRACE(host);
+    int listener = listenOn(0);
+    ASSERT_GE(listener, 0);
+    std::string target = std::string("socket://") + host + ":" + std::to_string(portOf(listener));
+    std::atomic<bool> done{false};
+    std::string got;
+    std::thread server([&] { got = serveOnce(listener, done); });
+    TempDir dir;
+    RunResult r = listOn(dir, "laserjet", "lpt2", {{"PENDREL_LPT2", target}});
+    done = true;
+    server.join();
+    close(listener);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST(Devices, NetworkPrinterThatStartsLate) {
