@@ -67,6 +67,17 @@ inline void streamPutc(Stream* s, int c) {
   }
 }
 
+// Bytes that hold no CR or LF (digits, say): no line end to translate, so
+// text streams take them as they are too.
+inline void streamPutPlain(Stream* s, const char* bytes, std::size_t n) {
+  if (s->writePos + n <= s->writeEnd) {
+    for (std::size_t i = 0; i < n; i++) s->buffer[s->writePos++] = (unsigned char)bytes[i];
+    s->lastWasCR = false;
+  } else {
+    for (std::size_t i = 0; i < n; i++) streamPutc(s, (unsigned char)bytes[i]);
+  }
+}
+
 void streamPuts(Stream* s, const char* text);
 void streamWrite(Stream* s, const void* bytes, std::size_t n);
 bool streamSeek(Stream* s, long offset);  // absolute offset from the start

@@ -7,13 +7,25 @@
 // "%d" of value into out (at least 12 bytes); returns the length. No
 // terminator is written.
 inline int formatDecimal(char* out, int value) {
-  char digits[12];
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char digits[12];  // least significant first
   int n = 0;
   unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-  do {
-    digits[n++] = (char)('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
+  while (magnitude >= 100) {
+    unsigned pair = (magnitude % 100) * 2;
+    magnitude /= 100;
+    digits[n++] = kPairs[pair + 1];
+    digits[n++] = kPairs[pair];
+  }
+  if (magnitude >= 10) {
+    digits[n++] = kPairs[magnitude * 2 + 1];
+    digits[n++] = kPairs[magnitude * 2];
+  } else {
+    digits[n++] = (char)('0' + magnitude);
+  }
   int length = 0;
   if (value < 0) out[length++] = '-';
   while (n > 0) out[length++] = digits[--n];

@@ -22,13 +22,3 @@ void prfWriteCounted(Stream* out, const std::uint8_t* counted) {
 void prfPatchByte(Stream* out, long offset, int value) {
   if (streamSeek(out, offset)) streamPutc(out, value & 0xFF);
 }
-
-int prfReadByte(Stream* in) { return streamGetc(in); }
-
-int prfReadWord(Stream* in) {
-  int lo = streamGetc(in);
-  if (lo < 0) return -1;
-  int hi = streamGetc(in);
-  if (hi < 0) return -1;
-  return lo | (hi << 8);
-}

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-struct Stream;
+#include "runtime/stream.h"
 
 constexpr int kPrfMaxFonts = 100;
 constexpr int kPrfMaxColorAttrs = 15;
@@ -23,6 +23,14 @@ void prfWriteText(Stream* out, const char* text);  // characters, then 0x00
 void prfWriteCounted(Stream* out, const std::uint8_t* counted);
 void prfPatchByte(Stream* out, long offset, int value);
 
-int prfReadByte(Stream* in);  // 0..255, or -1 at the end of the input
+// 0..255, or -1 at the end of the input.
+inline int prfReadByte(Stream* in) { return streamGetc(in); }
+
 // 0..65535, or -1 when the input ends within the value.
-int prfReadWord(Stream* in);
+inline int prfReadWord(Stream* in) {
+  int lo = streamGetc(in);
+  if (lo < 0) return -1;
+  int hi = streamGetc(in);
+  if (hi < 0) return -1;
+  return lo | (hi << 8);
+}

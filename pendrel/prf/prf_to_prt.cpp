@@ -36,8 +36,7 @@ void putFormatted(Stream* out, const char* format, int value) {
 // "%d" on the hot path: every entry of every width table.
 void putNumber(Stream* out, int value) {
   char buf[12];
-  int n = formatDecimal(buf, value);
-  for (int i = 0; i < n; i++) streamPutc(out, buf[i]);
+  streamPutPlain(out, buf, (std::size_t)formatDecimal(buf, value));
 }
 
 // A terminated text, copied byte for byte without its 0x00.
@@ -61,7 +60,7 @@ void copyQuoted(Stream* in, Stream* out) {
     } else {
       char escape[4];
       formatByteEscape(escape, c);
-      for (char e : escape) streamPutc(out, e);
+      streamPutPlain(out, escape, sizeof escape);
     }
   }
   streamPutc(out, '"');
