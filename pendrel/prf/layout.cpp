@@ -4,13 +4,6 @@
 
 #include "runtime/stream.h"
 
-void prfWriteByte(Stream* out, int value) { streamPutc(out, value & 0xFF); }
-
-void prfWriteWord(Stream* out, int value) {
-  streamPutc(out, value & 0xFF);
-  streamPutc(out, (value >> 8) & 0xFF);
-}
-
 void prfWriteText(Stream* out, const char* text) {
   streamWrite(out, text, std::strlen(text) + 1);
 }

@@ -17,8 +17,14 @@ inline bool prfHasMinorVersion(int version) { return version >= 3; }
 inline int prfTableEntries(int version) { return version >= 3 ? 256 : 128; }
 inline bool prfHasColorAttrs(int version) { return version >= 2; }
 
-void prfWriteByte(Stream* out, int value);   // the low 8 bits
-void prfWriteWord(Stream* out, int value);   // low byte, then high byte
+inline void prfWriteByte(Stream* out, int value) { streamPutc(out, value & 0xFF); }
+
+// Low byte, then high byte.
+inline void prfWriteWord(Stream* out, int value) {
+  streamPutc(out, value & 0xFF);
+  streamPutc(out, (value >> 8) & 0xFF);
+}
+
 void prfWriteText(Stream* out, const char* text);  // characters, then 0x00
 void prfWriteCounted(Stream* out, const std::uint8_t* counted);
 void prfPatchByte(Stream* out, long offset, int value);

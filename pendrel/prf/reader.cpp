@@ -67,26 +67,29 @@ bool expectChar(int expected, Stream* in, bool consume) {
 
 std::int16_t readInteger(Stream* in) {
   // The same steps as expectChar('-') and a token of number characters,
-  // in one loop: width tables make this the hottest path of a conversion.
+  // read straight from the stream: width tables make this the hottest path.
   int c;
   do c = streamGetc(in);
   while (hasClass(c, kWhite));
   bool negative = (c == '-');
   if (negative) c = streamGetc(in);
   int count = 0;
-  bool leadingDigits = true;
   bool startsWithDigit = isDigit(c);
+  // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
   std::uint32_t value = 0;
+  for (; isDigit(c); c = streamGetc(in)) {
+    if (count == kMaxNumberChars) parseError("Number is too long", in);
+    count++;
+    value = value * 10 + (std::uint32_t)(c - '0');
+  }
+  // Hexadecimal letters still belong to the token, but not to its value.
   for (; isNumberChar(c); c = streamGetc(in)) {
     if (count == kMaxNumberChars) parseError("Number is too long", in);
     count++;
-    if (leadingDigits && isDigit(c))
-      value = (value * 10 + (std::uint32_t)(c - '0')) & 0xFFFF;
-    else
-      leadingDigits = false;
   }
   streamUngetc(in, c);
   if (!startsWithDigit) parseError("Expecting an integer", in);
+  value &= 0xFFFF;
   if (negative) value = (0x10000 - value) & 0xFFFF;
   return (std::int16_t)(std::uint16_t)value;
 }
