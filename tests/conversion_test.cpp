@@ -8,11 +8,7 @@
 
 namespace {
 
-const char kNoProfile[] =
-    "Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n"
-    "Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n"
-    "Pendrel: Create printer description, version 2.0Laser (4.0)(LaserJet)\n"
-    "A printer description utility of the Quillotype printing product.\n";
+const std::string kNoProfile = noProfileHead();
 
 const char kToPrf[] =
     "Converting the text file: demo.prt\n         to the prf file: demo.prf\n";
@@ -39,19 +35,19 @@ TEST(Conversion, DemoBothWaysAndTheOverwriteQuestion) {
   writeFile(dir.file("demo.prt"), kDemoTokens);
   RunResult r = run(dir, {"demo"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + kToPrf));
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToPrf));
   EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
 
   r = run(dir, {"demo", "t"}, "y");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + kToText +
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToText +
                         "demo.prt already exists. Do you want to overwrite it (y or n)>y\n"));
   EXPECT_EQ(readFile(dir.file("demo.prt")), kDemoText);
 
   // Asked once, although the version-2 file is written by a second pass.
   r = run(dir, {"demo"}, "Y");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + kToPrf +
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToPrf +
                         "demo.prf already exists. Do you want to overwrite it (y or n)>Y\n"));
   EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
 }
@@ -81,7 +77,7 @@ TEST(Conversion, ReportsThatEndTheRun) {
     writeFile(dir.file(c.mode ? "demo.prf" : "demo.prt"), c.input);
     RunResult r = c.mode ? run(dir, {"demo", c.mode}) : run(dir, {"demo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + (c.mode ? kToText : kToPrf) + c.console));
+    EXPECT_EQ(r.out, crlf(kNoProfile + (c.mode ? kToText : kToPrf) + c.console));
     EXPECT_EQ(readFile(dir.file(c.mode ? "demo.prt" : "demo.prf")), c.left);
   }
 }
@@ -104,7 +100,7 @@ TEST(Conversion, FullDiskEndsWithStatus1) {
     const char* ext = toPrf ? "prf" : "prt";
     for (int i = 0; i < 2; i++) expected.replace(expected.find("%s"), 2, ext);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + (toPrf ? kToPrf : kToText) + expected));
+    EXPECT_EQ(r.out, crlf(kNoProfile + (toPrf ? kToPrf : kToText) + expected));
     // The refused file is untouched.
     EXPECT_EQ(readFile(dir.file(toPrf ? "demo.prf" : "demo.prt")),
               toPrf ? kDemoPrf : std::string(kDemoTokens));

@@ -8,11 +8,7 @@
 
 namespace {
 
-const char kHead[] =
-    "Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n"
-    "Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n"
-    "Pendrel: Create printer description, version 2.0Laser (4.0)(LaserJet)\n"
-    "A printer description utility of the Quillotype printing product.\n";
+const std::string kHead = noProfileHead();
 
 const char kDemoPrt[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
 const std::string kDemoPrf("Demo\0\x1a\x02\x01\x00" "Courier\0\x32\x00\x00\x00\x1e\x00\x00"
@@ -33,7 +29,7 @@ TEST(Dialogue, RetryPromptWithLineEditing) {
   // Enter alone, then a name typed with a slip mended by backspace.
   RunResult r = run(dir, {"missing"}, "\r\b" "demx\bo.prt\r");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(std::string(kHead) +
+  EXPECT_EQ(r.out, crlf(kHead +
                         "Converting the text file: missing.prt\n"
                         "         to the prf file: missing.prf\n"
                         "Can't open file missing.prt; try another name>") +
@@ -49,7 +45,7 @@ TEST(Dialogue, OverwriteQuestionWithWrongKeysThenRefusal) {
   // Piped input: each line feed is an Enter.
   RunResult r = run(dir, {"demo"}, "qNother.prf\n");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, crlf(std::string(kHead) +
+  EXPECT_EQ(r.out, crlf(kHead +
                         "Converting the text file: demo.prt\n"
                         "         to the prf file: demo.prf\n"
                         "demo.prf already exists. Do you want to overwrite it (y or n)>q\n"

@@ -7,10 +7,6 @@
 
 namespace {
 
-const char kNoProfile[] =
-    "Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n"
-    "Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n";
-const char kNotice[] = "A printer description utility of the Quillotype printing product.\n";
 const char kUsage[] =
     "Usage: pendrel prfname\n"
     "                 to make a prf file called prfname.prf\n"
@@ -22,9 +18,7 @@ const char kUsage[] =
     "                 to make a listing on your printer\n"
     "                 summarizing the fonts in prfname.prf\n";
 
-std::string banner(const std::string& model) {
-  return "Pendrel: Create printer description, version 2.0Laser (4.0)(" + model + ")\n" + kNotice;
-}
+std::string banner(const std::string& model) { return pendrelBanner(model); }
 
 RunResult run(const TempDir& dir, const std::vector<std::string>& args,
               const std::string& path = "") {
@@ -45,7 +39,7 @@ TEST(CommandLine, WrongCommandLinesGetTheUsage) {
   for (const auto& args : wrong) {
     RunResult r = run(dir, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + banner("LaserJet") + kUsage));
+    EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
   }
 }
 
@@ -65,7 +59,7 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     RunResult r = run(dir, {"fonts", c.mode});
-    std::string head = crlf(std::string(kNoProfile) + banner("LaserJet") + c.lines);
+    std::string head = crlf(noProfileHead() + c.lines);
     EXPECT_EQ(r.out.substr(0, head.size()), head);
   }
 }
@@ -79,7 +73,7 @@ TEST(CommandLine, ExtensionsAreSuppliedAutomatically) {
   const Case cases[] = {{"fonts.prt", "fonts.prt"}, {"../x/fonts", ".prt"}, {"a.b.c", "a.prt"}};
   for (const Case& c : cases) {
     RunResult r = run(dir, {c.name, "t"});
-    std::string head = crlf(std::string(kNoProfile) + banner("LaserJet") +
+    std::string head = crlf(noProfileHead() +
                             "File extensions are supplied automatically\n");
     EXPECT_EQ(r.out.substr(0, head.size()), head) << c.name;
     std::string prt = std::string("to the text file: ") + c.prt + "\r\n";
@@ -193,7 +187,7 @@ TEST(Profile, ADirectoryNamedLikeTheProfileIsNoProfile) {
   TempDir dir;
   ASSERT_EQ(system(("mkdir '" + dir.file("quiltype.pro") + "'").c_str()), 0);
   RunResult r = run(dir, {});
-  EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + banner("LaserJet") + kUsage));
+  EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
 }
 
 }  // namespace

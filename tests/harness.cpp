@@ -140,3 +140,14 @@ std::string crlf(const std::string& text) {
   }
   return out;
 }
+
+std::string pendrelBanner(const std::string& modelAndPort) {
+  return "Pendrel: Create printer description, version 2.0Laser (4.0)(" + modelAndPort + ")\n" +
+         "A printer description utility of the Quillotype printing product.\n";
+}
+
+std::string noProfileHead() {
+  return "Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n"
+         "Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n" +
+         pendrelBanner("LaserJet");
+}

@@ -52,3 +52,11 @@ std::string tavletPath();
 
 // "\n" → "\r\n" for writing expectations of console output.
 std::string crlf(const std::string& text);
+
+// The two banner lines of pendrel for a model and port text such as
+// "LaserJetII lpt1" (line feeds; crlf() gives the console form).
+std::string pendrelBanner(const std::string& modelAndPort);
+
+// How every pendrel run without a profile begins: the two messages about
+// it, then the banner naming the LaserJet.
+std::string noProfileHead();
