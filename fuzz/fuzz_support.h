@@ -6,11 +6,14 @@
 // artifact paths may be relative), except around the profile read.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,21 +60,38 @@ inline void removeWorkDir() {
   if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", cmd.c_str());
 }
 
+// libFuzzer often ends a process without running atexit handlers: each
+// directory is named for its process, and those of processes that are gone
+// are removed by the next harness to start.
+inline void removeStaleDirs(const std::string& base) {
+  DIR* d = opendir(base.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) {
+    int pid = 0;
+    if (std::sscanf(e->d_name, "qt-fuzz-%d", &pid) != 1 || pid <= 0) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::string cmd = "rm -rf '" + base + "/" + e->d_name + "'";
+    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", e->d_name);
+  }
+  closedir(d);
+}
+
 // Once per process, from LLVMFuzzerInitialize.
 inline void setUp() {
   struct stat st;
   const char* base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
-  std::string tmpl = std::string(base) + "/qt-fuzz-XXXXXX";
-  if (!mkdtemp(&tmpl[0])) {
+  removeStaleDirs(base);
+  std::string dir = std::string(base) + "/qt-fuzz-" + std::to_string(getpid());
+  if (mkdir(dir.c_str(), 0700) != 0) {
     std::perror("fuzz work directory");
     std::abort();
   }
-  workDir() = tmpl;
+  workDir() = dir;
   std::atexit(removeWorkDir);
   static std::FILE* null = std::fopen("/dev/null", "w");
   termSetOutput(null);
   setExitHook(throwOnExit);
-  setenv("PATH", tmpl.c_str(), 1);  // a profile search never leaves the directory
+  setenv("PATH", dir.c_str(), 1);  // a profile search never leaves the directory
   baselineStreams() = freeStreams();
 }
 
