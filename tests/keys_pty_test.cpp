@@ -70,20 +70,9 @@ class PtyRun {
     return true;
   }
 
-  // What arrives within ms after the last match.
-  std::string drain(int ms) {
-    struct pollfd p = {master_, POLLIN, 0};
-    std::string got;
-    while (poll(&p, 1, ms) > 0) {
-      char buf[256];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, (size_t)n);
-    }
-    out_ += got;
-    mark_ = out_.size();
-    return got;
-  }
+  // Everything seen after the last match, up to the current one.
+  std::size_t mark() const { return mark_; }
+  std::string seenSince(std::size_t from) const { return out_.substr(from, mark_ - from); }
 
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), (ssize_t)keys.size());
@@ -123,14 +112,18 @@ TEST(KeysOnATerminal, OneAtATimeWithoutTheTerminalsEcho) {
   EXPECT_FALSE(during.c_lflag & ECHO);
   EXPECT_TRUE(during.c_lflag & ISIG);
 
-  // A key without Enter arrives at once, echoed once by the program.
+  // A key without Enter arrives at once, echoed by the program alone.
+  std::size_t start = run.mark();
   run.type("x");
-  EXPECT_EQ(run.drain(300), "x");
+  ASSERT_TRUE(run.waitFor("x"));
   run.type("\x7f");
-  EXPECT_EQ(run.drain(300), "\b \b");
+  ASSERT_TRUE(run.waitFor("\b \b"));
   // Enter is the carriage return alone: the line ends, the prompt comes back.
   run.type("zz\r");
   ASSERT_TRUE(run.waitFor("Can't open file zz; try another name>"));
+  // Each key once (the terminal's echo is off); the terminal itself turns
+  // the program's line feed into CR LF.
+  EXPECT_EQ(run.seenSince(start), "x\b \bzz\r\r\r\nCan't open file zz; try another name>");
 
   run.type("\x03");  // Ctrl-C
   EXPECT_EQ(run.wait(), 130);
