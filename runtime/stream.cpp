@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/term.h"
+
 namespace {
 constexpr int kMaxStreams = 16;
 Stream table[kMaxStreams];
@@ -43,7 +45,10 @@ bool writeAll(Stream* s, const unsigned char* p, std::size_t n) {
   }
   while (n > 0) {
     ssize_t done = write(s->fd, p, n);
-    if (done < 0 && errno == EINTR) continue;
+    if (done < 0 && errno == EINTR) {
+      termCheckBreak();
+      continue;
+    }
     if (done <= 0) return false;
     p += done;
     n -= (std::size_t)done;
@@ -126,8 +131,8 @@ int streamFill(Stream* s) {
   if (s->fp) {
     n = (ssize_t)std::fread(s->buffer, 1, kStreamBufferBytes, s->fp);
   } else {
-    do n = read(s->fd, s->buffer, kStreamBufferBytes);
-    while (n < 0 && errno == EINTR);
+    while ((n = read(s->fd, s->buffer, kStreamBufferBytes)) < 0 && errno == EINTR)
+      termCheckBreak();  // a FIFO that waits for its writer
   }
   if (n <= 0) {
     s->readPos = s->readEnd = 0;

@@ -27,13 +27,14 @@ void restoreTerminal() {
   }
 }
 
+// The break is acted on at the next console read or write, wait, or
+// interrupted file transfer, where programExit can close everything. A
+// second break before that ends the program at once.
 void onBreak(int) {
-  if (waiting) {
+  if (!breakPending || waiting) {
     breakPending = 1;
     return;
   }
-  // Outside a wait nothing checks the flag: restore the terminal and let
-  // the default action end the program.
   if (rawSet) tcsetattr(0, TCSANOW, &saved);
   signal(SIGINT, SIG_DFL);
   raise(SIGINT);
@@ -97,7 +98,10 @@ int termReadByte() {
   }
 }
 
-void termWriteByte(int c) { std::putc(c & 0xFF, output ? output : stdout); }
+void termWriteByte(int c) {
+  if (breakPending) termCheckBreak();
+  std::putc(c & 0xFF, output ? output : stdout);
+}
 
 void termFlush() { std::fflush(output ? output : stdout); }
 

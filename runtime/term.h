@@ -15,10 +15,12 @@ void termStart();
 // output first. Ctrl-C while waiting ends the program with status 130.
 int termReadByte();
 
-void termWriteByte(int c);  // one raw byte to standard output
+// One raw byte to standard output; a pending Ctrl-C ends the program here.
+void termWriteByte(int c);
 void termFlush();
 
 // Ends the program with status 130 when Ctrl-C came since the last check.
+// Blocking calls elsewhere return EINTR on Ctrl-C and should check.
 void termCheckBreak();
 
 // Waits up to ms milliseconds, ending the program on Ctrl-C.
