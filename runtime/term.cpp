@@ -88,12 +88,7 @@ int termReadByte() {
     ssize_t n = read(0, &c, 1);
     waiting = 0;
     if (n == 1) return c;
-    if (n < 0 && errno == EINTR) {
-      waiting = 1;
-      termCheckBreak();
-      waiting = 0;
-      continue;
-    }
+    if (n < 0 && errno == EINTR) continue;  // the loop's check acts on Ctrl-C
     return -1;
   }
 }
@@ -112,23 +107,24 @@ void termSetScript(const char* bytes, std::size_t length) {
   scriptLeft = bytes ? length : 0;
 }
 
-void termPause(int ms) {
+namespace {
+// poll() in which Ctrl-C ends the program.
+int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
   termFlush();
   waiting = 1;
   termCheckBreak();
-  poll(nullptr, 0, ms);
+  int r = poll(fds, count, ms);
   termCheckBreak();
   waiting = 0;
+  return r;
 }
+}  // namespace
+
+void termPause(int ms) { breakablePoll(nullptr, 0, ms); }
 
 int termPollFd(int fd, short events, int ms, short* revents) {
-  termFlush();
   struct pollfd p = {fd, events, 0};
-  waiting = 1;
-  termCheckBreak();
-  int r = poll(&p, 1, ms);
-  termCheckBreak();
-  waiting = 0;
+  int r = breakablePoll(&p, 1, ms);
   *revents = p.revents;
   return r;
 }

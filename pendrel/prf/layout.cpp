@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "runtime/stream.h"
-
 void prfWriteText(Stream* out, const char* text) {
   streamWrite(out, text, std::strlen(text) + 1);
 }
