@@ -85,7 +85,7 @@ TEST(Channel, NotReadyDialogueRetriesTheSameByteUntilItGoes) {
     EXPECT_EQ(memorySink().lastUnit, r.unit) << r.where;
     EXPECT_EQ(memorySink().pauses, (std::vector<int>{kPrPauseMs, kPrRetryMs, kPrRetryMs}));
     EXPECT_EQ(console.text(),
-              crlfText(std::string("\nThe printer on ") + r.where + " is not ready.\n" +
+              crlf(std::string("\nThe printer on ") + r.where + " is not ready.\n" +
                        "Printing will continue automatically when it is ready.\n"
                        "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few "
                        "seconds).\n"

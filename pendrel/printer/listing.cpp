@@ -8,6 +8,7 @@
 #include "pendrel/prf/layout.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
+#include "runtime/bytes.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 
@@ -20,7 +21,8 @@ constexpr int kLineDots = 50;  // one printed line, 1/6 inch
 
 // One load: the input, where the text goes, and how to report damage.
 struct Load {
-  Stream* in;
+  Source* in;
+  bool cut;  // the file goes on past the largest valid one
   const char* name;
   bool printer;  // level 3
   OutFn out;
@@ -32,7 +34,10 @@ constexpr char kNotAvailable[] = "native fonts not available.\n";
 // The file is cut short: nothing it would have told can be trusted.
 bool endedEarly(Load& ld) {
   if (ld.consoleMidLine) consolePutc('\n');
-  consolePrintf("The .prf file '%s' ends too early, %s", ld.name, kNotAvailable);
+  if (ld.cut)
+    consolePrintf("The .prf file '%s' is longer than any valid one, %s", ld.name, kNotAvailable);
+  else
+    consolePrintf("The .prf file '%s' ends too early, %s", ld.name, kNotAvailable);
   return false;
 }
 
@@ -264,21 +269,27 @@ void listNewline(bool onPrinter) {
 void setListingAllocator(void* (*alloc)(std::size_t)) { allocate = alloc ? alloc : std::malloc; }
 
 void loadNativeFonts(const char* prfName, int level) {
-  Stream* in = openFile(prfName, "r");
-  if (!in) {
+  Stream* file = openFile(prfName, "r");
+  if (!file) {
     consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", prfName);
     nativeFontTable.fontCount = 0;
     return;
   }
+  // No valid file is longer, so no more is read: a device or an endless
+  // input ends here too.
+  static Bytes bytes;
+  bool cut = !readInput(file, prfName, &bytes, kPrfMaxBytes);
+  streamClose(file);
+  Source in = sourceOver(bytes.data, bytes.size);
   clearNativeTables();
   Load ld;
-  ld.in = in;
+  ld.in = &in;
+  ld.cut = cut;
   ld.name = prfName;
   ld.printer = level == 3;
   ld.out = ld.printer ? prPrintf : consolePrintf;
   ld.consoleMidLine = false;
   bool loaded = loadFile(ld);
-  streamClose(in);
   if (!loaded) {
     // Nothing of a rejected file stays selectable; the page is left as is.
     clearNativeTables();

@@ -9,6 +9,7 @@
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/settings/settings.h"
+#include "tests/support/text.h"
 
 struct MemorySink {
   std::string bytes;
@@ -65,13 +66,3 @@ class SinkPrinter {
  private:
   PrinterDevice device_ = {memorySend, memoryPause};
 };
-
-// Console text as the console shows it: each LF as CR LF.
-inline std::string crlfText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
