@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     close(outPipe[0]);
     close(outPipe[1]);
     if (chdir(opt.cwd.c_str()) != 0) _exit(127);
+    if (opt.fileSizeLimit >= 0) {
+      struct rlimit limit = {(rlim_t)opt.fileSizeLimit, (rlim_t)opt.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     for (auto& name : opt.unsetEnv) unsetenv(name.c_str());
     for (auto& kv : opt.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     std::vector<char*> argv;
@@ -68,6 +73,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   }
   close(inPipe[1]);
 
+  if (opt.killAfterUs >= 0) {
+    usleep((useconds_t)opt.killAfterUs);
+    kill(pid, SIGTERM);
+  }
   RunResult r{std::string(), -1};
   fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
   time_t deadline = time(nullptr) + opt.timeoutSeconds;

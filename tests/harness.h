@@ -25,6 +25,8 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set or override
   std::vector<std::string> unsetEnv;
   int timeoutSeconds = 20;         // killed after this (status 128 + 9)
+  long fileSizeLimit = -1;         // RLIMIT_FSIZE in bytes, -1: as it is
+  int killAfterUs = -1;            // SIGTERM after this many microseconds
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
