@@ -84,8 +84,12 @@ void newline(Load& ld) {
     listNewline(false);
     return;
   }
-  flushLine(ld.line);
-  lineEnd(ld.line);
+  PrintLine& line = ld.line;
+  flushLine(line);
+  // Only an empty line can end past a full page: it is left out, as it
+  // would fall off the bottom (and with moves by rows eject a page).
+  if (line.lineEnds >= kPageLines) return;
+  lineEnd(line);
 }
 
 // One byte of the listing's text on the printer. A CR or LF in the text
@@ -384,7 +388,7 @@ void loadNativeFonts(const char* prfName, int level) {
     return;
   }
   if (ld.printer) {
-    newline(ld);
+    lineEnd(ld.line);  // even on a full page: the end stays as it is
     prFormFeed();
     prReset();
   }
