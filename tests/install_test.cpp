@@ -66,6 +66,7 @@ const char* const kInstalledFiles[] = {
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prt",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prf",
     "/share/doc/quillotype-tools/examples/laserjet2/quiltype.pro",
+    "/share/doc/quillotype-tools/examples/laserjet2/ljii-list.png",  // shown by README.md
     "/share/doc/quillotype-tools/examples/canon/canon.prt",
     "/share/doc/quillotype-tools/examples/canon/canon.prf",
     "/share/doc/quillotype-tools/examples/canon/quiltype.pro",
