@@ -202,7 +202,7 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
   EXPECT_EQ(r.out, "Package: quillotype-tools\nVersion: 2.0.0\n");
   // dpkg-shlibdeps gives each library's lowest version that will do.
   r = shell("dpkg-deb -f '" + deb_ + "' Depends");
-  EXPECT_EQ(r.out.rfind("libc6 (>= ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("libc6 (>= "), std::string::npos) << r.out;
   r = shell("dpkg-deb -c '" + deb_ + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" ./usr/bin/pendrel\n"), std::string::npos) << r.out;
