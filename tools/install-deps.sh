@@ -18,7 +18,10 @@ for p in $want; do
 done
 [ -n "$missing" ] || exit 0
 sudo=
-[ "$(id -u)" -eq 0 ] || sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "install-deps: needs root or sudo to install$missing" >&2; exit 1; }
+  sudo=sudo
+fi
 echo "install-deps: installing$missing" >&2
 # shellcheck disable=SC2086
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
