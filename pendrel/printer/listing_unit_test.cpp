@@ -10,30 +10,22 @@
 #include "pendrel/printer/listing_test_support.h"
 #include "pendrel/printer/printer_test_sink.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/files.h"
 
 namespace {
 // Runs in a fresh directory so the listing can name its file briefly.
 class Listing : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/listing_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     ASSERT_EQ(getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   }
   void TearDown() override {
     setListingAllocator(nullptr);
-    std::remove("t.prf");
     ASSERT_EQ(chdir(old_), 0);
-    rmdir(dir_.c_str());
   }
-  void write(const std::string& bytes) {
-    std::FILE* fp = std::fopen("t.prf", "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::fclose(fp);
-  }
-  std::string dir_;
+  void write(const std::string& bytes) { writeFile("t.prf", bytes); }
+  TempDir dir_;
   char old_[4096];
 };
 
@@ -224,7 +216,7 @@ TEST_F(Listing, CommentaryIsBrokenToFitTheLine) {
     SinkPrinter printer;
     ConsoleCapture console;
     loadNativeFonts("t.prf", 1);
-    EXPECT_EQ(console.text(), crlfText(r.commentary + "\n\n")) << r.what;
+    EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
     printer.take();
     loadNativeFonts("t.prf", 3);
     std::string head = f.init + f.defaultFont;
@@ -414,7 +406,7 @@ TEST_F(Listing, RejectedFilesLeaveNoFontsAndNoPageEnd) {
 TEST_F(Listing, EveryEarlyEndIsRejected) {
   TestFont t = timesItalic();
   t.widths = widthRun(256, 0);
-  std::string good = prfFile(4, "Demo", {courier(), t}, {{"Red", 9, "R\0\n", "cc"}});
+  std::string good = prfFile(4, "Demo", {courier(), t}, {{"Red", 9, std::string("R\0\n", 3), "cc"}});
   std::size_t afterFonts = prfFile(4, "Demo", {courier(), t}, {}, false).size();
   for (std::size_t n = 0; n < good.size(); n++) {
     write(good.substr(0, n));
