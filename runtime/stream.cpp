@@ -99,6 +99,9 @@ Stream* streamOpen(const char* name, const char* mode, bool textOut) {
     flags = O_RDWR | O_CREAT | O_TRUNC;
   else
     return nullptr;
+  // Reading opens without waiting: a FIFO without a writer yet is waited
+  // for in the first read, where Ctrl-C is acted on.
+  if (flags == O_RDONLY) flags |= O_NONBLOCK;
   int fd = open(name, flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;

@@ -160,15 +160,15 @@ void termCheckBreak() {
 }
 
 int termReadByte() {
-  termFlush();
   if (script) {
+    termFlush();
     if (scriptLeft == 0) return -1;
     scriptLeft--;
     return (unsigned char)*script++;
   }
-  if (!rawTried) setRaw();
+  if (!rawTried) setRaw();  // before the prompt shows: no key meets the old mode
   unsigned char c;
-  return termRead(0, &c, 1, true) == 1 ? c : -1;
+  return termRead(0, &c, 1, true) == 1 ? c : -1;  // the wait flushes the prompt
 }
 
 void termWriteByte(int c) {

@@ -17,7 +17,7 @@ const char kPrompt[] = "Can't open file missing.prt; try another name>";
 TEST(KeysOnATerminal, OneAtATimeWithoutTheTerminalsEcho) {
   TempDir dir;
   PtyRun run(pendrelPath(), {"missing"}, {dir.path()});
-  struct termios before = run.settings();
+  struct termios before = run.initial();
   ASSERT_TRUE(before.c_lflag & ICANON);
   ASSERT_TRUE(run.waitFor(kPrompt));
   struct termios during = run.settings();
@@ -49,7 +49,7 @@ TEST(KeysOnATerminal, SettingsRestoredAtANormalEnd) {
   TempDir dir;
   writeFile(dir.file("demo.prt"), "\"Demo\" 0");
   PtyRun run(pendrelPath(), {"missing"}, {dir.path()});
-  struct termios before = run.settings();
+  struct termios before = run.initial();
   ASSERT_TRUE(run.waitFor(kPrompt));
   run.type("demo.prt\r");
   EXPECT_EQ(run.wait(), 0);

@@ -78,7 +78,7 @@ TEST(Terminal, EveryEndGivesTheSettingsBack) {
       TempDir dir;
       fillDir(dir);
       PtyRun run(program(p), p.args, {dir.path()});
-      struct termios before = run.settings();
+      struct termios before = run.initial();
       reach(run, p);
       EXPECT_FALSE(run.settings().c_lflag & ECHO) << p.what;
       if (e.sig)
@@ -86,7 +86,9 @@ TEST(Terminal, EveryEndGivesTheSettingsBack) {
       else
         run.type(e.key);
       EXPECT_EQ(run.wait(), e.status) << p.what << ", " << e.what;
-      EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what << ", " << e.what;
+      EXPECT_TRUE(sameSettings(run.settings(), before))
+          << p.what << ", " << e.what << ": " << describe(run.settings()) << " after "
+          << describe(before);
       EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf) << p.what << ", " << e.what;
       EXPECT_EQ(readFile(dir.file("w.prd")), workedPrd().bytes) << p.what << ", " << e.what;
     }
@@ -96,7 +98,7 @@ TEST(Terminal, EveryEndGivesTheSettingsBack) {
 TEST(Terminal, EndOfInputGivesTheSettingsBack) {
   TempDir dir;
   PtyRun run(tavletPath(), {}, {dir.path()});
-  struct termios before = run.settings();
+  struct termios before = run.initial();
   ASSERT_TRUE(run.waitFor("PRD file name>"));
   run.type("\x04");  // Ctrl-D: the end of input at a line's start
   EXPECT_EQ(run.wait(), 1);
@@ -111,7 +113,7 @@ TEST(Terminal, SuspendAndResumeKeepTheKeyMode) {
     TempDir dir;
     fillDir(dir);
     PtyRun run(program(p), p.args, {dir.path()});
-    struct termios before = run.settings();
+    struct termios before = run.initial();
     reach(run, p);
     std::size_t atPrompt = run.mark();
     run.type("\x1a");
@@ -196,6 +198,17 @@ TEST(Terminal, BreakWhileReadingAnEndlessInput) {
   stop = true;
   close(fd);
   feeder.join();
+}
+
+// An input FIFO that no program writes yet.
+TEST(Terminal, BreakWhileWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("lonely.prt").c_str(), 0644), 0);
+  PtyRun run(pendrelPath(), {"lonely"}, {dir.path()});
+  ASSERT_TRUE(run.waitFor("Converting the text file: lonely.prt"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.type("\x03");
+  EXPECT_EQ(run.wait(2000), 130);
 }
 
 TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {

@@ -36,6 +36,7 @@ class PtyRun {
     unlockpt(master_);
     std::string slaveName = ptsname(master_);
     slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    tcgetattr(slave_, &initial_);
     int pidPipe[2], outPipe[2];
     if (pipe(pidPipe) != 0 || pipe(outPipe) != 0) std::abort();
     leader_ = fork();
@@ -128,6 +129,9 @@ class PtyRun {
     if (write(master_, keys.data(), keys.size()) != (ssize_t)keys.size()) std::abort();
   }
 
+  // The settings before the program started.
+  const struct termios& initial() const { return initial_; }
+
   struct termios settings() const {
     struct termios t;
     tcgetattr(slave_, &t);
@@ -188,6 +192,7 @@ class PtyRun {
 
  private:
   int master_ = -1, slave_ = -1, out_fd_ = -1;
+  struct termios initial_;
   pid_t leader_ = -1, job_ = -1;
   bool reaped_ = false;
   bool pipeDone_ = false;
@@ -195,6 +200,14 @@ class PtyRun {
   std::string* out_ = &terminal_;  // what waitFor looks at
   std::size_t mark_ = 0;
 };
+
+inline std::string describe(const struct termios& t) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "i%x o%x c%x l%x min%d time%d", (unsigned)t.c_iflag,
+                (unsigned)t.c_oflag, (unsigned)t.c_cflag, (unsigned)t.c_lflag, t.c_cc[VMIN],
+                t.c_cc[VTIME]);
+  return buf;
+}
 
 // Settings as `stty -g` compares them.
 inline bool sameSettings(const struct termios& a, const struct termios& b) {
