@@ -1,8 +1,9 @@
 // Each mode of pendrel in-process on the largest valid inputs: the
-// conversion to PRF, the conversion to text, and the whole list mode onto
-// the capture file. Bytes per second count the mode's input file once per
-// run. Files live in a temporary directory; the console goes to a memory
-// buffer and any question meets an empty script, so nothing can wait.
+// conversion to PRF and the conversion to text in memory, and the whole
+// list mode onto the capture file. Bytes per second count the mode's input
+// once per run. Files live in a temporary directory; the console goes to a
+// memory buffer and any question meets an empty script, so nothing can
+// wait.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -30,41 +31,35 @@ std::FILE* console = nullptr;
   std::abort();
 }
 
-long fileSize(const char* name) {
-  std::FILE* f = std::fopen(name, "rb");
-  if (!f) return 0;
-  std::fseek(f, 0, SEEK_END);
-  long n = std::ftell(f);
-  std::fclose(f);
-  return n;
-}
-
-void freshRun(benchmark::State& state, const char* output) {
+void freshRun(benchmark::State& state) {
   state.PauseTiming();
-  if (output) std::remove(output);
   std::rewind(console);
   state.ResumeTiming();
 }
 
+std::string text;
+Sink prf;
+
 void BM_PrtToPrf(benchmark::State& state) {
+  Sink out;
   for (auto _ : state) {
-    freshRun(state, "out.prf");
-    char prt[64] = "largest.prt";
-    char prf[64] = "out.prf";
-    convertPrtToPrf(prt, prf, sizeof prt, true);
+    freshRun(state);
+    Source in = sourceOver(text.data(), text.size());
+    convertPrtToPrf(&in, &out);
   }
-  state.SetBytesProcessed(state.iterations() * fileSize("largest.prt"));
+  state.SetBytesProcessed(state.iterations() * (long)text.size());
 }
 BENCHMARK(BM_PrtToPrf)->Unit(benchmark::kMicrosecond);
 
 void BM_PrfToPrt(benchmark::State& state) {
+  Sink out;
+  out.text = true;
   for (auto _ : state) {
-    freshRun(state, "out.prt");
-    char prf[64] = "largest.prf";
-    char prt[64] = "out.prt";
-    convertPrfToPrt(prf, prt, sizeof prf);
+    freshRun(state);
+    Source in = sourceOver(prf.bytes.data, prf.bytes.size);
+    convertPrfToPrt(&in, &out, nullptr);
   }
-  state.SetBytesProcessed(state.iterations() * fileSize("largest.prf"));
+  state.SetBytesProcessed(state.iterations() * (long)prf.bytes.size);
 }
 BENCHMARK(BM_PrfToPrt)->Unit(benchmark::kMicrosecond);
 
@@ -74,14 +69,14 @@ void BM_List(benchmark::State& state) {
   portWord = 1;
   printerType = 0x115;
   for (auto _ : state) {
-    freshRun(state, nullptr);
+    freshRun(state);
     prOpenCapture();
     loadNativeFonts("largest.prf", 1);
     prSelectFont(0);
     loadNativeFonts("largest.prf", 3);
     prFinish();
   }
-  state.SetBytesProcessed(state.iterations() * fileSize("largest.prf"));
+  state.SetBytesProcessed(state.iterations() * (long)prf.bytes.size);
 }
 BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond);
 
@@ -98,7 +93,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   char dir[] = "/tmp/pendrel-bench-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0 || !writeFile("largest.prt", largestPrt())) {
+  text = largestPrt();
+  if (!mkdtemp(dir) || chdir(dir) != 0) {
     std::perror("bench_modes: temporary directory");
     return 1;
   }
@@ -106,14 +102,17 @@ int main(int argc, char** argv) {
   termSetOutput(console);
   termSetScript("", 0);
   setExitHook(onExit);
-  char prt[64] = "largest.prt";
-  char prf[64] = "largest.prf";
-  convertPrtToPrf(prt, prf, sizeof prt, true);
+  Source in = sourceOver(text.data(), text.size());
+  convertPrtToPrf(&in, &prf);
+  if (!writeFile("largest.prf", std::string((const char*)prf.bytes.data, prf.bytes.size))) {
+    std::perror("bench_modes: largest.prf");
+    return 1;
+  }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  for (const char* f : {"largest.prt", "largest.prf", "out.prf", "out.prt", "quilprn.cap"})
+  for (const char* f : {"largest.prf", "quilprn.cap"})
     std::remove(f);
   if (chdir("/") != 0 || rmdir(dir) != 0) std::perror(dir);
   return 0;

@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
-# Times each whole mode of pendrel on the largest valid inputs side by side
-# with cat copying the same input to the same output, over repeated runs,
-# and prints the ratio of the medians; then compares each mode's peak memory
-# (max RSS) with that of an empty C++ program. Exits 1 when a target is
-# missed.
+# Times each whole mode of pendrel on the largest valid inputs against cat
+# copying the same input to the same output, and compares their peak memory
+# (max RSS). Both sides run under LC_ALL=C (under a UTF-8 locale cat reads
+# the locale's files at every start, which would flatter the ratio). A round
+# is a batch of pendrel runs and then a batch of cat runs, so both see the
+# same machine; the figure is the median over the rounds of each round's
+# ratio. Exits 1 when a target is missed.
 #
-#     bench/compare.sh [BUILD_DIR [SAMPLES [RUNS_PER_SAMPLE]]]
+#     bench/compare.sh [BUILD_DIR [ROUNDS [RUNS_PER_ROUND]]]
 #
-# Targets: no mode slower than 1.5 x cat; peak memory within 1.2 x empty.
+# Targets: no mode slower than 1.3 x cat; no mode's peak memory above cat's.
 set -euo pipefail
+export LC_ALL=C
 
 build=$(cd "${1:-build}" && pwd)
-samples=${2:-20}
+rounds=${2:-31}
 batch=${3:-10}
 pendrel=$build/bin/pendrel
 watch=$build/bench/bench_stopwatch
 cat=$(command -v cat)
-for tool in "$pendrel" "$watch" "$build/bench/bench_inputs" "$build/bench/bench_empty"; do
+for tool in "$pendrel" "$watch" "$build/bench/bench_inputs"; do
   [ -x "$tool" ] || { echo "compare.sh: $tool is missing (build first)" >&2; exit 2; }
 done
 
-work=$(mktemp -d)
+work=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/bench_inputs" "$work"
 cd "$work"
@@ -28,8 +31,9 @@ cp largest.prt p.prt   # pendrel p       p.prt -> p.prf
 cp largest.prf t.prf   # pendrel t t     t.prf -> t.prt
 cp largest.prf l.prf   # pendrel l list  l.prf -> quilprn.cap
 
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 maximum() { sort -n | tail -n 1; }
+total() { awk '{t += $1} END {print t}'; }
 
 # mode: its name, its output, its input and pendrel's arguments.
 modes=(
@@ -39,38 +43,30 @@ modes=(
 )
 
 missed=0
-printf 'inputs: largest.prt %d bytes, largest.prf %d bytes; %d x %d runs of each\n\n' \
-  "$(stat -c %s largest.prt)" "$(stat -c %s largest.prf)" "$samples" "$batch"
-printf '%-18s %11s %11s %7s %13s\n' mode "pendrel us" "cat us" ratio "max RSS KiB"
+printf 'inputs: largest.prt %d bytes, largest.prf %d bytes; %d rounds of %d runs\n\n' \
+  "$(stat -c %s largest.prt)" "$(stat -c %s largest.prf)" "$rounds" "$batch"
+printf '%-18s %11s %9s %7s %13s %13s\n' mode "pendrel us" "cat us" ratio "RSS KiB" "cat RSS KiB"
 for m in "${modes[@]}"; do
   IFS='|' read -r name output input args <<<"$m"
-  : >mine.txt; : >theirs.txt
-  # Side by side: a batch of each in turn, so that both see the same machine.
-  for ((s = 0; s < samples; s++)); do
+  : >ratios.txt; : >mine.txt; : >theirs.txt
+  for ((r = 0; r < rounds; r++)); do
     # shellcheck disable=SC2086
-    "$watch" "$batch" "$output" - "$pendrel" $args >>mine.txt
-    "$watch" "$batch" "$output" "$output" "$cat" "$input" >>theirs.txt
+    "$watch" "$batch" "$output" - "$pendrel" $args >round-mine.txt
+    "$watch" "$batch" "$output" "$output" "$cat" "$input" >round-theirs.txt
+    cat round-mine.txt >>mine.txt
+    cat round-theirs.txt >>theirs.txt
+    awk -v a="$(cut -d' ' -f1 round-mine.txt | total)" -v b="$(cut -d' ' -f1 round-theirs.txt | total)" \
+      'BEGIN {printf "%.4f\n", a / b}' >>ratios.txt
   done
   us=$(cut -d' ' -f1 mine.txt | median)
   cat_us=$(cut -d' ' -f1 theirs.txt | median)
+  ratio=$(median <ratios.txt)
   rss=$(cut -d' ' -f2 mine.txt | maximum)
-  ratio=$(awk -v a="$us" -v b="$cat_us" 'BEGIN {printf "%.2f", a / b}')
+  cat_rss=$(cut -d' ' -f2 theirs.txt | maximum)
   verdict=ok
-  if awk -v r="$ratio" 'BEGIN {exit !(r > 1.5)}'; then verdict="MISSED (> 1.5)"; missed=1; fi
-  printf '%-18s %11d %11d %7s %13d  %s\n' "$name" "$us" "$cat_us" "$ratio" "$rss" "$verdict"
-  eval "rss_${args%% *}=$rss"
-done
-
-empty=$("$watch" $((samples * batch)) - - "$build/bench/bench_empty" | cut -d' ' -f2 | maximum)
-printf '\n%-18s %11s %7s\n' "peak memory" "max RSS KiB" "ratio"
-printf '%-18s %11d\n' "empty C++ program" "$empty"
-for m in "${modes[@]}"; do
-  IFS='|' read -r name output input args <<<"$m"
-  rss_var="rss_${args%% *}"
-  rss=${!rss_var}
-  ratio=$(awk -v a="$rss" -v b="$empty" 'BEGIN {printf "%.2f", a / b}')
-  verdict=ok
-  if awk -v r="$ratio" 'BEGIN {exit !(r > 1.2)}'; then verdict="MISSED (> 1.2)"; missed=1; fi
-  printf '%-18s %11d %7s  %s\n' "$name" "$rss" "$ratio" "$verdict"
+  if awk -v r="$ratio" 'BEGIN {exit !(r > 1.3)}'; then verdict="MISSED (time > 1.3)"; missed=1; fi
+  if [ "$rss" -gt "$cat_rss" ]; then verdict="$verdict, MISSED (memory > cat)"; missed=1; fi
+  printf '%-18s %11d %9d %7.2f %13d %13d  %s\n' "$name" "$us" "$cat_us" "$ratio" "$rss" "$cat_rss" \
+    "$verdict"
 done
 exit $missed

@@ -38,13 +38,17 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  std::remove("largest.prf");
   std::FILE* console = std::fopen("/dev/null", "w");
   termSetOutput(console);
   termSetScript("", 0);  // no question may wait for an answer
   setExitHook(onExit);
-  char prt[64] = "largest.prt";
-  char prf[64] = "largest.prf";
-  convertPrtToPrf(prt, prf, sizeof prt, true);
+  std::string text = largestPrt();
+  Source in = sourceOver(text.data(), text.size());
+  Sink prf;
+  convertPrtToPrf(&in, &prf);
+  if (!writeFile("largest.prf", std::string((const char*)prf.bytes.data, prf.bytes.size))) {
+    std::perror("largest.prf");
+    return 1;
+  }
   return 0;
 }

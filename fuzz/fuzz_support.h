@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -54,10 +55,16 @@ inline const char* path(const char* name) {
   return p.c_str();
 }
 
+// Removes a directory with what it holds. Without a shell: PATH names
+// the work directory, where no rm is found.
+inline void removeTree(const std::string& dir) {
+  auto remove = [](const char* p, const struct stat*, int, struct FTW*) { return std::remove(p); };
+  if (nftw(dir.c_str(), remove, 16, FTW_DEPTH | FTW_PHYS) != 0)
+    std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
 inline void removeWorkDir() {
-  if (workDir().empty()) return;
-  std::string cmd = "rm -rf '" + workDir() + "'";
-  if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", cmd.c_str());
+  if (!workDir().empty()) removeTree(workDir());
 }
 
 // libFuzzer often ends a process without running atexit handlers: each
@@ -70,8 +77,7 @@ inline void removeStaleDirs(const std::string& base) {
     int pid = 0;
     if (std::sscanf(e->d_name, "qt-fuzz-%d", &pid) != 1 || pid <= 0) continue;
     if (kill(pid, 0) == 0 || errno != ESRCH) continue;
-    std::string cmd = "rm -rf '" + base + "/" + e->d_name + "'";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", e->d_name);
+    removeTree(base + "/" + e->d_name);
   }
   closedir(d);
 }

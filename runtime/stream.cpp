@@ -28,6 +28,7 @@ Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut) {
     s->textOut = textOut;
     s->lastWasCR = false;
     s->failed = false;
+    s->readError = 0;
     s->fd = fd;
     s->fp = fp;
     std::snprintf(s->name, sizeof s->name, "%s", name ? name : "");
@@ -119,6 +120,28 @@ Stream* streamAdopt(std::FILE* fp, const char* name, bool textOut) {
   return claim(-1, fp, name, textOut);
 }
 
+namespace {
+// One read of at most n bytes: > 0 bytes, 0 at the end, -1 when the read
+// failed (recorded as the stream's read error). Ctrl-C is acted on here,
+// so an endless input ends at the first one.
+ssize_t readSome(Stream* s, unsigned char* p, std::size_t n) {
+  ssize_t got;
+  if (s->fp) {
+    got = (ssize_t)std::fread(p, 1, n, s->fp);
+    if (got == 0 && std::ferror(s->fp)) {
+      s->readError = errno ? errno : EIO;
+      got = -1;
+    }
+  } else {
+    while ((got = read(s->fd, p, n)) < 0 && errno == EINTR)
+      termCheckBreak();  // a FIFO that waits for its writer
+    if (got < 0) s->readError = errno;
+  }
+  termCheckBreak();
+  return got;
+}
+}  // namespace
+
 int streamFill(Stream* s) {
   if (s->pushedBack >= 0) {
     int c = s->pushedBack;
@@ -127,13 +150,7 @@ int streamFill(Stream* s) {
   }
   if (s->atEnd) return -1;
   if (s->writePos > 0 || s->writeEnd > 0) flushWrites(s);
-  ssize_t n;
-  if (s->fp) {
-    n = (ssize_t)std::fread(s->buffer, 1, kStreamBufferBytes, s->fp);
-  } else {
-    while ((n = read(s->fd, s->buffer, kStreamBufferBytes)) < 0 && errno == EINTR)
-      termCheckBreak();  // a FIFO that waits for its writer
-  }
+  ssize_t n = readSome(s, s->buffer, kStreamBufferBytes);
   if (n <= 0) {
     s->readPos = s->readEnd = 0;
     s->atEnd = true;
@@ -142,6 +159,32 @@ int streamFill(Stream* s) {
   s->readPos = 1;
   s->readEnd = (std::size_t)n;
   return s->buffer[0];
+}
+
+ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit) {
+  constexpr std::size_t kChunk = 65536;
+  out->size = 0;
+  // What was read ahead or pushed back comes first.
+  while (s->pushedBack >= 0 || s->readPos < s->readEnd) {
+    if (!bytesReserve(out, 1)) return ReadAll::noMemory;
+    out->data[out->size++] = (unsigned char)streamGetc(s);
+  }
+  while (!s->atEnd && out->size <= limit) {
+    std::size_t room = limit + 1 - out->size;  // a byte past the limit tells a longer input
+    if (!bytesReserve(out, room < kChunk ? room : kChunk)) return ReadAll::noMemory;
+    std::size_t want = out->capacity - out->size;
+    ssize_t n = readSome(s, out->data + out->size, want < room ? want : room);
+    if (n <= 0)
+      s->atEnd = true;
+    else
+      out->size += (std::size_t)n;
+  }
+  if (s->readError) return ReadAll::failed;
+  if (out->size > limit) {
+    out->size = limit;
+    return ReadAll::tooLong;
+  }
+  return ReadAll::complete;
 }
 
 void streamPutSlow(Stream* s, int c) {

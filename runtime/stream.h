@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "runtime/bytes.h"
+
 constexpr std::size_t kStreamBufferBytes = 16384;
 
 struct Stream {
@@ -24,6 +26,7 @@ struct Stream {
   bool textOut;
   bool lastWasCR;
   bool failed;     // a write or seek has failed
+  int readError;   // errno of a read that failed (the input then ends), or 0
   int fd;          // -1 for an adopted stdio stream
   std::FILE* fp;
   char name[64];   // for messages only; long names are cut
@@ -83,6 +86,18 @@ void streamWrite(Stream* s, const void* bytes, std::size_t n);
 bool streamSeek(Stream* s, long offset);  // absolute offset from the start
 bool streamFlush(Stream* s);  // hands the buffered bytes on; false on a loss
 inline bool streamFailed(const Stream* s) { return s->failed; }
+inline int streamReadError(const Stream* s) { return s->readError; }
+
+enum class ReadAll {
+  complete,  // out holds the whole input
+  tooLong,   // more than limit bytes: out holds the first limit
+  failed,    // a read failed: streamReadError tells why
+  noMemory,
+};
+
+// Reads the rest of the input into out (emptied first), from where the
+// stream stands to its end, but never more than limit + 1 bytes.
+ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit);
 inline const char* streamName(const Stream* s) { return s->name; }
 
 // Writes out and closes; false when anything written was lost.

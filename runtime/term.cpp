@@ -62,6 +62,9 @@ void termStart() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
   sigaction(SIGINT, &sa, nullptr);
+  // A write past the file-size limit fails with EFBIG and is reported as
+  // the write error it is, instead of ending the program unannounced.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 void termCheckBreak() {

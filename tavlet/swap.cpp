@@ -1,6 +1,7 @@
 #include "tavlet/swap.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr unsigned kWordMask = 0xFFFF;
@@ -10,6 +11,13 @@ PrdResult ok(unsigned value) { return PrdResult{PrdFault::none, value, 0}; }
 PrdResult fault(PrdFault f, unsigned value, unsigned position) {
   return PrdResult{f, value, position};
 }
+
+// A read that gave no byte: the end of the file, or a read that failed,
+// which is never taken for an end.
+PrdResult noByte(Stream* s, PrdFault f, unsigned position) {
+  if (streamReadError(s)) return fault(PrdFault::readFailed, (unsigned)streamReadError(s), position);
+  return fault(f, 0, position);
+}
 }  // namespace
 
 PrdResult readPrdWord(Stream* s, unsigned position) {
@@ -18,7 +26,7 @@ PrdResult readPrdWord(Stream* s, unsigned position) {
   if (!streamSeek(s, (long)position)) return fault(PrdFault::fileTooShort, 0, position);
   int low = streamGetc(s);
   int high = low < 0 ? -1 : streamGetc(s);
-  if (high < 0) return fault(PrdFault::fileTooShort, 0, position);
+  if (high < 0) return noByte(s, PrdFault::fileTooShort, position);
   return ok((unsigned)low | (unsigned)high << 8);
 }
 
@@ -46,7 +54,7 @@ PrdResult computeSwapOffset(Stream* s) {
   for (;;) {
     if (x >= kFirstNegative) return fault(PrdFault::textTooLong, 0, start);
     int c = streamGetc(s);
-    if (c < 0) return fault(x == start ? PrdFault::textPastEnd : PrdFault::textNoEnd, 0, start);
+    if (c < 0) return noByte(s, x == start ? PrdFault::textPastEnd : PrdFault::textNoEnd, start);
     if (c == 0) break;
     x++;
   }
@@ -88,6 +96,9 @@ void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size) {
       std::snprintf(buf, size,
                     "%sthe block text at %X hex has no 0x00 before the end of the file\n", prefix,
                     r.position);
+      break;
+    case PrdFault::readFailed:
+      std::snprintf(buf, size, "Error reading the .prd file: %s\n", std::strerror((int)r.value));
       break;
     case PrdFault::textTooLong:
       std::snprintf(buf, size, "%sthe block text at %X hex runs past 7FFF hex\n", prefix,

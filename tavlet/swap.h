@@ -24,6 +24,7 @@ enum class PrdFault {
   textPastEnd,      // the block text would start (position) past the end
   textNoEnd,        // no 0x00 after the text start (position) before the end
   textTooLong,      // the text from position runs past 0x7FFF
+  readFailed,       // a read failed; value is the system's errno
 };
 
 struct PrdResult {
@@ -51,4 +52,5 @@ bool writeSwapOffset(Stream* s, unsigned value);
 void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size);
 
 // The exit status for a fault: 255 for the FCDB error, 1 for the others.
+// (The tool names its file in the message of a failed read itself.)
 int prdFaultStatus(PrdFault fault);

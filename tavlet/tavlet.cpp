@@ -21,7 +21,15 @@ void say(const char* text) { consolePuts(con, text); }
 
 void sayName(const NameLine& name) { consoleWrite(con, name.text, (std::size_t)name.length); }
 
-[[noreturn]] void failFile(const PrdResult& r) {
+[[noreturn]] void failFile(const NameLine& name, const PrdResult& r) {
+  if (r.fault == PrdFault::readFailed) {
+    say("Can't read ");
+    sayName(name);
+    say(": ");
+    say(std::strerror((int)r.value));
+    say("\n");
+    programExit(kStatusFailed);
+  }
   char message[160];
   prdFaultMessage(r, message, sizeof message);
   say(message);
@@ -84,7 +92,7 @@ int main() {  // command-line arguments are ignored
   NameLine name;
   Stream* s = openByName(&name);
   PrdResult current = readSwapOffset(s);
-  if (current.fault != PrdFault::none) failFile(current);
+  if (current.fault != PrdFault::none) failFile(name, current);
 
   bool swappable = current.value != 0;
   sayName(name);
@@ -99,6 +107,6 @@ int main() {  // command-line arguments are ignored
   if (swappable) writeAndEnd(s, name, 0);
 
   PrdResult next = computeSwapOffset(s);
-  if (next.fault != PrdFault::none) failFile(next);
+  if (next.fault != PrdFault::none) failFile(name, next);
   writeAndEnd(s, name, next.value);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/harness.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ const char kToPrf[] =
 const char kToText[] =
     "Converting the prf file: demo.prf\n       to the text file: demo.prt\n";
 
-const char kDemoTokens[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
-const char kDemoText[] = "\"Demo\"\r\n1\r\nCourier 50 0 0 30 0 \"\\e(s3T\" \"\"\r\n0\r\n";
-const std::string kDemoPrf(
-    "Demo\0\x1A\x02\x01\0Courier\0\x32\0\0\0\x1E\0\0\x05\x1B(s3T\0\0", 32);
 
 RunResult run(const TempDir& dir, const std::vector<std::string>& args,
               const std::string& input = "") {
@@ -58,13 +55,13 @@ TEST(Conversion, ReportsThatEndTheRun) {
     const char* mode;  // nullptr: text to PRF
     std::string input;
     std::string console;  // after the progress lines
-    std::string left;     // the output file left behind
+    std::string left;     // the output file left behind ("": none)
   };
   const Case cases[] = {
       {"too many fonts", nullptr, "Demo\n101\nCourier",
        "Too many fonts: there must be 100 or less\nExpected a smaller number\n"
        "just before: \nCourier",
-       std::string("Demo\0\x1A\x04\0", 8)},
+       ""},
       {"a PRF file of version 5", "t", std::string("Demo\0\x1A\x05\0\x01\0", 10),
        "Incompatible PRF file version (5), requires new Pendrel version.\n", "\"Demo\"\r\n"},
       {"a PRF file cut short", "t", kDemoPrf.substr(0, 20),
@@ -78,7 +75,9 @@ TEST(Conversion, ReportsThatEndTheRun) {
     RunResult r = c.mode ? run(dir, {"demo", c.mode}) : run(dir, {"demo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(kNoProfile + (c.mode ? kToText : kToPrf) + c.console));
-    EXPECT_EQ(readFile(dir.file(c.mode ? "demo.prt" : "demo.prf")), c.left);
+    std::string output = dir.file(c.mode ? "demo.prt" : "demo.prf");
+    EXPECT_EQ(fileExists(output), !c.left.empty());
+    EXPECT_EQ(readFile(output), c.left);
   }
 }
 

@@ -5,15 +5,12 @@
 #include <string>
 
 #include "tests/harness.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 
 const std::string kHead = noProfileHead();
 
-const char kDemoPrt[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
-const std::string kDemoPrf("Demo\0\x1a\x02\x01\x00" "Courier\0\x32\x00\x00\x00\x1e\x00\x00"
-                           "\x05\x1b(s3T\x00\x00",
-                           32);
 
 RunResult run(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
               bool closedInput = false) {
@@ -25,7 +22,7 @@ RunResult run(const TempDir& dir, const std::vector<std::string>& args, const st
 
 TEST(Dialogue, RetryPromptWithLineEditing) {
   TempDir dir;
-  writeFile(dir.file("demo.prt"), kDemoPrt);
+  writeFile(dir.file("demo.prt"), kDemoTokens);
   // Enter alone, then a name typed with a slip mended by backspace.
   RunResult r = run(dir, {"missing"}, "\r\b" "demx\bo.prt\r");
   EXPECT_EQ(r.status, 0);
@@ -40,7 +37,7 @@ TEST(Dialogue, RetryPromptWithLineEditing) {
 
 TEST(Dialogue, OverwriteQuestionWithWrongKeysThenRefusal) {
   TempDir dir;
-  writeFile(dir.file("demo.prt"), kDemoPrt);
+  writeFile(dir.file("demo.prt"), kDemoTokens);
   writeFile(dir.file("demo.prf"), "keep me");
   // Piped input: each line feed is an Enter.
   RunResult r = run(dir, {"demo"}, "qNother.prf\n");
@@ -58,7 +55,7 @@ TEST(Dialogue, OverwriteQuestionWithWrongKeysThenRefusal) {
 
 TEST(Dialogue, OverwriteAccepted) {
   TempDir dir;
-  writeFile(dir.file("demo.prt"), kDemoPrt);
+  writeFile(dir.file("demo.prt"), kDemoTokens);
   writeFile(dir.file("demo.prf"), "old");
   RunResult r = run(dir, {"demo"}, "Y");
   EXPECT_EQ(r.status, 0);
@@ -69,7 +66,7 @@ TEST(Dialogue, OverwriteAccepted) {
 TEST(Dialogue, EndOfInputAtAPromptEndsTheRun) {
   TempDir dir;
   writeFile(dir.file("demo.prf"), "old");
-  writeFile(dir.file("demo.prt"), kDemoPrt);
+  writeFile(dir.file("demo.prt"), kDemoTokens);
   for (bool closed : {true, false}) {
     RunResult r = run(dir, {"missing"}, "nam", closed);
     EXPECT_EQ(r.status, 1);

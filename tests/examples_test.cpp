@@ -29,14 +29,16 @@ struct Example {
   const char* stem;
   const char* banner;  // model and port as the banner shows them
   int version;
-  std::string init;    // what the listing sends first (set-up)
-  std::string reset;   // and last, after the form feed
+  std::string init;     // what the listing sends first (set-up)
+  std::string reset;    // and last, after the form feed
+  std::string newline;  // its line end
 };
 
 const Example kShipped[] = {
-    {"laserjet2", "ljii", "(LaserJetII file)", 2, "\x1b&l.16C\x1b&k.4H", "\f\x1b" "E"},
+    {"laserjet2", "ljii", "(LaserJetII file)", 2, "\x1b&l.16C\x1b&k.4H", "\f\x1b" "E",
+     "\r\x1b*p+50Y"},
     {"canon", "canon", "(Canon file)", 4, "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I",
-     "\f\x9b" "0m\x1b(B\x1b="},
+     "\f\x9b" "0m\x1b(B\x1b=", "\r\x9b" "50e"},
 };
 
 std::string shipped(const Example& e, const std::string& ext) {
@@ -109,7 +111,28 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
     std::string cap = readFile(dir.file("quilprn.cap"));
     // Font 0 is selected before the listing's own set-up.
     EXPECT_NE(cap.find(e.init), std::string::npos);
-    EXPECT_NE(cap.find(".prf file: " + stem + ".prf  (" + commentary + ")"), std::string::npos);
+    // The commentary is broken at blanks to fit the page: its lines, joined
+    // again, give the first line in full. A sample never shares a line with
+    // text that reaches its columns.
+    std::size_t from = cap.find(".prf file: ");
+    std::size_t to = cap.find(e.newline + e.newline + "The native font numbers");
+    ASSERT_LT(from, to);
+    std::string joined;
+    for (std::size_t at = from; at < cap.size();) {
+      std::size_t nl = cap.find(e.newline, at);
+      std::string line = cap.substr(at, nl - at);
+      if (at < to) {
+        EXPECT_LE(line.size(), 78u) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+      }
+      std::size_t sample = line.find('\r');
+      if (sample != std::string::npos) {
+        EXPECT_LT(sample, 54u) << line;
+      }
+      if (nl == std::string::npos) break;
+      at = nl + e.newline.size();
+    }
+    EXPECT_EQ(joined, ".prf file: " + stem + ".prf  (" + commentary + ")");
     ASSERT_GE(cap.size(), e.reset.size());
     EXPECT_EQ(cap.substr(cap.size() - e.reset.size()), e.reset);
   }

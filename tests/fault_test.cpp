@@ -16,6 +16,7 @@
 
 #include "pendrel/printer/listing_test_support.h"
 #include "tests/harness.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ const char kToPrf[] = "Converting the text file: demo.prt\n         to the prf f
 const char kToText[] = "Converting the prf file: demo.prf\n       to the text file: demo.prt\n";
 const char kEndOfInput[] = "\nEnd of input: no answer to read.\n";
 
-const char kDemoTokens[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
-const char kDemoText[] = "\"Demo\"\r\n1\r\nCourier 50 0 0 30 0 \"\\e(s3T\" \"\"\r\n0\r\n";
-const std::string kDemoPrf("Demo\0\x1A\x02\x01\0Courier\0\x32\0\0\0\x1E\0\0\x05\x1B(s3T\0\0", 32);
 
 const char kFileProfile[] = "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
 

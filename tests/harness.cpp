@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
     close(outPipe[0]);
     close(outPipe[1]);
     if (chdir(opt.cwd.c_str()) != 0) _exit(127);
+    if (opt.fileSizeLimit >= 0) {
+      struct rlimit limit = {(rlim_t)opt.fileSizeLimit, (rlim_t)opt.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     for (auto& name : opt.unsetEnv) unsetenv(name.c_str());
     for (auto& kv : opt.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     std::vector<char*> argv;
@@ -68,6 +73,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   }
   close(inPipe[1]);
 
+  if (opt.killAfterUs >= 0) {
+    usleep((useconds_t)opt.killAfterUs);
+    kill(pid, SIGTERM);
+  }
   RunResult r{std::string(), -1};
   fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
   time_t deadline = time(nullptr) + opt.timeoutSeconds;
@@ -98,47 +107,6 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   else if (WIFSIGNALED(wstatus))
     r.status = 128 + WTERMSIG(wstatus);
   return r;
-}
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qt-test-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) std::abort();
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
-  if (std::system(cmd.c_str()) != 0) {
-  }
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), (std::streamsize)bytes.size());
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-bool fileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 std::string pendrelBanner(const std::string& modelAndPort) {

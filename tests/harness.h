@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/text.h"
+
 struct RunResult {
   std::string out;  // everything written to standard output
   int status;       // exit status, or 128 + signal number
@@ -22,36 +25,16 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set or override
   std::vector<std::string> unsetEnv;
   int timeoutSeconds = 20;         // killed after this (status 128 + 9)
+  long fileSizeLimit = -1;         // RLIMIT_FSIZE in bytes, -1: as it is
+  int killAfterUs = -1;            // SIGTERM after this many microseconds
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& opt);
 
-// A fresh empty directory under the system's temporary directory, removed
-// with its contents when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void writeFile(const std::string& path, const std::string& bytes);
-std::string readFile(const std::string& path);  // empty if missing
-bool fileExists(const std::string& path);
-
 // The paths of the built programs, passed in by the build.
 std::string pendrelPath();
 std::string tavletPath();
-
-// "\n" → "\r\n" for writing expectations of console output.
-std::string crlf(const std::string& text);
 
 // The two banner lines of pendrel for a model and port text such as
 // "LaserJetII lpt1" (line feeds; crlf() gives the console form).

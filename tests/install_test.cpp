@@ -1,6 +1,7 @@
 // Installing as a user would: cmake --install into a scratch prefix, then
 // the installed programs run on an installed example; the manual pages
-// render without a warning; cpack builds a Debian package of the same files.
+// render without a warning; cpack builds a Debian package of the same files,
+// which lintian passes.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -58,14 +59,17 @@ bool isExecutable(const std::string& path) {
 }
 
 const char* const kInstalledFiles[] = {
-    "/share/man/man1/pendrel.1",
-    "/share/man/man1/tavlet.1",
+    "/share/man/man1/pendrel.1.gz",
+    "/share/man/man1/tavlet.1.gz",
     "/share/doc/quillotype-tools/README.md",
+    "/share/doc/quillotype-tools/copyright",
+    "/share/doc/quillotype-tools/changelog.gz",
     "/share/doc/quillotype-tools/examples/README.md",
     "/share/doc/quillotype-tools/examples/afm-widths.py",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prt",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prf",
     "/share/doc/quillotype-tools/examples/laserjet2/quiltype.pro",
+    "/share/doc/quillotype-tools/examples/laserjet2/ljii-list.png",  // shown by README.md
     "/share/doc/quillotype-tools/examples/canon/canon.prt",
     "/share/doc/quillotype-tools/examples/canon/canon.prf",
     "/share/doc/quillotype-tools/examples/canon/quiltype.pro",
@@ -87,8 +91,52 @@ TEST_F(Installed, HasTheProgramsManualPagesAndExamples) {
   EXPECT_TRUE(isExecutable(prefix_ + "/bin/pendrel"));
   EXPECT_TRUE(isExecutable(prefix_ + "/bin/tavlet"));
   for (const char* f : kInstalledFiles) EXPECT_TRUE(fileExists(prefix_ + f)) << f;
-  EXPECT_EQ(readFile(prefix_ + "/share/man/man1/pendrel.1"),
-            readFile(kSource + "/man/pendrel.1"));
+}
+
+// Compressed as Debian wants, and reproducibly: gzip's header holds no file
+// name (flags 0) and no time stamp (0), and says "best compression" (2).
+TEST_F(Installed, ManualPagesAndChangelogAreGzippedWithoutNameOrTime) {
+  const struct {
+    const char* installed;
+    const char* source;
+  } kCases[] = {
+      {"/share/man/man1/pendrel.1.gz", "/man/pendrel.1"},
+      {"/share/man/man1/tavlet.1.gz", "/man/tavlet.1"},
+      {"/share/doc/quillotype-tools/changelog.gz", "/packaging/changelog"},
+  };
+  for (const auto& c : kCases) {
+    const std::string path = prefix_ + c.installed;
+    EXPECT_EQ(readFile(path).substr(0, 10), std::string("\x1f\x8b\x08\0\0\0\0\0\x02\x03", 10))
+        << c.installed;
+    RunResult r = shell("gzip -dc '" + path + "'");
+    EXPECT_EQ(r.status, 0) << c.installed;
+    EXPECT_EQ(r.out, readFile(kSource + c.source)) << c.installed;
+  }
+  std::string changelog = readFile(kSource + "/packaging/changelog");
+  EXPECT_EQ(changelog.substr(0, changelog.find(';')), "quillotype-tools (2.0.0) unstable");
+}
+
+// The copyright file names the holder and carries the whole licence text of
+// LICENSE as the indented body of its License field.
+TEST_F(Installed, CopyrightFileCarriesTheLicence) {
+  const std::string copyright = readFile(prefix_ + kDoc + "/copyright");
+  EXPECT_EQ(copyright.substr(0, copyright.find('\n')),
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+  EXPECT_NE(copyright.find("\nCopyright: 2026 Quillotype tools maintainers\n"), std::string::npos)
+      << copyright;
+  const std::string field = "\nLicense: Expat\n";
+  std::size_t at = copyright.find(field);
+  ASSERT_NE(at, std::string::npos) << copyright;
+  std::string text;
+  for (at += field.size(); at < copyright.size() && copyright[at] == ' ';) {
+    std::size_t end = copyright.find('\n', at);
+    std::string line = copyright.substr(at + 1, end - at - 1);
+    text += (line == "." ? "" : line) + "\n";
+    at = end + 1;
+  }
+  const std::string licence = readFile(kSource + "/LICENSE");
+  const std::string body = licence.substr(licence.find("Permission is hereby granted"));
+  EXPECT_EQ(text, body);
 }
 
 TEST_F(Installed, PendrelCompilesAndListsAnInstalledExample) {
@@ -133,22 +181,42 @@ TEST(ManualPages, RenderWithoutWarnings) {
   }
 }
 
-TEST(DebianPackage, HoldsTheInstalledFiles) {
-  if (!onPath("dpkg-deb")) GTEST_SKIP() << "no dpkg-deb";
-  std::string cpack = cmakeCommand();
-  cpack = cpack.substr(0, cpack.rfind('/') + 1) + "cpack";
-  TempDir out;
-  RunResult r = shell("cd '" + buildDir() + "' && '" + cpack + "' -G DEB -B '" + out.path() + "'");
-  ASSERT_EQ(r.status, 0) << r.out;
-  const std::string deb = out.file("quillotype-tools_2.0.0_amd64.deb");
-  r = shell("dpkg-deb -f '" + deb + "' Package Version");
+// The package as a user builds it: cpack -G DEB in the build directory.
+class DebianPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!onPath("dpkg-deb") || !onPath("dpkg-shlibdeps"))
+      GTEST_SKIP() << "no dpkg-deb or dpkg-shlibdeps (tools/install-deps.sh test installs them)";
+    std::string cpack = cmakeCommand();
+    cpack = cpack.substr(0, cpack.rfind('/') + 1) + "cpack";
+    RunResult r =
+        shell("cd '" + buildDir() + "' && '" + cpack + "' -G DEB -B '" + out_.path() + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    deb_ = out_.file("quillotype-tools_2.0.0_amd64.deb");
+  }
+  TempDir out_;
+  std::string deb_;
+};
+
+TEST_F(DebianPackage, HoldsTheInstalledFiles) {
+  RunResult r = shell("dpkg-deb -f '" + deb_ + "' Package Version");
   EXPECT_EQ(r.out, "Package: quillotype-tools\nVersion: 2.0.0\n");
-  r = shell("dpkg-deb -c '" + deb + "'");
+  // dpkg-shlibdeps gives each library's lowest version that will do.
+  r = shell("dpkg-deb -f '" + deb_ + "' Depends");
+  EXPECT_NE(r.out.find("libc6 (>= "), std::string::npos) << r.out;
+  r = shell("dpkg-deb -c '" + deb_ + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" ./usr/bin/pendrel\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" ./usr/bin/tavlet\n"), std::string::npos) << r.out;
   for (const char* f : kInstalledFiles)
     EXPECT_NE(r.out.find(std::string(" ./usr") + f + "\n"), std::string::npos) << f;
+}
+
+TEST_F(DebianPackage, PassesLintian) {
+  if (!onPath("lintian"))
+    GTEST_SKIP() << "lintian is not installed (tools/install-deps.sh test installs it)";
+  RunResult r = shell("lintian --fail-on error,warning --allow-root '" + deb_ + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace

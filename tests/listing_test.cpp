@@ -29,12 +29,15 @@ std::string listConsole(const std::string& out) {
   return at == std::string::npos ? "(no list mode) " + out : out.substr(at);
 }
 
+// A font's line; a label of 54 columns or more has its sample on a line of
+// its own.
 std::string fontLine(const Family& f, int i, const std::string& text, const std::string& select,
                      const std::string& select0) {
   std::string label = i <= 9 ? "\\fn\\f" + std::to_string(i) + " is: "
                              : "\\fn\\fx" + std::to_string(i) + " is: ";
-  return label + text + "\r" + col56(std::to_string(i)) + ": " + select + "Quillotype" + select0 +
-         f.defaultFont + f.newline;
+  std::string end = label.size() + text.size() >= 54 ? f.newline : "";
+  return label + text + end + "\r" + col56(std::to_string(i)) + ": " + select + "Quillotype" +
+         select0 + f.defaultFont + f.newline;
 }
 
 std::string head(const Family& f, const std::string& commentary) {

@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/exit.h"
 #include "runtime/stream.h"
@@ -126,11 +128,30 @@ Stream* openForReading(char* name, std::size_t capacity) {
   }
 }
 
-Stream* createForWriting(char* name, std::size_t capacity, char kind) {
+bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit) {
+  switch (streamReadAll(s, out, limit)) {
+    case ReadAll::complete: return true;
+    case ReadAll::tooLong: return false;
+    case ReadAll::failed:
+      consolePrintf("Can't read the file %s: %s\n", name, std::strerror(streamReadError(s)));
+      break;
+    case ReadAll::noMemory:
+      consolePrintf("Can't read the file %s: no more room in memory\n", name);
+      break;
+  }
+  programExit(1);
+}
+
+void chooseOutput(char* name, std::size_t capacity, const char* inputName,
+                  const struct stat* input, FileTarget* target) {
   for (;;) {
-    if (name[0] != '\0' && askOverwrite(name)) {
-      Stream* s = streamOpen(name, "w", kind == 'a');
-      if (s) return s;
+    if (name[0] != '\0') {
+      // Writing the result would destroy what it is made from.
+      if (isSameFile(input, name)) {
+        consolePrintf("Can't convert %s into %s: they are the same file.\n", inputName, name);
+        programExit(1);
+      }
+      if (askOverwrite(name) && targetPrepare(target, name)) return;
     }
     consolePrintf("Can't open file %s; try another name>", name);
     readLine(name, capacity);

@@ -3,7 +3,12 @@
 // that asks for another name until one opens instead of giving up.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+
+#include "runtime/bytes.h"
+#include "runtime/replace.h"
 
 struct Stream;
 
@@ -37,6 +42,14 @@ Stream* openFile(const char* name, const char* mode);
 // Open for reading, asking for another name until one opens.
 Stream* openForReading(char* name, std::size_t capacity);
 
-// Create for writing (kind 'a': text with CR LF line ends, else binary),
-// asking before overwriting and for another name until one opens.
-Stream* createForWriting(char* name, std::size_t capacity, char kind);
+// Reads the rest of an open input named name into out; false when it holds
+// more than limit bytes (out then holds the first limit). A failed read
+// ends the program with a message naming the file and the reason.
+bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit);
+
+// Where a conversion's result is to go: asks before an existing file is
+// overwritten, and for another name until one can be written there.
+// Nothing is written yet. The input, open under inputName, is never an
+// output: naming it ends the program.
+void chooseOutput(char* name, std::size_t capacity, const char* inputName,
+                  const struct stat* input, FileTarget* target);

@@ -97,18 +97,22 @@ TEST(FileDialogue, ReadingAsksUntilAFileOpens) {
   EXPECT_EQ(out.substr(0, 41), "Can't open file ; try another name>\r\r\nCan");
 }
 
+// Where an output goes: nothing is written by the dialogue itself, and the
+// file chosen takes the bytes written afterwards.
 TEST(FileDialogue, OverwriteQuestionAndRefusal) {
   TempDir dir;
   std::string existing = dir.file("fonts.prf");
   writeFile(existing, "old");
   std::string fresh = dir.file("new.prf");
+  struct stat input = {};
   ConsoleCapture cap("xn" + fresh + "\r");
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", existing.c_str());
-  Stream* s = createForWriting(name, sizeof name, 'b');
-  ASSERT_NE(s, nullptr);
-  streamPuts(s, "a\nb");
-  EXPECT_TRUE(streamClose(s));
+  FileTarget target;
+  chooseOutput(name, sizeof name, "in", &input, &target);
+  EXPECT_EQ(std::string(name), fresh);
+  EXPECT_FALSE(fileExists(fresh));
+  ASSERT_TRUE(targetWrite(&target, "a\nb", 3));
   EXPECT_EQ(readFile(existing), "old");
   EXPECT_EQ(readFile(fresh), "a\nb");
   EXPECT_EQ(cap.text(), existing + " already exists. Do you want to overwrite it (y or n)>x\r\n"
@@ -118,32 +122,43 @@ TEST(FileDialogue, OverwriteQuestionAndRefusal) {
                             "\r\r\n");
 }
 
-TEST(FileDialogue, TextKindWritesCrLfOnce) {
-  TempDir dir;
-  ConsoleCapture cap;
-  char name[kNameCapacity];
-  std::snprintf(name, sizeof name, "%s", dir.file("t.prt").c_str());
-  Stream* s = createForWriting(name, sizeof name, 'a');
-  streamPuts(s, "a\nb\r\nc");
-  EXPECT_TRUE(streamClose(s));
-  EXPECT_EQ(readFile(dir.file("t.prt")), "a\r\nb\r\nc");
-  // The next plain open is binary again.
-  s = openFile(dir.file("b").c_str(), "w");
-  streamPuts(s, "a\nb");
-  streamClose(s);
-  EXPECT_EQ(readFile(dir.file("b")), "a\nb");
-}
-
 TEST(FileDialogue, DirectoryIsNotAFile) {
   TempDir dir;
   std::string file = dir.file("f");
+  struct stat input = {};
   ConsoleCapture cap(file + "\r");
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", dir.path().c_str());
-  Stream* s = createForWriting(name, sizeof name, 'b');
-  ASSERT_NE(s, nullptr);
-  streamClose(s);
+  FileTarget target;
+  chooseOutput(name, sizeof name, "in", &input, &target);
   EXPECT_EQ(cap.text(), "Can't open file " + dir.path() + "; try another name>" + file + "\r\r\n");
+}
+
+TEST(FileDialogue, TheInputIsNeverTheOutput) {
+  // Through a symbolic link or typed at the retry prompt, before any
+  // question about overwriting.
+  TempDir dir;
+  std::string in = dir.file("x.prt");
+  writeFile(in, "text");
+  ASSERT_EQ(symlink("x.prt", dir.file("x.prf").c_str()), 0);
+  struct stat input;
+  ASSERT_EQ(stat(in.c_str(), &input), 0);
+  for (const std::string& keys : {std::string(), in + "\r"}) {
+    ConsoleCapture cap(keys);
+    char name[kNameCapacity];
+    std::snprintf(name, sizeof name, "%s", keys.empty() ? dir.file("x.prf").c_str() : "");
+    FileTarget target;
+    int status = 0;
+    try {
+      chooseOutput(name, sizeof name, in.c_str(), &input, &target);
+    } catch (const ProgramExited& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+    std::string report = "Can't convert " + in + " into " + name + ": they are the same file.\r\n";
+    EXPECT_EQ(cap.text().substr(cap.text().size() - report.size()), report);
+  }
+  EXPECT_EQ(readFile(in), "text");
 }
 
 }  // namespace

@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/front/convert.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
-#include "pendrel/prf/prf_to_prt.h"
-#include "pendrel/prf/prt_to_prf.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/printer/listing.h"
@@ -72,12 +71,12 @@ int main(int argc, char** argv) {
     case 'p':
       consolePrintf("Converting the text file: %s\n", prtName);
       consolePrintf("         to the prf file: %s\n", prfName);
-      convertPrtToPrf(prtName, prfName, sizeof prtName, true);
+      runPrtToPrf(prtName, prfName, sizeof prtName);
       break;
     case 't':
       consolePrintf("Converting the prf file: %s\n", prfName);
       consolePrintf("       to the text file: %s\n", prtName);
-      convertPrfToPrt(prfName, prtName, sizeof prfName);
+      runPrfToPrt(prfName, prtName, sizeof prfName);
       break;
     case 'l':
       consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");

@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kProfileName = "quiltype.pro";
 constexpr std::size_t kWordCapacity = 136;
 constexpr int kMaxBackspaceBytes = 4;
+// Far beyond any profile; one that goes on past it (a device, say) is not.
+constexpr std::size_t kMaxProfileBytes = 64 * 1024;
 
 struct PortName {
   const char* word;
@@ -29,12 +31,15 @@ constexpr PortName kPorts[] = {
     {"serial", 0x40},   {"com1", 0x40}, {"com2", 0x41}, {"file", 0x01},
 };
 
-Stream* findProfile() {
+// Opens the profile; *name is the name it was found under.
+Stream* findProfile(const char** name) {
+  *name = kProfileName;
   Stream* s = openFile(kProfileName, "r");
   static char candidate[kNameCapacity];
   for (int n = 0; !s; n++) {
     if (!pathCandidate(candidate, sizeof candidate, kProfileName, n)) return nullptr;
     if (candidate[0] != '\0') s = openFile(candidate, "r");
+    *name = candidate;
   }
   return s;
 }
@@ -60,10 +65,10 @@ std::uint16_t portFromWord(const char* word, std::size_t length) {
 
 // The model runs to white space or a comma, which is consumed; the end of
 // the file ends it too. Returns the stopping byte.
-int readModel(Stream* in, char* model, bool* tooLong) {
+int readModel(Source* in, char* model, bool* tooLong) {
   std::size_t len = 0;
   int c;
-  while ((c = streamGetc(in)) >= 0 && !isWhite(c) && c != ',') {
+  while ((c = sourceGetc(in)) >= 0 && !isWhite(c) && c != ',') {
     if (len + 1 < kModelCapacity)
       model[len++] = (char)c;
     else
@@ -90,12 +95,20 @@ char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n) {
 }
 
 void readProfile(char* model) {
-  Stream* in = findProfile();
-  if (!in) {
+  const char* name;
+  Stream* file = findProfile(&name);
+  if (!file) {
     consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
     setDefaults(model);
     return;
   }
+  static Bytes bytes;
+  // Read no further than the limit: what lies past it is never reached.
+  bool cut = !readInput(file, name, &bytes, kMaxProfileBytes);
+  streamClose(file);
+  Source source = sourceOver(bytes.data, bytes.size);
+  Source* in = &source;
+
   char word[kWordCapacity];
   readString(in, word, sizeof word);
   skipWhite(in);
@@ -137,5 +150,5 @@ void readProfile(char* model) {
     readString(in, word, sizeof word);
     skipWhite(in);
   }
-  streamClose(in);
+  if (cut && sourceLeft(in) == 0) parseError("Unexpected end-of-file", nullptr);
 }

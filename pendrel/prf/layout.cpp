@@ -2,14 +2,10 @@
 
 #include <cstring>
 
-void prfWriteText(Stream* out, const char* text) {
-  streamWrite(out, text, std::strlen(text) + 1);
+void prfWriteText(Sink* out, const char* text) {
+  sinkPutPlain(out, text, std::strlen(text) + 1);
 }
 
-void prfWriteCounted(Stream* out, const std::uint8_t* counted) {
-  streamWrite(out, counted, (std::size_t)counted[0] + 1);
-}
-
-void prfPatchByte(Stream* out, long offset, int value) {
-  if (streamSeek(out, offset)) streamPutc(out, value & 0xFF);
+void prfWriteCounted(Sink* out, const std::uint8_t* counted) {
+  sinkPutPlain(out, counted, (std::size_t)counted[0] + 1);
 }

@@ -3,9 +3,11 @@
 // 16-bit values are stored low byte first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "runtime/stream.h"
+#include "pendrel/prf/sink.h"
+#include "pendrel/prf/source.h"
 
 constexpr int kPrfMaxFonts = 100;
 constexpr int kPrfMaxColorAttrs = 15;
@@ -17,26 +19,34 @@ inline bool prfHasMinorVersion(int version) { return version >= 3; }
 inline int prfTableEntries(int version) { return version >= 3 ? 256 : 128; }
 inline bool prfHasColorAttrs(int version) { return version >= 2; }
 
-inline void prfWriteByte(Stream* out, int value) { streamPutc(out, value & 0xFF); }
+// The largest file the limits allow: a commentary of 255 characters, 100
+// fonts with names of 79 characters, full strings and 256-entry tables,
+// and 15 colour/attribute entries likewise.
+constexpr std::size_t kPrfMaxBytes = 255 + 1 + 1 + 2 + 2 +
+                                     kPrfMaxFonts * (80 + 1 + 1 + 2 + 2 + 1 + 256 + 256 + 512) +
+                                     1 + kPrfMaxColorAttrs * (80 + 1 + 256 + 256);
+
+inline void prfWriteByte(Sink* out, int value) { sinkPutc(out, value & 0xFF); }
 
 // Low byte, then high byte.
-inline void prfWriteWord(Stream* out, int value) {
-  streamPutc(out, value & 0xFF);
-  streamPutc(out, (value >> 8) & 0xFF);
+inline void prfWriteWord(Sink* out, int value) {
+  sinkPutc(out, value & 0xFF);
+  sinkPutc(out, (value >> 8) & 0xFF);
 }
 
-void prfWriteText(Stream* out, const char* text);  // characters, then 0x00
-void prfWriteCounted(Stream* out, const std::uint8_t* counted);
-void prfPatchByte(Stream* out, long offset, int value);
+void prfWriteText(Sink* out, const char* text);  // characters, then 0x00
+void prfWriteCounted(Sink* out, const std::uint8_t* counted);
 
 // 0..255, or -1 at the end of the input.
-inline int prfReadByte(Stream* in) { return streamGetc(in); }
+inline int prfReadByte(Source* in) { return sourceGetc(in); }
 
 // 0..65535, or -1 when the input ends within the value.
-inline int prfReadWord(Stream* in) {
-  int lo = streamGetc(in);
-  if (lo < 0) return -1;
-  int hi = streamGetc(in);
-  if (hi < 0) return -1;
-  return lo | (hi << 8);
+inline int prfReadWord(Source* in) {
+  if (sourceLeft(in) < 2) {
+    in->pos = in->size;
+    return -1;
+  }
+  int w = in->data[in->pos] | in->data[in->pos + 1] << 8;
+  in->pos += 2;
+  return w;
 }

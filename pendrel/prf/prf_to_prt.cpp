@@ -5,87 +5,97 @@
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
-#include "pendrel/prf/output_check.h"
 #include "pendrel/prf/reader.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 
 namespace {
 constexpr int kNumbersPerLine = 25;
 
+// The text so far and who keeps it when the file turns out damaged.
+const Sink* textSoFar;
+void (*keepText)(const Sink*);
+
+[[noreturn]] void damaged(const char* message, Source* in) {
+  reportParseError(message, in);
+  if (keepText) keepText(textSoFar);
+  programExit(1);
+}
+
 // Every read goes through these: a file that ends early ends the run
 // instead of feeding -1 into a text or a count.
-int needByte(Stream* in) {
+int needByte(Source* in) {
   int c = prfReadByte(in);
-  if (c < 0) parseError("Invalid .prf file format (unexpected end of file)", in);
+  if (c < 0) damaged("Invalid .prf file format (unexpected end of file)", in);
   return c;
 }
 
-int needWord(Stream* in) {
+int needWord(Source* in) {
   int w = prfReadWord(in);
-  if (w < 0) parseError("Invalid .prf file format (unexpected end of file)", in);
+  if (w < 0) damaged("Invalid .prf file format (unexpected end of file)", in);
   return (std::int16_t)(std::uint16_t)w;
 }
 
-void putFormatted(Stream* out, const char* format, int value) {
+void putFormatted(Sink* out, const char* format, int value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, format, value);
-  streamPuts(out, buf);
+  sinkPuts(out, buf);
 }
 
 // "%d" on the hot path: every entry of every width table.
-void putNumber(Stream* out, int value) {
+void putNumber(Sink* out, int value) {
   char buf[12];
-  streamPutPlain(out, buf, (std::size_t)formatDecimal(buf, value));
+  sinkPutPlain(out, buf, (std::size_t)formatDecimal(buf, value));
 }
 
 // A terminated text, copied byte for byte without its 0x00.
-void copyText(Stream* in, Stream* out) {
-  for (int c; (c = needByte(in)) != 0;) streamPutc(out, c);
+void copyText(Source* in, Sink* out) {
+  for (int c; (c = needByte(in)) != 0;) sinkPutc(out, c);
 }
 
 // A counted string as a quoted string, in the forms the reader turns back
 // into the same bytes.
-void copyQuoted(Stream* in, Stream* out) {
-  streamPutc(out, '"');
+void copyQuoted(Source* in, Sink* out) {
+  sinkPutc(out, '"');
   for (int n = needByte(in); n > 0; n--) {
     int c = needByte(in);
     if (c == '"' || c == '\\') {
-      streamPutc(out, c);
-      streamPutc(out, c);
+      sinkPutc(out, c);
+      sinkPutc(out, c);
     } else if (c == 0x1B) {
-      streamPuts(out, "\\e");
+      sinkPuts(out, "\\e");
     } else if (c >= 0x20 && c <= 0x7E) {
-      streamPutc(out, c);
+      sinkPutc(out, c);
     } else {
       char escape[4];
       formatByteEscape(escape, c);
-      streamPutPlain(out, escape, sizeof escape);
+      sinkPutPlain(out, escape, sizeof escape);
     }
   }
-  streamPutc(out, '"');
+  sinkPutc(out, '"');
 }
 
-void copyWidthTable(Stream* in, Stream* out, int entries) {
-  streamPutc(out, '{');
+void copyWidthTable(Source* in, Sink* out, int entries) {
+  sinkPutc(out, '{');
   for (int j = 0; j < entries; j++) {
     putNumber(out, needWord(in));
     if ((j + 1) % kNumbersPerLine == 0)
-      streamPuts(out, "\n ");
+      sinkPuts(out, "\n ");
     else if (j + 1 < entries)
-      streamPutc(out, ' ');
+      sinkPutc(out, ' ');
   }
-  streamPuts(out, "}\n");
+  sinkPuts(out, "}\n");
 }
 }  // namespace
 
-void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
-  Stream* in = openForReading(prfName, capacity);
-  Stream* out = createForWriting(prtName, capacity, 'a');
+void convertPrfToPrt(Source* in, Sink* out, void (*keep)(const Sink* text)) {
+  in->pos = 0;
+  sinkReset(out);
+  textSoFar = out;
+  keepText = keep;
 
-  streamPutc(out, '"');
+  sinkPutc(out, '"');
   copyText(in, out);
-  streamPuts(out, "\"\n");
+  sinkPuts(out, "\"\n");
 
   needByte(in);  // the end-of-text mark, whatever it holds
   int version = needByte(in);
@@ -93,12 +103,13 @@ void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
   if (version > kPrfMaxVersion) {
     consolePrintf("Incompatible PRF file version (%d), requires new Pendrel version.\n",
                   version);
+    if (keep) keep(out);
     programExit(1);
   }
   int entries = prfTableEntries(version);
 
   int fontCount = needByte(in);
-  if (fontCount > kPrfMaxFonts) parseError("Invalid .prf file format (number of fonts)", in);
+  if (fontCount > kPrfMaxFonts) damaged("Invalid .prf file format (number of fonts)", in);
   putFormatted(out, "%d\n", fontCount);
 
   int tablesExpected = needByte(in);
@@ -112,17 +123,15 @@ void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
     putFormatted(out, " %d", pitch > 0 ? pitch : -1);
     putFormatted(out, " %d ", needByte(in));  // modeFlag
     copyQuoted(in, out);
-    streamPutc(out, ' ');
+    sinkPutc(out, ' ');
     copyQuoted(in, out);
-    streamPutc(out, '\n');
+    sinkPutc(out, '\n');
     if (pitch <= 0) {
       tablesExpected--;
       copyWidthTable(in, out, entries);
     }
-    checkOutput(out, prtName);
   }
-  if (tablesExpected != 0)
-    parseError("Invalid .prf file format (number of width tables)", in);
+  if (tablesExpected != 0) damaged("Invalid .prf file format (number of width tables)", in);
 
   int colorAttrCount = 0;
   if (prfHasColorAttrs(version)) {
@@ -130,18 +139,16 @@ void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
     if (colorAttrCount == kPrfEndOfText || colorAttrCount < 0) colorAttrCount = 0;
   }
   if (colorAttrCount > kPrfMaxColorAttrs)
-    parseError("Invalid .prf file format (number of colors/general attributes)", in);
+    damaged("Invalid .prf file format (number of colors/general attributes)", in);
   putFormatted(out, "%d\n", colorAttrCount);
 
   for (int i = 0; i < colorAttrCount; i++) {
     copyText(in, out);
     putFormatted(out, " %d ", needByte(in));  // number
     copyQuoted(in, out);
-    streamPutc(out, ' ');
+    sinkPutc(out, ' ');
     copyQuoted(in, out);
-    streamPutc(out, '\n');
+    sinkPutc(out, '\n');
   }
-
-  streamClose(in);
-  closeOutput(out, prtName);
+  keepText = nullptr;
 }

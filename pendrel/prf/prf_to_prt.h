@@ -1,9 +1,11 @@
-// PRF to description text (PRT), in one streaming pass.
+// PRF to description text (PRT), in one pass over the file's bytes.
 #pragma once
 
-#include <cstddef>
+#include "pendrel/prf/sink.h"
+#include "pendrel/prf/source.h"
 
-// Both names are the caller's buffers of capacity bytes; the file dialogues
-// may replace them with names the user types. Ends the program on a damaged
-// file.
-void convertPrfToPrt(char* prfName, char* prtName, std::size_t capacity);
+// The whole PRF file is in `in`; the text goes to `out`, a text sink,
+// which is emptied first. A damaged file ends the program with status 1
+// after its report; keep (when given) is called first with the text
+// converted up to the damage, the readable part of the file.
+void convertPrfToPrt(Source* in, Sink* out, void (*keep)(const Sink* text));

@@ -12,20 +12,14 @@ using namespace conv;
 
 namespace {
 
-const unsigned char kDemoPrf[] = {
-    0x44, 0x65, 0x6D, 0x6F, 0x00, 0x1A, 0x02, 0x01, 0x00, 0x43, 0x6F,
-    0x75, 0x72, 0x69, 0x65, 0x72, 0x00, 0x32, 0x00, 0x00, 0x00, 0x1E,
-    0x00, 0x00, 0x05, 0x1B, 0x28, 0x73, 0x33, 0x54, 0x00, 0x00};
 
 TEST(PrfToPrt, DemoFileGivesThe47ByteTextAndBack) {
-  ScratchDir dir;
-  const std::string prf((const char*)kDemoPrf, sizeof kDemoPrf);
-  Outcome o = toText(dir, prf);
+  Outcome o = toText(kDemoPrf);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.console, "");
-  EXPECT_EQ(o.output, "\"Demo\"\r\n1\r\nCourier 50 0 0 30 0 \"\\e(s3T\" \"\"\r\n0\r\n");
+  EXPECT_EQ(o.output, kDemoText);
   EXPECT_EQ(o.output.size(), 47u);
-  EXPECT_EQ(toPrf(dir, o.output).output, prf);
+  EXPECT_EQ(toPrf(o.output).output, kDemoPrf);
 }
 
 // A header: commentary, mark, version (and minor byte), counts.
@@ -104,10 +98,9 @@ TEST(PrfToPrt, FileForms) {
       {"15 colour entries", colours.bytes, "\"c\"\n0\n15\n" + colourLines},
       {"100 fonts", hundred.bytes, "\"\"\n100\n" + hundredLines + "0\n"},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome o = toText(dir, c.prf);
+    Outcome o = toText(c.prf);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.console, "");
     EXPECT_EQ(o.output, crlf(c.text));
@@ -128,13 +121,12 @@ TEST(PrfToPrt, WidthTableLayout) {
     const char* last;
   };
   const Case cases[] = {{2, 128, 6, " 125 126 127}"}, {4, 256, 11, " 250 251 252 253 254 255}"}};
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
     Prf p = header("", c.version, 1, 1);
     fixedFont(p, "P", 0);
     for (int j = 0; j < c.entries; j++) p.word(j);
-    Outcome o = toText(dir, p.byte(0).bytes);
+    Outcome o = toText(p.byte(0).bytes);
     ASSERT_EQ(o.status, 0);
     std::vector<std::string> l = lines(o.output);
     ASSERT_EQ(l.size(), 4u + c.tableLines);
@@ -153,8 +145,7 @@ TEST(PrfToPrt, WidthTableLayout) {
 }
 
 TEST(PrfToPrt, CommentaryLineEnds) {
-  ScratchDir dir;
-  Outcome o = toText(dir, header("a\r\nb\nc\rd", 2, 0, 0).byte(0).bytes);
+  Outcome o = toText(header("a\r\nb\nc\rd", 2, 0, 0).byte(0).bytes);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.output, "\"a\r\nb\r\nc\rd\"\r\n0\r\n0\r\n");
 }
@@ -204,25 +195,13 @@ TEST(PrfToPrt, ErrorReports) {
       {"ends inside a colour entry", full.bytes.substr(0, full.bytes.size() - 1), eof,
        "\"x\"\n1\nF 50 1 -1 30 9 \"\\e(s\" \"\"\n1\nC 1 \"ab\" \"c"},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome o = toText(dir, c.prf);
+    Outcome o = toText(c.prf);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, crlf(c.console));
     EXPECT_EQ(o.output, crlf(c.text));
   }
-}
-
-TEST(PrfToPrt, FullDiskIsReported) {
-  ScratchDir dir;
-  writeBytes(dir.file("y.prf"), std::string((const char*)kDemoPrf, sizeof kDemoPrf));
-  Outcome o = run([](char* a, char* b) { convertPrfToPrt(a, b, kNameCapacity); },
-                  dir.file("y.prf"), "/dev/full", "y");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.console,
-            "/dev/full already exists. Do you want to overwrite it (y or n)>y\r\n"
-            "Error writing the file /dev/full: the disk may be full\r\n");
 }
 
 }  // namespace

@@ -1,15 +1,9 @@
 #include "pendrel/prf/prt_to_prf.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
-
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
-#include "pendrel/prf/output_check.h"
 #include "pendrel/prf/reader.h"
 #include "pendrel/prf/tables.h"
-#include "runtime/stream.h"
 
 DescriptionTables description;
 
@@ -19,11 +13,11 @@ constexpr int kVersion2MaxFonts = 15;  // more fonts than the old readers hold
 
 // A negative count would write a count byte announcing records that are
 // not there.
-void rejectNegative(int count, Stream* in) {
+void rejectNegative(int count, Source* in) {
   if (count < 0) parseError("Expected 0 or a positive number", in);
 }
 
-void readName(Stream* in, char* name) {
+void readName(Source* in, char* name) {
   if (readString(in, name, kNameBytes) >= (std::size_t)kNameBytes) {
     consolePrintf("The name is too long: it must be less than %d chars\n", kNameBytes);
     parseError("Expected end of name", in);
@@ -31,7 +25,7 @@ void readName(Stream* in, char* name) {
 }
 
 // A string token with escapes, into a counted string.
-void readEscaped(Stream* in, std::uint8_t* counted) {
+void readEscaped(Source* in, std::uint8_t* counted) {
   char raw[kCountedBytes];
   if (readString(in, raw, sizeof raw) >= sizeof raw) {
     consolePrintf("The string is too long: it must be less than %d chars\n", kCountedBytes);
@@ -41,7 +35,7 @@ void readEscaped(Stream* in, std::uint8_t* counted) {
 }
 
 // Exactly 128 or 256 values between braces; returns the number read.
-int readWidthTable(Stream* in) {
+int readWidthTable(Source* in) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
   int count = 0;
   while (count < kWidthEntries) {
@@ -52,7 +46,7 @@ int readWidthTable(Stream* in) {
   return count;
 }
 
-void writeFont(Stream* out, bool version4) {
+void writeFont(Sink* out, bool version4) {
   const FontRecord& f = description.currentFont;
   prfWriteText(out, f.name);
   prfWriteByte(out, f.height);
@@ -70,11 +64,11 @@ void writeFont(Stream* out, bool version4) {
 }
 
 // The optional colour/attribute section: all entries are read, then written.
-void convertColorAttrs(Stream* in, Stream* out) {
+void convertColorAttrs(Source* in, Sink* out) {
   skipWhite(in);
-  int c = streamGetc(in);
+  int c = sourceGetc(in);
   if (c == kPrfEndOfText || c < 0) return;
-  streamUngetc(in, c);
+  sourceUngetc(in, c);
   int count = readInteger(in);
   if (count > kPrfMaxColorAttrs) {
     consolePrintf("Too many colors/attributes (%d): there must be %d or less\n", count,
@@ -100,18 +94,9 @@ void convertColorAttrs(Stream* in, Stream* out) {
   }
 }
 
-// Deletes the first pass's file before the second. Only a file or a link
-// is deleted: a device named as the output (/dev/null) must survive.
-void removeOutput(const char* name) {
-  struct stat st;
-  if (lstat(name, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-    std::remove(name);
-}
-}  // namespace
-
-void convertPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool version4) {
-  Stream* in = openForReading(prtName, capacity);
-  Stream* out = createForWriting(prfName, capacity, 'b');
+// One pass over the text. Returns true when the description fits version
+// 2 and this was the version-4 pass: the pass then stops after the fonts.
+bool convertPass(Source* in, Sink* out, bool version4) {
   description.colorAttrCount = 0;
 
   std::size_t length = readString(in, description.commentary, kCommentaryBytes);
@@ -133,8 +118,8 @@ void convertPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool ve
   rejectNegative(fontCount, in);
   description.fontCount = (std::int16_t)fontCount;
   prfWriteByte(out, fontCount);
+  std::size_t patchOffset = out->bytes.size;
   prfWriteByte(out, 0);  // widthTableCount, patched at the end
-  long patchOffset = (long)length + (version4 ? 5 : 4);
 
   int tableCounter = 0;
   bool all128 = true;
@@ -155,19 +140,22 @@ void convertPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool ve
       if (values == kWidthEntries) all128 = false;
     }
     writeFont(out, version4);
-    checkOutput(out, prfName);
   }
 
-  if (version4 && all128 && fontCount <= kVersion2MaxFonts) {
-    streamClose(in);
-    closeOutput(out, prfName);
-    removeOutput(prfName);
-    convertPrtToPrf(prtName, prfName, capacity, false);
-    return;
-  }
+  if (version4 && all128 && fontCount <= kVersion2MaxFonts) return true;
 
   convertColorAttrs(in, out);
-  prfPatchByte(out, patchOffset, -tableCounter);
-  streamClose(in);
-  closeOutput(out, prfName);
+  sinkPatch(out, patchOffset, -tableCounter);
+  return false;
+}
+}  // namespace
+
+void convertPrtToPrf(Source* in, Sink* out) {
+  in->pos = 0;
+  sinkReset(out);
+  if (!convertPass(in, out, true)) return;
+  // The first result is thrown away: the same text again, as version 2.
+  in->pos = 0;
+  sinkReset(out);
+  convertPass(in, out, false);
 }

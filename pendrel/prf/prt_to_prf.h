@@ -1,9 +1,12 @@
 // Description text (PRT) to PRF: reads the text with the token reader and
-// writes version 4, or version 2 when the description fits it.
+// builds version 4, or version 2 when the description fits it.
 #pragma once
 
-#include <cstddef>
+#include "pendrel/prf/sink.h"
+#include "pendrel/prf/source.h"
 
-// Both names are the caller's buffers of capacity bytes; the file dialogues
-// may replace them with names the user types. Ends the program on bad text.
-void convertPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool version4);
+// The whole text is in `in`; the PRF bytes go to `out`, which is emptied
+// first. A description that fits version 2 is read a second time to build
+// that version, with every message of the first pass shown again. Ends the
+// program on bad text.
+void convertPrtToPrf(Source* in, Sink* out);

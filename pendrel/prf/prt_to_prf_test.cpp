@@ -21,18 +21,12 @@ std::string hex(const std::string& bytes) {
   return r;
 }
 
-const char kDemoText[] = "Demo\n1\nCourier\n50\n0\n0\n30\n0\n\"\\e(s3T\"\n\"\"\n0\n";
-const unsigned char kDemoPrf[] = {
-    0x44, 0x65, 0x6D, 0x6F, 0x00, 0x1A, 0x02, 0x01, 0x00, 0x43, 0x6F,
-    0x75, 0x72, 0x69, 0x65, 0x72, 0x00, 0x32, 0x00, 0x00, 0x00, 0x1E,
-    0x00, 0x00, 0x05, 0x1B, 0x28, 0x73, 0x33, 0x54, 0x00, 0x00};
 
 TEST(PrtToPrf, DemoExampleGivesThe32Bytes) {
-  ScratchDir dir;
-  Outcome o = toPrf(dir, kDemoText);
+  Outcome o = toPrf(kDemoTokens);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.console, "");
-  EXPECT_EQ(hex(o.output), hex(std::string((const char*)kDemoPrf, sizeof kDemoPrf)));
+  EXPECT_EQ(hex(o.output), hex(kDemoPrf));
 }
 
 // One font of a test description: the pitch as the text gives it, the
@@ -100,10 +94,9 @@ TEST(PrtToPrf, VersionAndTableForms) {
       {"15 fonts with 128-value tables", fifteenTables, 2},
       {"16 fonts with 128-value tables, all padded", sixteenTables, 4},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome o = toPrf(dir, descriptionText(c.fonts));
+    Outcome o = toPrf(descriptionText(c.fonts));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.console, "");
     EXPECT_EQ(hex(o.output), hex(descriptionPrf(c.fonts, c.version)));
@@ -151,10 +144,9 @@ TEST(PrtToPrf, EndOfTextAndColorSection) {
            .counted("")
            .bytes},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome o = toPrf(dir, font + c.tail);
+    Outcome o = toPrf(font + c.tail);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(hex(o.output), hex(fontBytes + c.expected));
   }
@@ -179,8 +171,7 @@ TEST(PrtToPrf, LimitsAccepted) {
     text += name + " 7 " + raw + " \"\"\n";
     p.text(name).byte(7).counted(raw).counted("");
   }
-  ScratchDir dir;
-  Outcome o = toPrf(dir, text);
+  Outcome o = toPrf(text);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.console, "");
   EXPECT_EQ(o.output, p.bytes);
@@ -189,15 +180,14 @@ TEST(PrtToPrf, LimitsAccepted) {
 TEST(PrtToPrf, EscapeWarningsOfTheFontSectionShowTwiceInVersion2) {
   const std::string warnQ = crlf("warning: \\q (\\71 hex) appears in a string\n");
   const std::string warnZ = crlf("warning: \\z (\\7A hex) appears in a string\n");
-  ScratchDir dir;
-  Outcome v2 = toPrf(dir, "C 1 F 50 0 0 30 0 \"\\q\" \"\" 1 R 1 \"\\z\" \"\"");
+  Outcome v2 = toPrf("C 1 F 50 0 0 30 0 \"\\q\" \"\" 1 R 1 \"\\z\" \"\"");
   EXPECT_EQ(v2.status, 0);
   EXPECT_EQ(v2.console, warnQ + warnQ + warnZ);
   EXPECT_EQ(v2.output[3], 2);
 
   std::string table = "{";
   for (int i = 0; i < 256; i++) table += "1 ";
-  Outcome v4 = toPrf(dir, "C 1 F 50 0 0 0 0 \"\\q\" \"\" " + table + "} 1 R 1 \"\\z\" \"\"");
+  Outcome v4 = toPrf("C 1 F 50 0 0 0 0 \"\\q\" \"\" " + table + "} 1 R 1 \"\\z\" \"\"");
   EXPECT_EQ(v4.status, 0);
   EXPECT_EQ(v4.console, warnQ + warnZ);
   EXPECT_EQ(v4.output[3], 4);
@@ -266,27 +256,15 @@ TEST(PrtToPrf, ErrorReports) {
       {"the context stops at 0x1A", "Demo 1 F 50 0 x 30\x1A more",
        "Expecting an integer\njust before: x 30", nullptr, 0},
   };
-  ScratchDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Outcome o = toPrf(dir, c.text);
+    Outcome o = toPrf(c.text);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, crlf(c.console));
     if (c.prf) {
       EXPECT_EQ(hex(o.output), hex(std::string(c.prf, c.prfLength)));
     }
   }
-}
-
-TEST(PrtToPrf, FullDiskIsReported) {
-  ScratchDir dir;
-  writeBytes(dir.file("x.prt"), kDemoText);
-  Outcome o = run([](char* a, char* b) { convertPrtToPrf(a, b, kNameCapacity, true); },
-                  dir.file("x.prt"), "/dev/full", "y");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.console,
-            "/dev/full already exists. Do you want to overwrite it (y or n)>y\r\n"
-            "Error writing the file /dev/full: the disk may be full\r\n");
 }
 
 }  // namespace

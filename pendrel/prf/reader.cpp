@@ -2,7 +2,6 @@
 
 #include "pendrel/console/console.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 
 namespace {
 constexpr int kEndOfText = 0x1A;
@@ -49,63 +48,58 @@ struct TokenSink {
 
 bool isWhite(int c) { return hasClass(c, kWhite); }
 
-void skipWhite(Stream* in) {
-  int c;
-  do c = streamGetc(in);
-  while (isWhite(c));
-  streamUngetc(in, c);
+void skipWhite(Source* in) {
+  std::size_t pos = in->pos;
+  while (pos < in->size && hasClass(in->data[pos], kWhite)) pos++;
+  in->pos = pos;
 }
 
-bool expectChar(int expected, Stream* in, bool consume) {
+bool expectChar(int expected, Source* in, bool consume) {
   skipWhite(in);
-  int c = streamGetc(in);
-  if (c < 0) return false;
-  bool match = (c == expected);
-  if (!(match && consume)) streamUngetc(in, c);
+  if (in->pos >= in->size) return false;
+  bool match = in->data[in->pos] == expected;
+  if (match && consume) in->pos++;
   return match;
 }
 
-std::int16_t readInteger(Stream* in) {
+std::int16_t readInteger(Source* in) {
   // The same steps as expectChar('-') and a token of number characters,
-  // read straight from the stream: width tables make this the hottest path.
-  int c;
-  do c = streamGetc(in);
-  while (hasClass(c, kWhite));
-  bool negative = (c == '-');
-  if (negative) c = streamGetc(in);
-  int count = 0;
-  bool startsWithDigit = isDigit(c);
+  // with the position in a local: width tables make this the hottest path.
+  const unsigned char* p = in->data + in->pos;
+  const unsigned char* end = in->data + in->size;
+  while (p < end && hasClass(*p, kWhite)) p++;
+  bool negative = p < end && *p == '-';
+  if (negative) p++;
+  const unsigned char* start = p;
   // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
   std::uint32_t value = 0;
-  for (; isDigit(c); c = streamGetc(in)) {
-    if (count == kMaxNumberChars) parseError("Number is too long", in);
-    count++;
-    value = value * 10 + (std::uint32_t)(c - '0');
-  }
+  for (; p < end && isDigit(*p); p++) value = value * 10 + (std::uint32_t)(*p - '0');
+  bool startsWithDigit = p > start;
   // Hexadecimal letters still belong to the token, but not to its value.
-  for (; isNumberChar(c); c = streamGetc(in)) {
-    if (count == kMaxNumberChars) parseError("Number is too long", in);
-    count++;
+  while (p < end && isNumberChar(*p)) p++;
+  if (p - start > kMaxNumberChars) {
+    in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;
+    parseError("Number is too long", in);
   }
-  streamUngetc(in, c);
+  in->pos = (std::size_t)(p - in->data);
   if (!startsWithDigit) parseError("Expecting an integer", in);
   value &= 0xFFFF;
   if (negative) value = (0x10000 - value) & 0xFFFF;
   return (std::int16_t)(std::uint16_t)value;
 }
 
-std::size_t readString(Stream* in, char* dest, std::size_t capacity) {
+std::size_t readString(Source* in, char* dest, std::size_t capacity) {
   TokenSink sink{dest, capacity};
   skipWhite(in);
-  int c = streamGetc(in);
+  int c = sourceGetc(in);
   if (c == '"') {
     for (;;) {
-      c = streamGetc(in);
+      c = sourceGetc(in);
       if (c == kEndOfText || c < 0) parseError("Unexpected end-of-file", nullptr);
       if (c == '"') {
-        c = streamGetc(in);
+        c = sourceGetc(in);
         if (c != '"') {
-          streamUngetc(in, c);
+          sourceUngetc(in, c);
           break;
         }
       }
@@ -114,9 +108,9 @@ std::size_t readString(Stream* in, char* dest, std::size_t capacity) {
   } else {
     while (c >= 0 && !isWhite(c) && c != kEndOfText && c != ';') {
       sink.add(c);
-      c = streamGetc(in);
+      c = sourceGetc(in);
     }
-    streamUngetc(in, c);
+    sourceUngetc(in, c);
   }
   sink.finish();
   return sink.length;
@@ -162,16 +156,19 @@ void parseEscapes(const char* text, std::uint8_t* counted) {
   counted[0] = (std::uint8_t)n;
 }
 
-void parseError(const char* message, Stream* in) {
+void reportParseError(const char* message, Source* in) {
   consolePrintf("%s", message);
-  if (in) {
-    consolePrintf("\njust before: ");
-    for (int i = 0; i < kContextBytes; i++) {
-      int c = streamGetc(in);
-      if (c < 0 || c == kEndOfText) break;
-      consolePutc(c);
-    }
+  if (!in) return;
+  consolePrintf("\njust before: ");
+  for (int i = 0; i < kContextBytes; i++) {
+    int c = sourceGetc(in);
+    if (c < 0 || c == kEndOfText) break;
+    consolePutc(c);
   }
+}
+
+void parseError(const char* message, Source* in) {
+  reportParseError(message, in);
   programExit(1);
 }
 

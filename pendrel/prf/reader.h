@@ -6,30 +6,33 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Stream;
+#include "pendrel/prf/source.h"
 
 bool isWhite(int c);
-void skipWhite(Stream* in);
+void skipWhite(Source* in);
 
 // After white space: true if the next byte is expected (consumed only when
 // consume is set); false at the end of the input.
-bool expectChar(int expected, Stream* in, bool consume);
+bool expectChar(int expected, Source* in, bool consume);
 
 // One integer token, taken modulo 65536 as signed.
-std::int16_t readInteger(Stream* in);
+std::int16_t readInteger(Source* in);
 
 // One string token, quoted or not. What does not fit dest (capacity bytes
 // with the terminator) is read and dropped. Returns the length of the
 // token's text, which a 0x00 inside it ends; it may exceed capacity - 1.
-std::size_t readString(Stream* in, char* dest, std::size_t capacity);
+std::size_t readString(Source* in, char* dest, std::size_t capacity);
 
 // Escape processing of a terminated text into a counted string of 256
 // bytes (length byte and up to 255 bytes).
 void parseEscapes(const char* text, std::uint8_t* counted);
 
-// The message, then (with a stream) up to 100 bytes of what follows; ends
+// The message, then (with an input) up to 100 bytes of what follows; ends
 // the program with status 1.
-[[noreturn]] void parseError(const char* message, Stream* in);
+[[noreturn]] void parseError(const char* message, Source* in);
+
+// The same report without the end, for a caller that has more to do first.
+void reportParseError(const char* message, Source* in);
 
 // Decimal value of the text's beginning, wrapping in 16 bits.
 std::int16_t decimalValue(const char* text);

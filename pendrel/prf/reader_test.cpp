@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "runtime/stream.h"
 #include "tests/support/exit_trap.h"
 
 namespace {
@@ -28,10 +27,17 @@ Outcome capture(Fn fn) {
   return o;
 }
 
-std::string rest(Stream* s) {
+// Input bytes held for as long as the reader works on them.
+struct Held {
+  std::string bytes;
+  Source in;
+  explicit Held(const std::string& b) : bytes(b), in(sourceOver(bytes.data(), bytes.size())) {}
+};
+
+std::string rest(Source* s) {
   std::string r;
   int c;
-  while ((c = streamGetc(s)) >= 0) r += (char)c;
+  while ((c = sourceGetc(s)) >= 0) r += (char)c;
   return r;
 }
 
@@ -62,7 +68,8 @@ TEST(ReadInteger, Cases) {
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.input);
-    Stream* in = memoryInput(c.input);
+    Held held(c.input);
+    Source* in = &held.in;
     int value = 0;
     Outcome o = capture([&] { value = readInteger(in); });
     EXPECT_EQ(o.console, c.console);
@@ -70,7 +77,6 @@ TEST(ReadInteger, Cases) {
       EXPECT_EQ(o.status, -1);
       EXPECT_EQ(value, c.value);
       EXPECT_EQ(rest(in), c.left);
-      streamClose(in);
     } else {
       EXPECT_EQ(o.status, 1);
     }
@@ -99,19 +105,20 @@ TEST(ReadString, QuotedUnquotedAndCut) {
   };
   for (const StringCase& c : cases) {
     SCOPED_TRACE(c.input);
-    Stream* in = memoryInput(c.input);
+    Held held(c.input);
+    Source* in = &held.in;
     char dest[5];
     std::size_t len = readString(in, dest, sizeof dest);
     EXPECT_EQ(std::string(dest), c.text.substr(0, 4));
     EXPECT_EQ(len, c.length);
     EXPECT_EQ(rest(in), c.left);
-    streamClose(in);
   }
 }
 
 TEST(ReadString, UnclosedQuoteHasNoContext) {
   for (const char* input : {"\"abc", "\"ab\x1a" "cd\""}) {
-    Stream* in = memoryInput(input);
+    Held held(input);
+    Source* in = &held.in;
     char dest[80];
     Outcome o = capture([&] { readString(in, dest, sizeof dest); });
     EXPECT_EQ(o.status, 1);
@@ -170,13 +177,14 @@ TEST(DecimalValue, Table) {
 
 TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
   std::string longTail(150, 'x');
-  Stream* in = memoryInput("\n" + longTail);
+  Held held("\n" + longTail);
+  Source* in = &held.in;
   Outcome o = capture([&] { parseError("Bad", in); });
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.console, "Bad\r\njust before: \r\n" + std::string(99, 'x'));
 
-  in = memoryInput("ab\x1a" "cd");
-  o = capture([&] { parseError("Bad", in); });
+  Held endOfText("ab\x1a" "cd");
+  o = capture([&] { parseError("Bad", &endOfText.in); });
   EXPECT_EQ(o.console, "Bad\r\njust before: ab");
 
   o = capture([&] { parseError("No context", nullptr); });
@@ -185,13 +193,13 @@ TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
 }
 
 TEST(ExpectChar, LooksAheadOrConsumes) {
-  Stream* in = memoryInput("  ,x");
+  Held held("  ,x");
+  Source* in = &held.in;
   EXPECT_TRUE(expectChar(',', in, false));
   EXPECT_TRUE(expectChar(',', in, true));
   EXPECT_FALSE(expectChar(',', in, true));
   EXPECT_EQ(rest(in), "x");
   EXPECT_FALSE(expectChar(',', in, false));  // end of input
-  streamClose(in);
 }
 
 }  // namespace

@@ -46,11 +46,10 @@ TEST(RoundTrip, EveryByteValue) {
   prf.byte(0);
   text += "0\n";
 
-  ScratchDir dir;
-  Outcome t = toText(dir, prf.bytes);
+  Outcome t = toText(prf.bytes);
   ASSERT_EQ(t.status, 0);
   EXPECT_EQ(t.output, crlf(text));
-  Outcome p = toPrf(dir, t.output);
+  Outcome p = toPrf(t.output);
   ASSERT_EQ(p.status, 0);
   EXPECT_EQ(p.console, "");
   EXPECT_EQ(p.output, prf.bytes);
@@ -159,7 +158,6 @@ class Generator {
 TEST(RoundTrip, RandomDescriptions) {
   std::bitset<256> seen;
   int versions[5] = {};
-  ScratchDir dir;
   for (unsigned seed = 1; seed <= 120; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Generator g(seed);
@@ -204,7 +202,7 @@ TEST(RoundTrip, RandomDescriptions) {
       text += g.white() + "\x1A" + "4 not read";
     }
 
-    Outcome prf1 = toPrf(dir, text);
+    Outcome prf1 = toPrf(text);
     ASSERT_EQ(prf1.status, 0) << prf1.console;
     ASSERT_EQ(prf1.console, "");
     int version = all128 && fonts <= 15 ? 2 : 4;
@@ -216,13 +214,13 @@ TEST(RoundTrip, RandomDescriptions) {
     EXPECT_EQ((unsigned char)prf1.output[counts], fonts);
     EXPECT_EQ((unsigned char)prf1.output[counts + 1], tables);
 
-    Outcome text2 = toText(dir, prf1.output);
+    Outcome text2 = toText(prf1.output);
     ASSERT_EQ(text2.status, 0) << text2.console;
-    Outcome prf2 = toPrf(dir, text2.output);
+    Outcome prf2 = toPrf(text2.output);
     ASSERT_EQ(prf2.status, 0) << prf2.console;
     // A file without a colour section comes back with a count of 0.
     EXPECT_EQ(prf2.output, colours ? prf1.output : prf1.output + std::string(1, '\0'));
-    Outcome text3 = toText(dir, prf2.output);
+    Outcome text3 = toText(prf2.output);
     EXPECT_EQ(text3.output, text2.output);
   }
   EXPECT_GT(versions[2], 20);

@@ -95,7 +95,7 @@ TEST(Channel, NotReadyDialogueRetriesTheSameBytesUntilTheyGo) {
     EXPECT_EQ(memorySink().lastKind, r.kind);
     EXPECT_EQ(memorySink().lastUnit, r.unit);
     EXPECT_EQ(memorySink().pauses, (std::vector<int>{kPrPauseMs, kPrRetryMs, kPrRetryMs}));
-    EXPECT_EQ(console.text(), crlfText(dialogue(r.where)));
+    EXPECT_EQ(console.text(), crlf(dialogue(r.where))) << r.where;
   }
 }
 
@@ -108,7 +108,7 @@ TEST(Channel, EveryStallGetsTheWholeDialogue) {
   memorySink().refuse = 1;
   prPutc('2');
   EXPECT_EQ(printer.take(), "2");
-  EXPECT_EQ(console.text(), crlfText(dialogue("parallel port LPT1") + dialogue("parallel port LPT1")));
+  EXPECT_EQ(console.text(), crlf(dialogue("parallel port LPT1") + dialogue("parallel port LPT1")));
   EXPECT_EQ(memorySink().pauses, (std::vector<int>{kPrPauseMs, kPrPauseMs}));
 }
 
@@ -169,7 +169,7 @@ TEST(Channel, FailuresNoWaitMendsEndTheRun) {
     } catch (const ProgramExited& e) {
       EXPECT_EQ(e.status, 1);
     }
-    EXPECT_EQ(console.text(), crlfText(r.message));
+    EXPECT_EQ(console.text(), crlf(r.message));
     EXPECT_EQ(memorySink().pauses.size(), 0u);
     EXPECT_EQ(memorySink().lastKind, r.kind);
   }

@@ -1,6 +1,8 @@
 #include "pendrel/printer/listing.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,23 +10,41 @@
 #include "pendrel/prf/layout.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
+#include "runtime/bytes.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 
 namespace {
-using OutFn = void (*)(const char* format, ...);
-
 void* (*allocate)(std::size_t) = std::malloc;
 
 constexpr int kLineDots = 50;  // one printed line, 1/6 inch
 
+// The printed page: 80 columns of the default font fit across it, 63 lines
+// down. A line of text keeps to 78 columns; a break at a blank further left
+// than column 41 would leave too short a line. The samples' numbers take the
+// columns from 55 on. A page ends after 60 lines.
+constexpr int kLastColumn = 78;
+constexpr int kFirstBreakColumn = 41;
+constexpr int kSampleColumn = 54;
+constexpr int kPageLines = 60;
+
+// The text of the line being printed, held from its first column until the
+// line is complete, so that a line too long for the page can be broken at a
+// blank; and the line ends on the current page.
+struct PrintLine {
+  char held[kLastColumn + 1];
+  int columns;
+  int lineEnds;
+};
+
 // One load: the input, where the text goes, and how to report damage.
 struct Load {
-  Stream* in;
+  Source* in;
+  bool cut;  // the file goes on past the largest valid one
   const char* name;
   bool printer;  // level 3
-  OutFn out;
   bool consoleMidLine;  // level 1 is echoing the commentary
+  PrintLine line;
 };
 
 constexpr char kNotAvailable[] = "native fonts not available.\n";
@@ -32,21 +52,104 @@ constexpr char kNotAvailable[] = "native fonts not available.\n";
 // The file is cut short: nothing it would have told can be trusted.
 bool endedEarly(Load& ld) {
   if (ld.consoleMidLine) consolePutc('\n');
-  consolePrintf("The .prf file '%s' ends too early, %s", ld.name, kNotAvailable);
+  if (ld.cut)
+    consolePrintf("The .prf file '%s' is longer than any valid one, %s", ld.name, kNotAvailable);
+  else
+    consolePrintf("The .prf file '%s' ends too early, %s", ld.name, kNotAvailable);
   return false;
 }
 
-void newline(Load& ld) { listNewline(ld.printer); }
+// Anything printed at the start of a line after a full page begins a new
+// page; empty lines never do, so no page comes out blank.
+void startPrinting(PrintLine& line) {
+  if (line.lineEnds < kPageLines) return;
+  prFormFeed();
+  line.lineEnds = 0;
+}
 
-// One byte of text, as "%c" through the level's output gives it, without a
-// formatted print per byte of every name.
-void outByte(Load& ld, int c) {
-  if (ld.printer) {
-    const char text[2] = {(char)c, 0};
-    prPuts(text);
-  } else {
-    consolePutc(c);
+void sendHeld(PrintLine& line, int n) {
+  if (n == 0) return;
+  startPrinting(line);
+  for (int i = 0; i < n; i++) prPutc((unsigned char)line.held[i]);
+}
+
+void lineEnd(PrintLine& line) {
+  listNewline(true);
+  line.lineEnds++;
+}
+
+// The line is complete: it goes out as it is.
+void flushLine(PrintLine& line) {
+  sendHeld(line, line.columns);
+  line.columns = 0;
+}
+
+void newline(Load& ld) {
+  if (!ld.printer) {
+    listNewline(false);
+    return;
   }
+  PrintLine& line = ld.line;
+  flushLine(line);
+  // Only an empty line can end past a full page: it is left out, as it
+  // would fall off the bottom (and with moves by rows eject a page).
+  if (line.lineEnds >= kPageLines) return;
+  lineEnd(line);
+}
+
+// One byte of the listing's text on the printer. A CR or LF in the text
+// starts its own line; a line that would pass the last column is broken at
+// its last blank in reach (which is dropped), else after the last column.
+void printText(PrintLine& line, int c) {
+  if (c == '\r' || c == '\n') {
+    flushLine(line);
+    prPuts(c == '\n' ? "\n" : "\r");
+    return;
+  }
+  line.held[line.columns++] = (char)c;
+  if (line.columns <= kLastColumn) return;
+  int cut = kLastColumn, skip = 0;
+  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
+    if (line.held[k] == ' ') {
+      cut = k;
+      skip = 1;
+      break;
+    }
+  }
+  sendHeld(line, cut);
+  lineEnd(line);
+  line.columns -= cut + skip;
+  std::memmove(line.held, line.held + cut + skip, line.columns);
+}
+
+// Formatted text of the listing on the printer.
+void show(Load& ld, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void show(Load& ld, const char* format, ...) {
+  char text[80];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  for (const char* p = text; *p; p++) printText(ld.line, (unsigned char)*p);
+}
+
+// One byte of text, as "%c" through the level's output gives it.
+void outByte(Load& ld, int c) {
+  if (ld.printer)
+    printText(ld.line, c);
+  else
+    consolePutc(c);
+}
+
+// A sample goes after its line's text, or on a line of its own when that
+// text reaches into the sample's columns.
+void startSample(Load& ld) {
+  PrintLine& line = ld.line;
+  bool ownLine = line.columns >= kSampleColumn;
+  flushLine(line);
+  if (ownLine) lineEnd(line);
+  startPrinting(line);
+  prPuts("\r");
 }
 
 // A terminated text; on the printer each byte is shown.
@@ -65,6 +168,7 @@ bool readCounted(Load& ld, std::uint8_t** slot, const char* what) {
   if (length < 0) return endedEarly(ld);
   std::uint8_t* s = (std::uint8_t*)allocate(length + 1);
   if (!s) {
+    if (ld.printer) flushLine(ld.line);
     consolePrintf("%s: No more room in memory\n", what);
     programExit(1);
   }
@@ -90,20 +194,20 @@ bool readFont(Load& ld, int i, int version) {
   NativeFont& font = nativeFontTable.entries[i];
   if (ld.printer) {
     if (i <= 9)
-      ld.out("\\fn\\f%c is: ", '0' + i);
+      show(ld, "\\fn\\f%c is: ", '0' + i);
     else
-      ld.out("\\fn\\fx%02d is: ", i);
+      show(ld, "\\fn\\fx%02d is: ", i);
   }
   if (!readText(ld)) return false;
 
   int height = prfReadByte(ld.in);
   if (height < 0) return endedEarly(ld);
   font.height = (std::uint16_t)height;
-  if (ld.printer) ld.out(", %d points, ", height * 72 / 300);
+  if (ld.printer) show(ld, ", %d points, ", height * 72 / 300);
 
   int style = prfReadByte(ld.in);
   if (style < 0) return endedEarly(ld);
-  if (ld.printer) ld.out("%s", style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
+  if (ld.printer) show(ld, "%s", style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
 
   int extra = prfReadWord(ld.in);
   int pitchWord = extra < 0 ? -1 : prfReadWord(ld.in);
@@ -119,9 +223,9 @@ bool readFont(Load& ld, int i, int version) {
   }
   if (ld.printer) {
     if (pitch >= 1)
-      ld.out("%4.1f cpi", 300.0 / pitch);
+      show(ld, "%4.1f cpi", 300.0 / pitch);
     else
-      ld.out("proportional");
+      show(ld, "proportional");
   }
 
   int modeFlag = prfReadByte(ld.in);
@@ -130,10 +234,10 @@ bool readFont(Load& ld, int i, int version) {
   if (!readCounted(ld, &font.selectString, "Native Font String")) return false;
 
   if (ld.printer) {
-    ld.out("\r");
-    ld.out("%56d: ", i);
+    startSample(ld);
+    prPrintf("%56d: ", i);
     prSelectFont(i);
-    ld.out("Quillotype");
+    prPuts("Quillotype");
     prSelectFont(0);
     prSelectFont(-1);
     newline(ld);
@@ -156,17 +260,17 @@ bool readFont(Load& ld, int i, int version) {
 bool readColorAttr(Load& ld, int j) {
   NativeColorAttr& entry = nativeColorAttrTable.entries[j];
   int label = j < 10 ? '0' + j : 'a' + (j - 10);
-  if (ld.printer) ld.out("\\e%c is: ", label);
+  if (ld.printer) show(ld, "\\e%c is: ", label);
   if (!readText(ld)) return false;
   int number = prfReadByte(ld.in);
   if (number < 0) return endedEarly(ld);
   entry.number = (std::uint8_t)number;
   if (!readCounted(ld, &entry.attrString, "Color/General Attributes String")) return false;
   if (ld.printer) {
-    ld.out("\r");
-    ld.out("%56c: ", label);
+    startSample(ld);
+    prPrintf("%56c: ", label);
     prSelectAttr(j);
-    ld.out("Quillotype");
+    prPuts("Quillotype");
     prSelectAttr(0);
     newline(ld);
   }
@@ -179,7 +283,9 @@ bool loadFile(Load& ld) {
   if (ld.printer) {
     prInit();
     prSelectFont(-1);
-    ld.out(".prf file: %s  (", ld.name);
+    show(ld, ".prf file: ");
+    for (const char* p = ld.name; *p; p++) printText(ld.line, (unsigned char)*p);
+    show(ld, "  (");
   }
   ld.consoleMidLine = !ld.printer;
   for (;;) {
@@ -190,10 +296,10 @@ bool loadFile(Load& ld) {
   }
   ld.consoleMidLine = false;
   if (ld.printer) {
-    ld.out(")");
+    show(ld, ")");
     newline(ld);
     newline(ld);
-    ld.out("The native font numbers for this .prf file are as follows");
+    show(ld, "The native font numbers for this .prf file are as follows");
     newline(ld);
   }
   newline(ld);
@@ -242,7 +348,7 @@ bool loadFile(Load& ld) {
   }
   nativeColorAttrTable.colorAttrCount = (std::int16_t)count;
   if (ld.printer && count != 0) {
-    ld.out("The Color/Attribute numbers for this .prf file are as follows");
+    show(ld, "The Color/Attribute numbers for this .prf file are as follows");
     newline(ld);
   }
   newline(ld);
@@ -264,28 +370,36 @@ void listNewline(bool onPrinter) {
 void setListingAllocator(void* (*alloc)(std::size_t)) { allocate = alloc ? alloc : std::malloc; }
 
 void loadNativeFonts(const char* prfName, int level) {
-  Stream* in = openFile(prfName, "r");
-  if (!in) {
+  Stream* file = openFile(prfName, "r");
+  if (!file) {
     consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", prfName);
     nativeFontTable.fontCount = 0;
     return;
   }
+  // No valid file is longer, so no more is read: a device or an endless
+  // input ends here too.
+  static Bytes bytes;
+  bool cut = !readInput(file, prfName, &bytes, kPrfMaxBytes);
+  streamClose(file);
+  Source in = sourceOver(bytes.data, bytes.size);
   clearNativeTables();
   Load ld;
-  ld.in = in;
+  ld.in = &in;
+  ld.cut = cut;
   ld.name = prfName;
   ld.printer = level == 3;
-  ld.out = ld.printer ? prPrintf : consolePrintf;
   ld.consoleMidLine = false;
+  ld.line.columns = 0;
+  ld.line.lineEnds = 0;
   bool loaded = loadFile(ld);
-  streamClose(in);
   if (!loaded) {
     // Nothing of a rejected file stays selectable; the page is left as is.
+    if (ld.printer) flushLine(ld.line);
     clearNativeTables();
     return;
   }
   if (ld.printer) {
-    newline(ld);
+    lineEnd(ld.line);  // even on a full page: the end stays as it is
     prFormFeed();
     prReset();
   }

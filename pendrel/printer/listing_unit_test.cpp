@@ -10,30 +10,22 @@
 #include "pendrel/printer/listing_test_support.h"
 #include "pendrel/printer/printer_test_sink.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/files.h"
 
 namespace {
 // Runs in a fresh directory so the listing can name its file briefly.
 class Listing : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/listing_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     ASSERT_EQ(getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   }
   void TearDown() override {
     setListingAllocator(nullptr);
-    std::remove("t.prf");
     ASSERT_EQ(chdir(old_), 0);
-    rmdir(dir_.c_str());
   }
-  void write(const std::string& bytes) {
-    std::FILE* fp = std::fopen("t.prf", "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), fp);
-    std::fclose(fp);
-  }
-  std::string dir_;
+  void write(const std::string& bytes) { writeFile("t.prf", bytes); }
+  TempDir dir_;
   char old_[4096];
 };
 
@@ -181,6 +173,178 @@ TEST_F(Listing, LabelsPastNineAndTheDescriptions) {
   EXPECT_NE(bytes.find("\r" + col56("e") + ": oQuillotypea" + f.newline), std::string::npos);
 }
 
+std::string repeat(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
+std::string fontLabel(int i) {
+  return i <= 9 ? "\\fn\\f" + std::to_string(i) + " is: " : "\\fn\\fx" + std::to_string(i) + " is: ";
+}
+
+TEST_F(Listing, CommentaryIsBrokenToFitTheLine) {
+  // ".prf file: t.prf  (" takes columns 1 to 19; its blanks are too far left.
+  const std::string prefix = ".prf file: t.prf  (";
+  const std::string a(1, 'a');
+  struct Row {
+    const char* what;
+    std::string commentary;
+    std::vector<std::string> lines;  // as printed, ")" included
+  };
+  const Row rows[] = {
+      {"78 columns stay whole", std::string(58, 'a'), {prefix + std::string(58, 'a') + ")"}},
+      {"blanks at columns 29, 39 ... 79, 225 columns",
+       repeat(20, "abcdefghi ") + "finis",
+       {prefix + repeat(5, "abcdefghi ") + "abcdefghi", repeat(6, "abcdefghi ") + "abcdefghi",
+        repeat(7, "abcdefghi ") + "finis)"}},
+      {"last blank in reach at column 41",
+       std::string(21, 'a') + " " + std::string(38, 'b') + " c",
+       {prefix + std::string(21, 'a'), std::string(38, 'b') + " c)"}},
+      {"blank at column 40 is out of reach",
+       std::string(20, 'a') + " " + std::string(50, 'b'),
+       {prefix + std::string(20, 'a') + " " + std::string(38, 'b'), std::string(12, 'b') + ")"}},
+      {"200 columns without a blank", std::string(200, 'x'),
+       {prefix + std::string(59, 'x'), std::string(78, 'x'), std::string(63, 'x') + ")"}},
+      {"CR and LF start the count again",
+       "abc\r\n" + std::string(77, 'd') + " e",
+       {prefix + "abc\r\r\n" + std::string(77, 'd'), "e)"}},
+  };
+  Family f = familyFor(0x115);
+  for (const Row& r : rows) {
+    write(prfFile(2, r.commentary, {}));
+    SinkPrinter printer;
+    ConsoleCapture console;
+    loadNativeFonts("t.prf", 1);
+    EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
+    printer.take();
+    loadNativeFonts("t.prf", 3);
+    std::string head = f.init + f.defaultFont;
+    for (const std::string& line : r.lines) head += line + f.newline;
+    head += f.newline + "The native font numbers";
+    std::string bytes = printer.take();
+    EXPECT_EQ(bytes.substr(0, head.size()), head) << r.what;
+  }
+}
+
+TEST_F(Listing, SamplesKeepClearOfLongLines) {
+  // Font 0's line is its label (11 columns), the name and ", 12 points,
+  // 10.0 cpi" (21 columns).
+  struct Row {
+    int nameLength;
+    std::string line;  // as printed before the sample
+  };
+  const Row rows[] = {
+      {21, fontLabel(0) + std::string(21, 'N') + ", 12 points, 10.0 cpi"},
+      {22, fontLabel(0) + std::string(22, 'N') + ", 12 points, 10.0 cpi" + "\n"},
+      {46, fontLabel(0) + std::string(46, 'N') + ", 12 points, 10.0 cpi" + "\n"},
+      {60, fontLabel(0) + std::string(60, 'N') + ", 12\npoints, 10.0 cpi"},
+      {110, fontLabel(0) + std::string(67, 'N') + "\n" + std::string(43, 'N') +
+                ", 12 points, 10.0 cpi\n"},
+  };
+  for (int type : {0x115, 0x132, 0x110}) {
+    Family f = familyFor(type);
+    for (const Row& r : rows) {
+      TestFont font = courier();
+      font.name = std::string(r.nameLength, 'N');
+      write(prfFile(2, "", {font}));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      loadNativeFonts("t.prf", 3);
+      std::string line;
+      for (char c : r.line) line += c == '\n' ? f.newline : std::string(1, c);
+      std::string expected = line + "\r" + col56("0") + ": \x1b(s3TQuillotype\x1b(s3T" +
+                             f.defaultFont + f.newline + f.newline;
+      EXPECT_NE(printer.take().find(f.newline + f.newline + expected), std::string::npos)
+          << type << " " << r.nameLength;
+    }
+  }
+}
+
+std::vector<TestFont> numberedFonts(int n) {
+  std::vector<TestFont> fonts;
+  for (int i = 0; i < n; i++) fonts.push_back({"F" + std::to_string(i), 50, 0, 0, 30, 0, "s", "", {}});
+  return fonts;
+}
+
+char entryLabel(int j) { return (char)(j < 10 ? '0' + j : 'a' + (j - 10)); }
+
+// The listing of numberedFonts(fonts) and as many entries C0... (entry j's
+// string is its label), with a form feed before the fonts and entries given
+// (entry -1: the heading).
+struct Paged {
+  int fonts, entries;
+  std::vector<int> feedBeforeFont, feedBeforeEntry;
+  bool fullAfterFonts;  // the empty lines after the fonts fall past a full page
+};
+
+std::string pagedListing(const Family& f, const Paged& p) {
+  auto feed = [](const std::vector<int>& at, int i) {
+    for (int a : at)
+      if (a == i) return std::string("\x0c");
+    return std::string();
+  };
+  std::string s = f.init + f.defaultFont + ".prf file: t.prf  (p)" + f.newline + f.newline +
+                  "The native font numbers for this .prf file are as follows" + f.newline +
+                  f.newline;
+  for (int i = 0; i < p.fonts; i++)
+    s += feed(p.feedBeforeFont, i) +
+         fontLine(f, fontLabel(i), "F" + std::to_string(i) + ", 12 points, 10.0 cpi", i, "s", "s");
+  std::string empty = p.fullAfterFonts ? "" : f.newline;
+  s += empty;
+  if (p.entries > 0)
+    s += feed(p.feedBeforeEntry, -1) +
+         "The Color/Attribute numbers for this .prf file are as follows" + f.newline;
+  s += empty;
+  for (int j = 0; j < p.entries; j++) {
+    char c = entryLabel(j);
+    s += feed(p.feedBeforeEntry, j) + "\\e" + c + " is: C" + std::to_string(j) + "\r" +
+         col56(std::string(1, c)) + ": " + c + "Quillotype0" + f.newline;
+  }
+  return s + f.newline + "\x0c" + f.reset;
+}
+
+TEST_F(Listing, PagesOfSixtyLines) {
+  const Paged rows[] = {
+      // 4 lines of headings and fonts 0-55; fonts 56-99, 3 lines and entries
+      // 0-12; entries 13 and 14
+      {100, 15, {56}, {13}, false},
+      // an empty line ends the page, the heading starts the next
+      {55, 1, {}, {-1}, false},
+      // nothing is left for another page
+      {56, 0, {}, {}, true},
+      {57, 0, {56}, {}, false},
+  };
+  for (int type : {0x115, 0x132, 0x110}) {
+    Family f = familyFor(type);
+    for (const Paged& r : rows) {
+      std::vector<TestColorAttr> entries;
+      for (int j = 0; j < r.entries; j++)
+        entries.push_back({"C" + std::to_string(j), j, std::string(1, entryLabel(j)), ""});
+      write(prfFile(2, "p", numberedFonts(r.fonts), entries));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      loadNativeFonts("t.prf", 3);
+      EXPECT_EQ(printer.take(), pagedListing(f, r)) << type << ": " << r.fonts << " fonts";
+    }
+  }
+
+  // A sample on a line of its own can start the next page.
+  std::vector<TestFont> fonts = numberedFonts(56);
+  fonts[55].name = std::string(22, 'L');
+  write(prfFile(2, "p", fonts, {}));
+  SinkPrinter printer;
+  ConsoleCapture console;
+  loadNativeFonts("t.prf", 3);
+  Family f = familyFor(0x115);
+  std::string tail = fontLabel(55) + fonts[55].name + ", 12 points, 10.0 cpi" + f.newline +
+                     "\x0c\r" + col56("55") + ": sQuillotypes" + f.defaultFont +
+                     repeat(4, f.newline) + "\x0c" + f.reset;
+  std::string bytes = printer.take();
+  ASSERT_GE(bytes.size(), tail.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+}
+
 TEST_F(Listing, MissingFileLeavesNoFonts) {
   write(prfFile(2, "Demo", {courier()}));
   SinkPrinter printer;
@@ -242,7 +406,7 @@ TEST_F(Listing, RejectedFilesLeaveNoFontsAndNoPageEnd) {
 TEST_F(Listing, EveryEarlyEndIsRejected) {
   TestFont t = timesItalic();
   t.widths = widthRun(256, 0);
-  std::string good = prfFile(4, "Demo", {courier(), t}, {{"Red", 9, "R\0\n", "cc"}});
+  std::string good = prfFile(4, "Demo", {courier(), t}, {{"Red", 9, std::string("R\0\n", 3), "cc"}});
   std::size_t afterFonts = prfFile(4, "Demo", {courier(), t}, {}, false).size();
   for (std::size_t n = 0; n < good.size(); n++) {
     write(good.substr(0, n));

@@ -9,6 +9,7 @@
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/settings/settings.h"
+#include "tests/support/text.h"
 
 struct MemorySink {
   std::string bytes;
@@ -83,13 +84,3 @@ class SinkPrinter {
   PrinterDevice device_ = {memoryWrite,    memoryFinish,  memoryTarget,
                            memoryVariable, memoryProblem, memoryPause};
 };
-
-// Console text as the console shows it: each LF as CR LF.
-inline std::string crlfText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}

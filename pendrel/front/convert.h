@@ -1,0 +1,14 @@
+// The two conversions as a run does them: the input is opened (asking for
+// another name until one opens) and read whole, the output is chosen
+// (asking before an existing file is overwritten), the conversion runs in
+// memory, and only its complete result is written. A run that fails leaves
+// the output as it was, except that the text of a damaged PRF file keeps
+// what could be read of it.
+#pragma once
+
+#include <cstddef>
+
+// Both names are the caller's buffers of capacity bytes; the dialogues may
+// replace them with names the user types.
+void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity);
+void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity);

@@ -1,0 +1,239 @@
+#include "runtime/replace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "runtime/exit.h"
+#include "runtime/term.h"
+
+namespace {
+constexpr int kMaxLinks = 40;  // as the system follows them
+constexpr int kFifoRetryMs = 50;
+
+// The temporary file's name while it has one, so that an end of the
+// program, a fatal signal included, can remove it.
+char pendingTemp[kTargetPathCapacity];
+
+void removePendingTemp() {
+  if (pendingTemp[0] != '\0') unlink(pendingTemp);
+}
+
+// The directory part of path ("." when there is none), with a slash.
+void directoryOf(const char* path, char* dir, std::size_t capacity) {
+  const char* slash = std::strrchr(path, '/');
+  if (!slash)
+    std::snprintf(dir, capacity, "./");
+  else
+    std::snprintf(dir, capacity, "%.*s", (int)(slash - path + 1), path);
+}
+
+// Follows name through its symbolic links to the file they end at, which
+// need not exist.
+bool followLinks(const char* name, char* out) {
+  if (std::snprintf(out, kTargetPathCapacity, "%s", name) >= (int)kTargetPathCapacity) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  for (int i = 0; i < kMaxLinks; i++) {
+    struct stat st;
+    if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    char link[kTargetPathCapacity];
+    ssize_t n = readlink(out, link, sizeof link - 1);
+    if (n < 0) return false;
+    link[n] = '\0';
+    char dir[kTargetPathCapacity];
+    directoryOf(out, dir, sizeof dir);
+    int len = link[0] == '/' ? std::snprintf(out, kTargetPathCapacity, "%s", link)
+                             : std::snprintf(out, kTargetPathCapacity, "%s%s", dir, link);
+    if (len >= (int)kTargetPathCapacity) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool writeAll(int fd, const unsigned char* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = write(fd, p, n);
+    if (done < 0 && errno == EINTR) {
+      termCheckBreak();
+      continue;
+    }
+    if (done < 0) return false;
+    if (done == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += done;
+    n -= (std::size_t)done;
+    termCheckBreak();
+  }
+  return true;
+}
+
+// Closes fd, keeping the errno of a failure before it.
+bool closeKeepingError(int fd, bool ok) {
+  int saved = errno;
+  if (close(fd) != 0 && ok) return false;
+  errno = saved;
+  return ok;
+}
+
+// A FIFO opens for writing only once a reader has come; the wait is one
+// in which Ctrl-C ends the program.
+int openInPlace(const char* path, bool fifo) {
+  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+  if (!fifo) return open(path, flags);
+  for (;;) {
+    int fd = open(path, flags | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    termPause(kFifoRetryMs);
+  }
+}
+
+bool writeInPlace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
+  bool regular = S_ISREG(t->old.st_mode);
+  int fd = openInPlace(t->path, S_ISFIFO(t->old.st_mode));
+  if (fd < 0) return false;
+  // Over the old bytes first, then cut: a disk that fills up can only meet
+  // the part past the old end.
+  bool ok = writeAll(fd, bytes, n) &&
+            (!regular || (ftruncate(fd, (off_t)n) == 0 && fsync(fd) == 0));
+  return closeKeepingError(fd, ok);
+}
+
+// A name for the temporary file beside path that no file has yet.
+void tempName(const char* path, char* out, unsigned attempt) {
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ attempt * 40503u;
+  std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%06x", (int)(base - path), path, base,
+                seed & 0xFFFFFF);
+}
+
+// The old file's owner and mode for the new one; a new file keeps the
+// mode the umask gives it.
+bool takeOver(const FileTarget* t, int fd) {
+  if (!t->exists) return true;
+  if (geteuid() == 0 && fchown(fd, t->old.st_uid, t->old.st_gid) != 0) return false;
+  return fchmod(fd, t->old.st_mode & 07777) == 0;
+}
+
+void dropPendingTemp() {
+  if (pendingTemp[0] == '\0') return;
+  int saved = errno;
+  unlink(pendingTemp);
+  pendingTemp[0] = '\0';
+  errno = saved;
+}
+
+// A temporary file beside the target: without a name (O_TMPFILE) when
+// named is false, else under pendingTemp. -1 on failure.
+int openTemp(const FileTarget* t, bool named) {
+  if (!named) {
+    char dir[kTargetPathCapacity];
+    directoryOf(t->path, dir, sizeof dir);
+    return open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  }
+  for (unsigned attempt = 0;; attempt++) {
+    tempName(t->path, pendingTemp, attempt);
+    int fd = open(pendingTemp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt > 100) {
+      pendingTemp[0] = '\0';
+      return -1;
+    }
+  }
+}
+
+// The old file's owner and mode, and the new bytes on the disk.
+bool fillTemp(const FileTarget* t, int fd, const unsigned char* bytes, std::size_t n) {
+  return takeOver(t, fd) && writeAll(fd, bytes, n) && fsync(fd) == 0;
+}
+
+// Gives an unnamed temporary file a name beside the target.
+bool nameTemp(const FileTarget* t, int fd) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  for (unsigned attempt = 0;; attempt++) {
+    tempName(t->path, pendingTemp, attempt);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST || attempt > 100) {
+      pendingTemp[0] = '\0';
+      return false;
+    }
+  }
+}
+
+bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
+  exitAddCleanup(removePendingTemp);
+  // Unnamed until complete where the file system allows it, so that not
+  // even a kill that no program can catch leaves a temporary file behind.
+  int fd = openTemp(t, false);
+  if (fd >= 0) {
+    if (!fillTemp(t, fd, bytes, n)) return closeKeepingError(fd, false);
+    if (!nameTemp(t, fd)) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) {
+    fd = openTemp(t, true);
+    if (fd < 0) return false;
+    if (!fillTemp(t, fd, bytes, n)) {
+      dropPendingTemp();
+      return closeKeepingError(fd, false);
+    }
+  }
+  bool ok = rename(pendingTemp, t->path) == 0;
+  if (ok)
+    pendingTemp[0] = '\0';
+  else
+    dropPendingTemp();
+  return closeKeepingError(fd, ok);
+}
+}  // namespace
+
+bool targetPrepare(FileTarget* t, const char* name) {
+  if (!followLinks(name, t->path)) return false;
+  char dir[kTargetPathCapacity];
+  directoryOf(t->path, dir, sizeof dir);
+  bool dirWritable = faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
+  t->exists = lstat(t->path, &t->old) == 0;
+  if (!t->exists) {
+    if (errno != ENOENT) return false;
+    t->inPlace = false;
+    if (!dirWritable) return false;
+    return true;
+  }
+  if (S_ISDIR(t->old.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (faccessat(AT_FDCWD, t->path, W_OK, AT_EACCESS) != 0) return false;
+  // A writable file in a directory that takes no new file is still
+  // written, in place.
+  t->inPlace = !S_ISREG(t->old.st_mode) || t->old.st_nlink > 1 || !dirWritable;
+  return true;
+}
+
+bool targetWrite(const FileTarget* t, const void* bytes, std::size_t n) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  return t->inPlace ? writeInPlace(t, p, n) : replace(t, p, n);
+}
+
+bool isSameFile(const struct stat* st, const char* name) {
+  struct stat other;
+  return stat(name, &other) == 0 && other.st_dev == st->st_dev && other.st_ino == st->st_ino;
+}

@@ -1,0 +1,53 @@
+#include "runtime/replace.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/files.h"
+
+namespace {
+
+TEST(Replace, LinksAreFollowedToTheFileTheyEndAt) {
+  // A chain of relative links through another directory, ending at a file
+  // that does not exist yet: it is created, and the links stay links.
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub/b", dir.file("a").c_str()), 0);
+  ASSERT_EQ(symlink("../c", dir.file("sub/b").c_str()), 0);
+  FileTarget t;
+  ASSERT_TRUE(targetPrepare(&t, dir.file("a").c_str()));
+  EXPECT_EQ(std::string(t.path), dir.file("sub/../c"));
+  EXPECT_FALSE(t.exists);
+  ASSERT_TRUE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(readFile(dir.file("c")), "new");
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("a").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(Replace, WhereNothingCanBeWritten) {
+  TempDir dir;
+  FileTarget t;
+  EXPECT_FALSE(targetPrepare(&t, dir.path().c_str()));  // a directory
+  EXPECT_FALSE(targetPrepare(&t, dir.file("none/x").c_str()));
+  writeFile(dir.file("plain"), "");
+  EXPECT_FALSE(targetPrepare(&t, dir.file("plain/x").c_str()));
+  ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+  EXPECT_FALSE(targetPrepare(&t, dir.file("loop").c_str()));
+}
+
+TEST(Replace, SameFileThroughAnyLink) {
+  TempDir dir;
+  writeFile(dir.file("x"), "x");
+  ASSERT_EQ(symlink("x", dir.file("soft").c_str()), 0);
+  ASSERT_EQ(link(dir.file("x").c_str(), dir.file("hard").c_str()), 0);
+  writeFile(dir.file("other"), "x");
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("x").c_str(), &st), 0);
+  EXPECT_TRUE(isSameFile(&st, dir.file("soft").c_str()));
+  EXPECT_TRUE(isSameFile(&st, dir.file("hard").c_str()));
+  EXPECT_FALSE(isSameFile(&st, dir.file("other").c_str()));
+  EXPECT_FALSE(isSameFile(&st, dir.file("missing").c_str()));
+}
+
+}  // namespace
