@@ -47,7 +47,3 @@ const char* deviceVariable(DeviceKind kind, int unit);
 
 // Why the last write or finish was not accepted (for messages).
 const char* deviceProblem(DeviceKind kind, int unit);
-
-// Closes every open connection, settings restored (tests; the end of the
-// program restores the settings and closes them).
-void deviceCloseAll();
