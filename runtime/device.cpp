@@ -284,6 +284,39 @@ const char* parseSocket(const char* address, char* host, std::size_t hostCapacit
   return nullptr;
 }
 
+// getaddrinfo in which Ctrl-C ends the program: the system's resolver works
+// on a thread of its own while this one waits breakably. The request is
+// static, with copies of what it names, because a lookup cut off by Ctrl-C
+// may still be working.
+int lookUp(const char* host, const char* port, const struct addrinfo* hints,
+           struct addrinfo** found) {
+  static struct gaicb request;
+  static char hostCopy[NI_MAXHOST];
+  static char portCopy[NI_MAXSERV];
+  static struct addrinfo hintsCopy;
+  static bool used = false;
+  if (used) {
+    const struct gaicb* previous[1] = {&request};
+    while (gai_error(&request) == EAI_INPROGRESS) gai_suspend(previous, 1, nullptr);
+    if (gai_error(&request) == 0) freeaddrinfo(request.ar_result);
+  }
+  std::snprintf(hostCopy, sizeof hostCopy, "%s", host);
+  std::snprintf(portCopy, sizeof portCopy, "%s", port);
+  hintsCopy = *hints;
+  std::memset(&request, 0, sizeof request);
+  request.ar_name = hostCopy;
+  request.ar_service = portCopy;
+  request.ar_request = &hintsCopy;
+  struct gaicb* list[1] = {&request};
+  int r = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
+  if (r != 0) return r;
+  used = true;
+  while ((r = gai_error(&request)) == EAI_INPROGRESS) termPause(10);
+  used = false;
+  *found = r == 0 ? request.ar_result : nullptr;
+  return r;
+}
+
 // Resolved afresh on every try: a printer's name may come and go with it
 // (multicast DNS), and so may its address.
 int connectTcp(Connection& c, const char* host, const char* port) {
@@ -293,7 +326,7 @@ int connectTcp(Connection& c, const char* host, const char* port) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   struct addrinfo* found = nullptr;
-  int gai = getaddrinfo(host, port, &hints, &found);
+  int gai = lookUp(host, port, &hints, &found);
   if (gai != 0) {
     setProblem(c, gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
     return -1;
