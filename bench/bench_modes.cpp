@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bench/largest.h"
+#include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/printer/listing.h"
 #include "pendrel/prf/prf_to_prt.h"
@@ -62,25 +63,19 @@ void BM_PrfToPrt(benchmark::State& state) {
 }
 BENCHMARK(BM_PrfToPrt)->Unit(benchmark::kMicrosecond);
 
-// The three calls of the list mode, on a LaserJet II through the capture
-// file, which each run writes again from its start.
+// The list mode on a LaserJet II through the capture file, which each run
+// creates again, as the program does.
 void BM_List(benchmark::State& state) {
   portWord = 1;
   printerType = 0x115;
-  captureFile = streamOpen("quilprn.cap", "w");
-  if (!captureFile) {
-    state.SkipWithError("cannot create quilprn.cap");
-    return;
-  }
   for (auto _ : state) {
     freshRun(state);
-    streamSeek(captureFile, 0);
+    prOpenCapture();
     loadNativeFonts("largest.prf", 1);
     prSelectFont(0);
     loadNativeFonts("largest.prf", 3);
+    prFinish();
   }
-  streamClose(captureFile);
-  captureFile = nullptr;
   state.SetBytesProcessed(state.iterations() * (long)prf.bytes.size);
 }
 BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond);

@@ -16,12 +16,15 @@ namespace {
 long printed = 0;
 char prfName[256];
 
-DeviceStatus countByte(DeviceKind, int, int) {
-  printed++;
+DeviceStatus countBytes(DeviceKind, int, const unsigned char*, std::size_t n, std::size_t* taken) {
+  printed += (long)n;
+  *taken = n;
   return DeviceStatus::Accepted;
 }
+DeviceStatus finished(DeviceKind, int) { return DeviceStatus::Accepted; }
+const char* noText(DeviceKind, int) { return ""; }
 void noPause(int) {}
-const PrinterDevice sink = {countByte, noPause};
+const PrinterDevice sink = {countBytes, finished, noText, noText, noText, noPause};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -41,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     loadNativeFonts(prfName, 1);
     prSelectFont(0);
     loadNativeFonts(prfName, 3);
+    prFinish();
   });
   FUZZ_CHECK(status == -1);  // a damaged file is reported, never fatal
   FUZZ_CHECK(fuzz::freeStreams() == fuzz::baselineStreams());

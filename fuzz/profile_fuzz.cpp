@@ -6,6 +6,7 @@
 #include "fuzz/fuzz_support.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
+#include "pendrel/printer/channel.h"
 #include "pendrel/settings/settings.h"
 
 namespace {
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The profile and the capture file live in the current directory.
   int here = open(".", O_RDONLY | O_DIRECTORY);
   FUZZ_CHECK(here >= 0 && chdir(fuzz::workDir().c_str()) == 0);
+  std::remove("quilprn.cap");
   int status = fuzz::runCatching([] {
     readProfile(model);
     printerType = printerTypeFromName(model);
@@ -35,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == -1) {
     FUZZ_CHECK(std::memchr(model, 0, sizeof model) != nullptr);
     FUZZ_CHECK(std::memchr(backspaceString, 0, sizeof backspaceString) != nullptr);
-    FUZZ_CHECK((portWord == 1) == (captureFile != nullptr));
+    FUZZ_CHECK((portWord == 1) == (access(fuzz::path("quilprn.cap"), F_OK) == 0));
+    // The end of the job closes the capture file; programExit has closed
+    // every stream already.
+    FUZZ_CHECK(fuzz::runCatching([] { prFinish(); }) == -1);
   }
-  // programExit has closed every stream already.
-  if (status == -1 && captureFile) streamClose(captureFile);
-  captureFile = nullptr;
   FUZZ_CHECK(fuzz::freeStreams() == fuzz::baselineStreams());
   return 0;
 }

@@ -1,23 +1,25 @@
 #include "runtime/device.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/tcp.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace {
@@ -28,18 +30,24 @@ constexpr int kConnectMs = 1000;
 constexpr int kBusyMs = 10;  // between tries while a device is busy
 constexpr int kUnits = 4;  // the unit is the low two bits of the port word
 constexpr char kSocketPrefix[] = "socket://";
+constexpr char kDefaultPort[] = "9100";  // the usual raw printing port
+constexpr int kTcpClose = 7;  // the kernel's TCP_CLOSE state, which no user header names
 
 struct Connection {
   int fd = -1;
   bool isSocket = false;
+  unsigned long sent = 0;  // bytes the open network connection has taken
+  // The terminal settings found at open, put back when restore is set.
+  struct termios saved;
+  volatile sig_atomic_t restore = 0;
   char target[4096 + 16];
-  char problem[160];
+  char variable[16];
+  char problem[512];
 };
 
 Connection parallel[kUnits];
 Connection serial[kUnits];
 Connection standard;
-bool sigpipeIgnored = false;
 
 Connection& connection(DeviceKind kind, int unit) {
   unit &= kUnits - 1;
@@ -55,144 +63,127 @@ bool exists(const char* path) {
   return stat(path, &st) == 0;
 }
 
-// Fills out with the device of the connection; true when the environment
-// named it (such a path may be a plain file, created when missing).
-bool resolve(DeviceKind kind, int unit, char* out, std::size_t capacity) {
+enum class Origin { Default, Named, Empty };
+
+// The device of a connection and the environment variable that may name it.
+Origin resolve(DeviceKind kind, int unit, char* target, std::size_t targetCapacity,
+               char* variable, std::size_t variableCapacity) {
   unit &= kUnits - 1;
-  char var[32];
   if (kind == DeviceKind::Parallel)
-    std::snprintf(var, sizeof var, "PENDREL_LPT%d", unit + 1);
+    std::snprintf(variable, variableCapacity, "PENDREL_LPT%d", unit + 1);
   else if (kind == DeviceKind::Serial)
-    std::snprintf(var, sizeof var, "PENDREL_COM%d", unit + 1);
+    std::snprintf(variable, variableCapacity, "PENDREL_COM%d", unit + 1);
   else
-    std::snprintf(var, sizeof var, "PENDREL_PRN");
-  const char* named = std::getenv(var);
-  if (named && *named) {
-    std::snprintf(out, capacity, "%s", named);
-    return true;
+    std::snprintf(variable, variableCapacity, "PENDREL_PRN");
+  const char* named = std::getenv(variable);
+  if (named) {
+    std::snprintf(target, targetCapacity, "%s", named);
+    return *named ? Origin::Named : Origin::Empty;
   }
-  if (kind == DeviceKind::Standard) return resolve(DeviceKind::Parallel, 0, out, capacity);
+  if (kind == DeviceKind::Standard)
+    return resolve(DeviceKind::Parallel, 0, target, targetCapacity, variable, variableCapacity);
   if (kind == DeviceKind::Serial) {
-    std::snprintf(out, capacity, "/dev/ttyS%d", unit);
-    return false;
+    std::snprintf(target, targetCapacity, "/dev/ttyS%d", unit);
+    return Origin::Default;
   }
-  std::snprintf(out, capacity, "/dev/lp%d", unit);
-  if (!exists(out)) {
+  std::snprintf(target, targetCapacity, "/dev/lp%d", unit);
+  if (!exists(target)) {
     char usb[32];
     std::snprintf(usb, sizeof usb, "/dev/usb/lp%d", unit);
-    if (exists(usb)) std::snprintf(out, capacity, "%s", usb);
+    if (exists(usb)) std::snprintf(target, targetCapacity, "%s", usb);
   }
-  return false;
+  return Origin::Default;
+}
+
+Origin resolve(Connection& c, DeviceKind kind, int unit) {
+  return resolve(kind, unit, c.target, sizeof c.target, c.variable, sizeof c.variable);
 }
 
 void setProblem(Connection& c, const char* text) {
   std::snprintf(c.problem, sizeof c.problem, "%s", text);
 }
 
+// Async-signal-safe: only the saved settings and the descriptor.
+void restoreTerminal(Connection& c) {
+  if (c.restore && c.fd >= 0) tcsetattr(c.fd, TCSANOW, &c.saved);
+  c.restore = 0;
+}
+
+void restoreTerminals() {
+  for (Connection& c : parallel) restoreTerminal(c);
+  for (Connection& c : serial) restoreTerminal(c);
+  restoreTerminal(standard);
+}
+
 void closeConnection(Connection& c) {
-  if (c.fd >= 0) close(c.fd);
+  if (c.fd >= 0) {
+    restoreTerminal(c);
+    close(c.fd);
+  }
   c.fd = -1;
+  c.sent = 0;
 }
 
-constexpr int kMaxAddresses = 8;
-
-struct Address {
-  struct sockaddr_storage storage;
-  socklen_t length;
-};
-
-bool numericAddress(const char* host, int port, Address* a) {
-  std::memset(a, 0, sizeof *a);
-  auto* v4 = (struct sockaddr_in*)&a->storage;
-  auto* v6 = (struct sockaddr_in6*)&a->storage;
-  if (inet_pton(AF_INET, host, &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons((std::uint16_t)port);
-    a->length = sizeof *v4;
-    return true;
-  }
-  if (inet_pton(AF_INET6, host, &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons((std::uint16_t)port);
-    a->length = sizeof *v6;
-    return true;
-  }
-  return false;
-}
-
-// The addresses of host: a numeric IPv4 or IPv6 address, or a name that
-// /etc/hosts lists. The program is linked statically, and the system's
-// resolver would need the C library's shared modules at run time.
-int resolveHost(const char* host, int port, Address* out) {
-  if (numericAddress(host, port, &out[0])) return 1;
-  int found = 0;
-  std::FILE* hosts = std::fopen("/etc/hosts", "re");
-  char line[512];
-  while (hosts && found < kMaxAddresses && std::fgets(line, sizeof line, hosts)) {
-    char* hash = std::strchr(line, '#');
-    if (hash) *hash = '\0';
-    char* save = nullptr;
-    char* address = strtok_r(line, " \t\r\n", &save);
-    if (!address) continue;
-    for (char* name; (name = strtok_r(nullptr, " \t\r\n", &save));) {
-      if (strcasecmp(name, host) == 0 && numericAddress(address, port, &out[found])) {
-        found++;
-        break;
-      }
-    }
-  }
-  if (hosts) std::fclose(hosts);
-  if (found == 0 && strcasecmp(host, "localhost") == 0 &&
-      numericAddress("127.0.0.1", port, &out[0]))
-    found = 1;
-  return found;
-}
-
-// The part after socket://: HOST:PORT or [V6ADDR]:PORT; no port means 9100,
-// the usual raw printing port.
-int connectTcp(Connection& c, const char* address) {
-  char host[256];
-  int port = 9100;
-  const char* colon;
+// The part after socket://: HOST, HOST:PORT or [V6ADDR]:PORT. Gives the
+// reason when the value can never name a printer.
+const char* parseSocket(const char* address, char* host, std::size_t hostCapacity, char* port,
+                        std::size_t portCapacity) {
+  const char* hostStart = address;
+  std::size_t hostLength;
+  const char* portText = nullptr;
   if (address[0] == '[') {
     const char* end = std::strchr(address, ']');
-    if (!end) {
-      setProblem(c, "bad socket address");
-      return -1;
-    }
-    std::snprintf(host, sizeof host, "%.*s", (int)(end - address - 1), address + 1);
-    colon = end[1] == ':' ? end + 1 : nullptr;
+    if (!end) return "the IPv6 address has no closing ]";
+    hostStart = address + 1;
+    hostLength = (std::size_t)(end - hostStart);
+    if (end[1] == ':')
+      portText = end + 2;
+    else if (end[1] != '\0')
+      return "only :PORT may follow the ]";
   } else {
-    colon = std::strrchr(address, ':');
-    int hostLength = colon ? (int)(colon - address) : (int)std::strlen(address);
-    std::snprintf(host, sizeof host, "%.*s", hostLength, address);
+    const char* colon = std::strrchr(address, ':');
+    hostLength = colon ? (std::size_t)(colon - address) : std::strlen(address);
+    if (colon) portText = colon + 1;
   }
-  if (colon && colon[1]) {
-    char* stop = nullptr;
-    long value = std::strtol(colon + 1, &stop, 10);
-    if (*stop != '\0' || value < 1 || value > 65535) {
-      setProblem(c, "bad port number");
-      return -1;
-    }
-    port = (int)value;
+  if (hostLength == 0) return "no host is given";
+  if (hostLength >= hostCapacity) return "the host name is too long";
+  std::snprintf(host, hostCapacity, "%.*s", (int)hostLength, hostStart);
+  if (!portText) {
+    std::snprintf(port, portCapacity, "%s", kDefaultPort);
+    return nullptr;
   }
+  long value = 0;
+  const char* p = portText;
+  for (; *p >= '0' && *p <= '9' && value <= 65535; p++) value = value * 10 + (*p - '0');
+  if (p == portText || *p != '\0' || value < 1 || value > 65535)
+    return "the port must be a number from 1 to 65535";
+  std::snprintf(port, portCapacity, "%ld", value);
+  return nullptr;
+}
 
-  Address addresses[kMaxAddresses];
-  int count = resolveHost(host, port, addresses);
-  if (count == 0) {
-    setProblem(c, "unknown host (give an address, or a name listed in /etc/hosts)");
+// Resolved afresh on every try: a printer's name may come and go with it
+// (multicast DNS), and so may its address.
+int connectTcp(Connection& c, const char* host, const char* port) {
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  struct addrinfo* found = nullptr;
+  int gai = getaddrinfo(host, port, &hints, &found);
+  if (gai != 0) {
+    setProblem(c, gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
     return -1;
   }
   int fd = -1;
-  for (int i = 0; i < count && fd < 0; i++) {
-    const Address& a = addresses[i];
-    fd = socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  for (struct addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
       setProblem(c, std::strerror(errno));
       continue;
     }
     int err = 0;
-    if (connect(fd, (const struct sockaddr*)&a.storage, a.length) != 0) {
+    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
       err = errno;
       if (err == EINPROGRESS) {
         short revents = 0;
@@ -209,39 +200,53 @@ int connectTcp(Connection& c, const char* address) {
       fd = -1;
     }
   }
+  freeaddrinfo(found);
   return fd;
 }
 
-bool openConnection(Connection& c, DeviceKind kind, int unit) {
-  bool named = resolve(kind, unit, c.target, sizeof c.target);
-  if (!sigpipeIgnored) {
-    signal(SIGPIPE, SIG_IGN);
-    sigpipeIgnored = true;
+DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
+  Origin origin = resolve(c, kind, unit);
+  c.sent = 0;
+  if (origin == Origin::Empty) {
+    setProblem(c, "the value is empty");
+    return DeviceStatus::BadSetting;
   }
   std::size_t prefix = sizeof kSocketPrefix - 1;
   if (std::strncmp(c.target, kSocketPrefix, prefix) == 0) {
     c.isSocket = true;
-    c.fd = connectTcp(c, c.target + prefix);
-    return c.fd >= 0;
+    char host[1024], port[8];
+    const char* bad = parseSocket(c.target + prefix, host, sizeof host, port, sizeof port);
+    if (bad) {
+      setProblem(c, bad);
+      return DeviceStatus::BadSetting;
+    }
+    c.fd = connectTcp(c, host, port);
+    return c.fd >= 0 ? DeviceStatus::Accepted : DeviceStatus::NotReady;
   }
   c.isSocket = false;
   int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  if (named) flags |= O_CREAT | O_APPEND;  // a plain file collects the jobs
+  // A plain file named by the environment collects the jobs; a missing
+  // device node is a mistyped name or a printer that is off, never a file.
+  if (origin == Origin::Named && std::strncmp(c.target, "/dev/", 5) != 0)
+    flags |= O_CREAT | O_APPEND;
   c.fd = open(c.target, flags, 0666);
   if (c.fd < 0) {
     setProblem(c, std::strerror(errno));
-    return false;
+    return DeviceStatus::NotReady;
   }
   struct termios tio;
   if (isatty(c.fd) && tcgetattr(c.fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
+    c.saved = tio;
+    exitAddCleanup(restoreTerminals);
+    c.restore = 1;
     tio.c_oflag &= ~OPOST;
     if (tcsetattr(c.fd, TCSANOW, &tio) != 0) {
       setProblem(c, std::strerror(errno));
       closeConnection(c);
-      return false;
+      return DeviceStatus::NotReady;
     }
   }
-  return true;
+  return DeviceStatus::Accepted;
 }
 
 long nowMs() {
@@ -249,46 +254,169 @@ long nowMs() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
+
+// One write that never raises SIGPIPE: sockets say so per call; for other
+// descriptors the signal is blocked around the write and a pending one
+// that the write raised is taken back before it is unblocked.
+ssize_t writeSome(const Connection& c, const unsigned char* bytes, std::size_t n) {
+  if (c.isSocket) return send(c.fd, bytes, n, MSG_NOSIGNAL);
+  sigset_t pipeSet, old, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  bool wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+  ssize_t w = write(c.fd, bytes, n);
+  int err = errno;
+  if (w < 0 && err == EPIPE && !wasPending) {
+    struct timespec zero = {0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return w;
+}
+
+// Bytes of the job that the printer's end has acknowledged; the count
+// includes the connection's SYN and, once acknowledged, its FIN.
+unsigned long ackedBytes(const Connection& c) {
+  struct tcp_info info;
+  std::memset(&info, 0, sizeof info);
+  socklen_t len = sizeof info;
+  if (getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
+      len < offsetof(struct tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
+    return c.sent;  // no figure: take the kernel's word
+  unsigned long acked = info.tcpi_bytes_acked > 0 ? (unsigned long)info.tcpi_bytes_acked - 1 : 0;
+  return acked < c.sent ? acked : c.sent;
+}
+
+bool socketClosed(const Connection& c) {
+  struct tcp_info info;
+  std::memset(&info, 0, sizeof info);
+  socklen_t len = sizeof info;
+  return getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == kTcpClose;
+}
+
+DeviceStatus lose(Connection& c, const char* why) {
+  char reason[256];
+  std::snprintf(reason, sizeof reason, "%s", why);
+  std::snprintf(c.problem, sizeof c.problem,
+                "the connection broke after the printer had received %lu of %lu bytes (%s)",
+                ackedBytes(c), c.sent, reason);
+  closeConnection(c);
+  return DeviceStatus::Lost;
+}
+
+// A failure of an open connection: the next write opens it again, unless
+// the network printer already has part of the job.
+DeviceStatus fail(Connection& c, const char* why) {
+  if (c.isSocket && c.sent > 0) return lose(c, why);
+  setProblem(c, why);
+  closeConnection(c);
+  return DeviceStatus::NotReady;
+}
+
+const char* socketError(const Connection& c, const char* otherwise) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0)
+    return std::strerror(err);
+  return otherwise;
+}
+
+DeviceStatus confirmTimeOut(Connection& c) {
+  std::snprintf(c.problem, sizeof c.problem,
+                "the printer did not confirm the end of the job within %d seconds (it had "
+                "received %lu of %lu bytes)",
+                kDeviceConfirmMs / 1000, ackedBytes(c), c.sent);
+  closeConnection(c);
+  return DeviceStatus::Lost;
+}
 }  // namespace
 
-DeviceStatus deviceSend(DeviceKind kind, int unit, int byte) {
+DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
+                         std::size_t* taken) {
   Connection& c = connection(kind, unit);
-  if (c.fd < 0 && !openConnection(c, kind, unit)) return DeviceStatus::NotReady;
-  unsigned char b = (unsigned char)byte;
+  *taken = 0;
+  if (c.fd < 0) {
+    DeviceStatus opened = openConnection(c, kind, unit);
+    if (opened != DeviceStatus::Accepted) return opened;
+  }
   bool forever = kind == DeviceKind::Standard;
   long deadline = nowMs() + kAcceptMs;
-  for (;;) {
-    long left = deadline - nowMs();
-    if (!forever && left <= 0) {
-      setProblem(c, "the byte was not taken in time");
-      return DeviceStatus::NotReady;
-    }
-    short revents = 0;
-    int r = termPollFd(c.fd, POLLOUT, forever ? -1 : (int)left, &revents);
-    if (r < 0 && errno == EINTR) continue;
-    if (r == 0) continue;  // the deadline decides
-    if (r < 0 || (revents & (POLLERR | POLLHUP | POLLNVAL))) {
-      setProblem(c, r < 0 ? std::strerror(errno) : "the device went away");
-      closeConnection(c);
-      return DeviceStatus::NotReady;
-    }
-    ssize_t n = c.isSocket ? send(c.fd, &b, 1, MSG_NOSIGNAL) : write(c.fd, &b, 1);
-    if (n == 1) return DeviceStatus::Accepted;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-      // A busy parallel port may say it is writable and still refuse.
-      termPause(kBusyMs);
+  short seen = 0;  // what the last poll reported
+  while (*taken < n) {
+    ssize_t w = writeSome(c, bytes + *taken, n - *taken);
+    if (w > 0) {
+      *taken += (std::size_t)w;
+      c.sent += (unsigned long)w;
+      deadline = nowMs() + kAcceptMs;
+      seen = 0;
+      if (*taken < n) termCheckBreak();  // a short write may be a break
       continue;
     }
-    setProblem(c, n < 0 ? std::strerror(errno) : "nothing was written");
-    closeConnection(c);
-    return DeviceStatus::NotReady;
+    if (w == 0) return fail(c, "nothing was written");
+    if (errno == EINTR) {
+      termCheckBreak();
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(c, std::strerror(errno));
+    if (seen & (POLLERR | POLLHUP | POLLNVAL)) return fail(c, "the device went away");
+    // A busy parallel port may say it is writable and still refuse.
+    if (seen & POLLOUT) termPause(kBusyMs);
+    long left = deadline - nowMs();
+    if (!forever && left <= 0) {
+      setProblem(c, "no byte was taken for a second");
+      return DeviceStatus::NotReady;
+    }
+    int r = termPollFd(c.fd, POLLOUT, forever ? -1 : (int)left, &seen);
+    if (r < 0 && errno != EINTR) return fail(c, std::strerror(errno));
+    if (r <= 0) seen = 0;
   }
+  return DeviceStatus::Accepted;
+}
+
+// Half-closes and waits for the printer to read to the end and close its
+// side, as raw-socket print servers do when they have the whole job.
+DeviceStatus deviceFinish(DeviceKind kind, int unit) {
+  Connection& c = connection(kind, unit);
+  if (c.fd < 0 || !c.isSocket) return DeviceStatus::Accepted;
+  if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
+  long deadline = nowMs() + kDeviceConfirmMs;
+  for (;;) {
+    long left = deadline - nowMs();
+    if (left <= 0) return confirmTimeOut(c);
+    short revents = 0;
+    int r = termPollFd(c.fd, POLLIN, (int)left, &revents);
+    if (r < 0 && errno != EINTR) return lose(c, std::strerror(errno));
+    if (r <= 0) continue;
+    char answer[512];  // what a printer says back is not wanted
+    ssize_t got = recv(c.fd, answer, sizeof answer, 0);
+    if (got > 0) continue;
+    if (got == 0) break;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+      return lose(c, std::strerror(errno));
+  }
+  // A printer that closed early resets what came after; the rest must be
+  // acknowledged.
+  while (ackedBytes(c) < c.sent) {
+    if (socketClosed(c)) return lose(c, socketError(c, "the printer closed the connection early"));
+    if (nowMs() >= deadline) return confirmTimeOut(c);
+    termPause(kBusyMs);
+  }
+  closeConnection(c);
+  return DeviceStatus::Accepted;
 }
 
 const char* deviceTarget(DeviceKind kind, int unit) {
   Connection& c = connection(kind, unit);
-  if (c.fd < 0) resolve(kind, unit, c.target, sizeof c.target);
+  if (c.fd < 0) resolve(c, kind, unit);
   return c.target;
+}
+
+const char* deviceVariable(DeviceKind kind, int unit) {
+  Connection& c = connection(kind, unit);
+  if (c.fd < 0) resolve(c, kind, unit);
+  return c.variable;
 }
 
 const char* deviceProblem(DeviceKind kind, int unit) { return connection(kind, unit).problem; }

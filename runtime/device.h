@@ -1,35 +1,53 @@
-// Printer connections at the byte level: send one byte to unit n of a
-// parallel or serial connection, or to the standard printer device, and say
-// whether it was accepted. Unit n is /dev/lp<n> (or /dev/usb/lp<n> where
-// the first does not exist) for parallel, /dev/ttyS<n> for serial; the
-// standard printer device is what parallel unit 0 is. The environment can
-// name each connection's device instead (PENDREL_LPT1.., PENDREL_COM1..,
-// PENDREL_PRN): a device or file path, or socket://HOST:PORT for a printer
-// that takes raw jobs over TCP.
+// Printer connections: hand a block of bytes to unit n of a parallel or
+// serial connection, or to the standard printer device, and say how many
+// went. Unit n is /dev/lp<n> (or /dev/usb/lp<n> where the first does not
+// exist) for parallel, /dev/ttyS<n> for serial; the standard printer device
+// is what parallel unit 0 is. The environment can name each connection's
+// device instead (PENDREL_LPT1.., PENDREL_COM1.., PENDREL_PRN): a device or
+// file path, or socket://HOST[:PORT] for a printer that takes raw jobs over
+// TCP, HOST resolved by the system's resolver.
 //
-// A connection opens on its first byte and stays open; after a failure the
-// next send opens it again. A terminal device gets its output processing
-// turned off so every byte reaches the printer unchanged; its speed and
-// framing are left as they are. SIGPIPE is ignored once a connection opens,
-// so a vanished reader shows as a failed write.
+// A connection opens on its first block and stays open; after a failure
+// the next write opens it again, except a network connection that has
+// taken bytes of the job: its loss is final, since a new connection would
+// start the printer in the middle of the job. A terminal device gets its
+// output processing turned off so every byte reaches the printer
+// unchanged, and its settings back as they were at the end of the run.
+// Writes never raise SIGPIPE; a vanished reader shows as a failed write.
 #pragma once
+
+#include <cstddef>
 
 enum class DeviceKind { Parallel, Serial, Standard };
 
 enum class DeviceStatus {
-  Accepted,
-  NotReady,  // cannot open or connect, the write failed, or no room in time
+  Accepted,    // every byte went
+  NotReady,    // cannot open or connect, the write failed, or no progress in time
+  Lost,        // a network printer's connection broke during the job
+  BadSetting,  // the environment names something that can never work
 };
 
-// Parallel and serial sends wait at most a short time-out; the standard
-// device waits for as long as the device is open and takes no byte.
-DeviceStatus deviceSend(DeviceKind kind, int unit, int byte);
+// Writes bytes[0..n) and gives in *taken how many went (also when the
+// status is not Accepted). Parallel and serial writes give up after about
+// a second without progress; the standard device waits for as long as it
+// is open and takes nothing.
+DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
+                         std::size_t* taken);
 
-// The device the connection goes to now, for messages.
+// The end of the job: a network printer must confirm that it has all of
+// it (it closes its side within kDeviceConfirmMs), then the connection
+// closes. Accepted, or Lost.
+DeviceStatus deviceFinish(DeviceKind kind, int unit);
+constexpr int kDeviceConfirmMs = 30000;
+
+// The device the connection goes to (a path or socket://HOST:PORT), and
+// the environment variable that names it, for messages.
 const char* deviceTarget(DeviceKind kind, int unit);
+const char* deviceVariable(DeviceKind kind, int unit);
 
-// Why the last send to the connection was not accepted (for messages).
+// Why the last write or finish was not accepted (for messages).
 const char* deviceProblem(DeviceKind kind, int unit);
 
-// Closes every open connection (tests; the end of the program closes them).
+// Closes every open connection, settings restored (tests; the end of the
+// program restores the settings and closes them).
 void deviceCloseAll();

@@ -1,7 +1,8 @@
 // The list mode on real connections: a pseudo-terminal as a serial
-// printer, a FIFO as a parallel printer that comes on line late, network
-// printers on 127.0.0.1, and the standard printer device. Each must receive
-// exactly the bytes the capture file gets.
+// printer, FIFOs as parallel printers, network printers on 127.0.0.1 that
+// behave well and badly, and the standard printer device. Each must receive
+// exactly the bytes the capture file gets, in blocks, or the run must say
+// that it did not.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -67,8 +70,10 @@ std::string listConsole(const std::string& out) {
   return at == std::string::npos ? "(no list mode) " + out : out.substr(at);
 }
 
-std::string notReady(const std::string& where) {
-  return "\nThe printer on " + where + " is not ready.\n"
+std::string notReady(const std::string& where, const std::string& device,
+                     const std::string& reason) {
+  return "\nThe printer on " + where + " is not ready.\n" + "Device " + device + ": " + reason +
+         ".\n"
          "Printing will continue automatically when it is ready.\n"
          "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n"
          "Resuming printing.\n";
@@ -101,17 +106,93 @@ std::string drain(int fd, const std::atomic<bool>& done) {
   return got;
 }
 
-TEST(Devices, SerialPseudoTerminalGetsTheBytesUnchanged) {
-  std::string expected = captured("canon");
-  ASSERT_NE(expected.find("\x1b(\n"), std::string::npos);
+// A listing of many blocks, its select strings with LF, CR and NUL bytes.
+std::string manyFontsPrf(std::size_t selectLength = 8) {
+  std::string select = std::string("\x1b(\n\0\rs3T", 8) + std::string(selectLength - 8, 'S');
+  std::vector<TestFont> fonts;
+  for (int i = 0; i < 100; i++) fonts.push_back({"A font with a longer name", 50, 0, 0, 30, 0, select, "", {}});
+  return prfFile(2, "Device test", fonts, {});
+}
+
+// pendrel NAME list started by hand, so that the test can interrupt it or
+// count its write calls.
+struct Started {
+  pid_t pid;
+  int out;
+};
+
+Started startList(const TempDir& dir, const std::string& model, const std::string& port,
+                  const std::vector<std::pair<std::string, std::string>>& env,
+                  const std::string& prf = samplePrf()) {
+  writeFile(dir.file("quiltype.pro"), profile(model, port));
+  writeFile(dir.file("demo.prf"), prf);
+  int out[2];
+  if (pipe(out) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    // Runs side by side must not hold each other's connections open.
+    close_range(3, ~0U, 0);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    for (const char* v : {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1",
+                          "PENDREL_COM2", "PENDREL_PRN"})
+      unsetenv(v);
+    for (auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    execl(pendrelPath().c_str(), "pendrel", "demo", "list", (char*)nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  return {pid, out[0]};
+}
+
+struct Ended {
+  RunResult result;
+  long writeCalls;  // every write-type call of the process, console included
+};
+
+// Reads the output to its end and reaps the process (killed after 30 s);
+// the count of its write calls is read before it is reaped.
+Ended awaitList(const Started& s) {
+  Ended e{{std::string(), -1}, -1};
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    struct pollfd p = {s.out, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buf[4096];
+      ssize_t n = read(s.out, buf, sizeof buf);
+      if (n <= 0) break;
+      e.result.out.append(buf, n);
+    } else if (std::chrono::steady_clock::now() > end) {
+      kill(s.pid, SIGKILL);
+      break;
+    }
+  }
+  close(s.out);
+  siginfo_t info;
+  waitid(P_PID, s.pid, &info, WEXITED | WNOWAIT);
+  std::ifstream io("/proc/" + std::to_string(s.pid) + "/io");
+  for (std::string word; io >> word;)
+    if (word == "syscw:") io >> e.writeCalls;
+  int status = 0;
+  waitpid(s.pid, &status, 0);
+  e.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return e;
+}
+
+TEST(Devices, SerialPseudoTerminalGetsTheBytesUnchangedInBlocks) {
+  std::string expected = captured("canon", manyFontsPrf());
+  ASSERT_NE(expected.find(std::string("\x1b(\n\0\r", 5)), std::string::npos);
 
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
   ASSERT_EQ(unlockpt(master), 0);
   std::string slave = ptsname(master);
-  // Held open so the master never sees a hang-up; its settings are the
-  // defaults, output processing on.
+  // Held open so the master never sees a hang-up; output processing on.
   int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(keep, 0);
   struct termios tio;
@@ -124,16 +205,20 @@ TEST(Devices, SerialPseudoTerminalGetsTheBytesUnchanged) {
   std::string got;
   std::thread reader([&] { got = drain(master, done); });
   TempDir dir;
-  RunResult r = listOn(dir, "canon", "com2", {{"PENDREL_COM2", slave}});
+  Ended e = awaitList(startList(dir, "canon", "com2", {{"PENDREL_COM2", slave}}, manyFontsPrf()));
   done = true;
   reader.join();
 
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+  EXPECT_EQ(e.result.status, 0);
+  EXPECT_EQ(listConsole(e.result.out), crlf(kConsoleListing));
   EXPECT_EQ(got, expected);
+  EXPECT_GT(e.writeCalls, 0);
+  EXPECT_LT(e.writeCalls * 100, (long)expected.size());
+  // The settings as they were found: output processing on again, speed
+  // and framing never touched.
   ASSERT_EQ(tcgetattr(keep, &tio), 0);
-  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
-  EXPECT_EQ(tio.c_cflag, before.c_cflag);  // speed and framing left alone
+  EXPECT_EQ(tio.c_oflag, before.c_oflag);
+  EXPECT_EQ(tio.c_cflag, before.c_cflag);
   EXPECT_EQ(cfgetospeed(&tio), cfgetospeed(&before));
   EXPECT_EQ(tio.c_iflag, before.c_iflag);
   close(keep);
@@ -158,15 +243,13 @@ TEST(Devices, ParallelFifoThatGetsItsReaderLate) {
   reader.join();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out),
-            crlf(std::string(kPrinting) + "Device test\n\n" + notReady("parallel port LPT3")));
+            crlf(kConsoleListing +
+                 notReady("parallel port LPT3", fifo, "No such device or address")));
   EXPECT_EQ(got, expected);
 }
 
 TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
-  std::vector<TestFont> fonts;
-  for (int i = 0; i < 100; i++) fonts.push_back({"A font with a longer name", 50, 0, 0, 30, 0, "s", "", {}});
-  std::string prf = prfFile(2, "Device test", fonts, {});
-  std::string expected = captured("laserjetii", prf);
+  std::string expected = captured("laserjetii", manyFontsPrf());
   TempDir dir;
   std::string fifo = dir.file("lp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -180,14 +263,16 @@ TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     got = drain(fd, done);
   });
-  RunResult r = listOn(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", fifo}}, prf);
+  Ended e = awaitList(startList(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", fifo}}, manyFontsPrf()));
   done = true;
   reader.join();
   close(fd);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out),
-            crlf(std::string(kPrinting) + "Device test\n\n" + notReady("parallel port LPT1")));
+  EXPECT_EQ(e.result.status, 0);
+  EXPECT_EQ(listConsole(e.result.out),
+            crlf(kConsoleListing +
+                 notReady("parallel port LPT1", fifo, "no byte was taken for a second")));
   EXPECT_EQ(got, expected);
+  EXPECT_LT(e.writeCalls * 100, (long)expected.size());
 }
 
 // A listener on 127.0.0.1; port 0 takes any free port.
@@ -213,37 +298,118 @@ int portOf(int fd) {
   return ntohs(a.sin_port);
 }
 
-// Accepts one connection (within 20 s) and reads it to its end.
-std::string serveOnce(int listener, const std::atomic<bool>& done) {
+// How a network printer takes one job: it accepts (within 20 s), reads up
+// to `limit` bytes (-1: to the end of the job), stalling for stallMs once
+// it has stallAt, then closes. silentMs: it reads nothing and closes after
+// that long.
+struct Peer {
+  long limit = -1;
+  long stallAt = -1;
+  int stallMs = 0;
+  int silentMs = 0;
+};
+
+std::string serve(int listener, const Peer& peer) {
   struct pollfd p = {listener, POLLIN, 0};
   if (poll(&p, 1, 20000) != 1) return "(no connection)";
   int fd = accept(listener, nullptr, nullptr);
-  fcntl(fd, F_SETFL, O_NONBLOCK);
-  std::string got = drain(fd, done);
+  std::string got;
+  if (peer.silentMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(peer.silentMs));
+  } else {
+    char buf[4096];
+    long stallAt = peer.stallAt;
+    for (;;) {
+      if (stallAt >= 0 && (long)got.size() >= stallAt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(peer.stallMs));
+        stallAt = -1;
+      }
+      long want = sizeof buf;
+      if (peer.limit >= 0) want = std::min(want, peer.limit - (long)got.size());
+      if (stallAt >= 0) want = std::min(want, stallAt - (long)got.size());
+      if (want == 0) break;
+      ssize_t n = read(fd, buf, want);
+      if (n <= 0) break;
+      got.append(buf, n);
+    }
+  }
   close(fd);
   return got;
 }
 
-TEST(Devices, NetworkPrinter) {
-  std::string expected = captured("laserjet");
-  // An address, and a name from /etc/hosts.
-  for (const char* host : {"127.0.0.1", "localhost"}) {
-    SCOPED_TRACE(host);
-    int listener = listenOn(0);
-    ASSERT_GE(listener, 0);
-    std::string target = std::string("socket://") + host + ":" + std::to_string(portOf(listener));
-    std::atomic<bool> done{false};
-    std::string got;
-    std::thread server([&] { got = serveOnce(listener, done); });
-    TempDir dir;
-    RunResult r = listOn(dir, "laserjet", "lpt2", {{"PENDREL_LPT2", target}});
-    done = true;
-    server.join();
-    close(listener);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
-    EXPECT_EQ(got, expected);
+TEST(Devices, NetworkPrinters) {
+  const std::string prfs[] = {samplePrf(), manyFontsPrf(250)};
+  const std::string jobs[] = {captured("laserjet", prfs[0]), captured("laserjet", prfs[1])};
+  const std::string all = std::to_string(jobs[0].size()) + " of " + std::to_string(jobs[0].size());
+  const std::string lost = "\nPrinting on %s failed: the connection broke after the printer had received ";
+  struct Row {
+    const char* what;
+    bool accepts;
+    Peer peer;
+    int job;               // 0: a short one, 1: far past the socket buffers
+    long received;         // bytes the printer read; -1: the whole job
+    int status;
+    std::string tail;      // of the console, after the commentary; %s is the printer
+  };
+  const Row rows[] = {
+      {"reads everything", true, {}, 0, -1, 0, ""},
+      {"reads everything of a long job", true, {}, 1, -1, 0, ""},
+      // The dialogue shows only where the socket buffers cannot hold the
+      // rest of the job (stall is the tail's marker for either).
+      {"stalls for 5 s mid-job", true, {-1, 4096, 5000, 0}, 1, -1, 0, "stall"},
+      {"closes after 100 bytes", true, {100, -1, 0, 0}, 0, 100, 1,
+       lost + all + " bytes (Connection reset by peer).\n"},
+      {"closes after 100 bytes of a long job", true, {100, -1, 0, 0}, 1, 100, 1, lost},
+      {"reads nothing and closes after 2 s", true, {-1, -1, 0, 2000}, 0, 0, 1,
+       lost + all + " bytes (Connection reset by peer).\n"},
+      {"never accepts", false, {}, 0, 0, 1,
+       "\nPrinting on %s failed: the printer did not confirm the end of the job within 30 "
+       "seconds (it had received " + all + " bytes).\n"},
+  };
+  std::vector<std::thread> runs;
+  std::vector<std::string> reports(sizeof rows / sizeof rows[0]);
+  // The rows run side by side: the one that never accepts waits out the
+  // whole bound.
+  for (std::size_t i = 0; i < reports.size(); i++) {
+    runs.emplace_back([&, i] {
+      const Row& row = rows[i];
+      int listener = listenOn(0);
+      if (listener < 0) {
+        reports[i] = "no listener";
+        return;
+      }
+      // Small buffers on the printer's side, so that a long job fills them.
+      int small = 4096;
+      setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      std::string target = "socket://127.0.0.1:" + std::to_string(portOf(listener));
+      std::string got;
+      std::thread server;
+      if (row.accepts) server = std::thread([&] { got = serve(listener, row.peer); });
+      TempDir dir;
+      Ended e = awaitList(startList(dir, "laserjet", "lpt2", {{"PENDREL_LPT2", target}}, prfs[row.job]));
+      if (server.joinable()) server.join();
+      close(listener);
+      std::string tail = row.tail;
+      std::size_t at = tail.find("%s");
+      if (at != std::string::npos) tail.replace(at, 2, target);
+      std::string console = listConsole(e.result.out);
+      if (tail == "stall")
+        tail = console == crlf(kConsoleListing)
+                   ? ""
+                   : notReady("parallel port LPT2", target, "no byte was taken for a second");
+      const std::string& job = jobs[row.job];
+      std::string report;
+      if (e.result.status != row.status) report += "status " + std::to_string(e.result.status) + "; ";
+      if (console.rfind(crlf(kConsoleListing + tail), 0) != 0 ||
+          (row.status == 0 && console != crlf(kConsoleListing + tail)))
+        report += "console " + console + "; ";
+      if (got != job.substr(0, row.received < 0 ? job.size() : row.received))
+        report += "received " + std::to_string(got.size()) + " of " + std::to_string(job.size()) + "; ";
+      reports[i] = report;
+    });
   }
+  for (std::thread& t : runs) t.join();
+  for (std::size_t i = 0; i < reports.size(); i++) EXPECT_EQ(reports[i], "") << rows[i].what;
 }
 
 TEST(Devices, NetworkPrinterThatStartsLate) {
@@ -252,23 +418,86 @@ TEST(Devices, NetworkPrinterThatStartsLate) {
   ASSERT_GE(probe, 0);
   int port = portOf(probe);
   close(probe);  // nothing listens there until the server starts
-  std::atomic<bool> done{false};
+  std::string target = "socket://127.0.0.1:" + std::to_string(port);
   std::string got;
   std::thread server([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int listener = listenOn(port);
-    got = listener < 0 ? "(port taken)" : serveOnce(listener, done);
+    got = listener < 0 ? "(port taken)" : serve(listener, Peer());
     if (listener >= 0) close(listener);
   });
   TempDir dir;
-  RunResult r = listOn(dir, "canon2", "com1",
-                       {{"PENDREL_COM1", "socket://127.0.0.1:" + std::to_string(port)}});
-  done = true;
+  RunResult r = listOn(dir, "canon2", "com1", {{"PENDREL_COM1", target}});
   server.join();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out),
-            crlf(std::string(kPrinting) + "Device test\n\n" + notReady("serial port COM1")));
+            crlf(kConsoleListing + notReady("serial port COM1", target, "Connection refused")));
   EXPECT_EQ(got, expected);
+}
+
+TEST(Devices, NetworkPrinterNamedByTheSystemsResolver) {
+  // A name that only this test's own hosts file knows, in a mount
+  // namespace of its own.
+  TempDir dir;
+  RunOptions probe(dir.path(), "");
+  probe.noInput = true;
+  if (runProgram("/usr/bin/unshare", {"-m", "true"}, probe).status != 0)
+    GTEST_SKIP() << "no private mount namespace here (unshare -m)";
+  std::string expected = captured("laserjet");
+  writeFile(dir.file("hosts"), "127.0.0.1 pendrel-test-printer.invalid\n");
+  int listener = listenOn(0);
+  ASSERT_GE(listener, 0);
+  std::string got;
+  std::thread server([&] { got = serve(listener, Peer()); });
+  writeFile(dir.file("quiltype.pro"), profile("laserjet", "lpt1"));
+  writeFile(dir.file("demo.prf"), samplePrf());
+  RunOptions opt(dir.path(), "");
+  opt.noInput = true;
+  opt.env = {{"PENDREL_LPT1",
+              "socket://pendrel-test-printer.invalid:" + std::to_string(portOf(listener))}};
+  RunResult r = runProgram(
+      "/usr/bin/unshare",
+      {"-m", "sh", "-c", "mount --bind \"$1\" /etc/hosts && exec \"$2\" demo list", "sh",
+       dir.file("hosts"), pendrelPath()},
+      opt);
+  server.join();
+  close(listener);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+  EXPECT_EQ(got, expected);
+}
+
+TEST(Devices, SettingsThatCanNeverWorkAreReportedAtOnce) {
+  struct Row {
+    const char* variable;
+    const char* port;  // of the profile
+    const char* value;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"PENDREL_LPT1", "lpt1", "socket://127.0.0.1:99999", "the port must be a number from 1 to 65535"},
+      {"PENDREL_LPT1", "lpt1", "socket://127.0.0.1:0", "the port must be a number from 1 to 65535"},
+      {"PENDREL_LPT2", "lpt2", "socket://printer:9100x", "the port must be a number from 1 to 65535"},
+      {"PENDREL_COM1", "com1", "socket://printer:", "the port must be a number from 1 to 65535"},
+      {"PENDREL_COM2", "com2", "socket://[::1", "the IPv6 address has no closing ]"},
+      {"PENDREL_COM2", "com2", "socket://[::1]9100", "only :PORT may follow the ]"},
+      {"PENDREL_LPT3", "lpt3", "socket://", "no host is given"},
+      {"PENDREL_LPT3", "lpt3", "socket://:9100", "no host is given"},
+      {"PENDREL_LPT1", "lpt1", "", "the value is empty"},
+      {"PENDREL_PRN", "none", "", "the value is empty"},
+      {"PENDREL_LPT1", "none", "", "the value is empty"},  // the standard device is LPT1
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.variable) + "=" + row.value + " for " + row.port);
+    TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = listOn(dir, "laserjet", row.port, {{row.variable, row.value}});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listConsole(r.out),
+              crlf(kConsoleListing + "\nThe printer setting " + row.variable + "=\"" + row.value +
+                   "\" can never work: " + row.reason + ".\n"));
+  }
 }
 
 TEST(Devices, StandardPrinterDevice) {
@@ -286,54 +515,29 @@ TEST(Devices, StandardPrinterDevice) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(readFile(dir.file("lpt1.out")), expected);
   }
-  {
-    TempDir dir;  // a failed write is no silent loss
-    RunResult r = listOn(dir, "laserjetii", "none", {{"PENDREL_PRN", dir.file("no/such/dir")}});
+  // A failed open is no silent loss; a device node is never created.
+  for (std::string device : {std::string("/tmp/no/such/dir"), std::string("/dev/pendrel-lp0x")}) {
+    SCOPED_TRACE(device);
+    TempDir dir;
+    RunResult r = listOn(dir, "laserjetii", "none", {{"PENDREL_PRN", device}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(listConsole(r.out),
-              crlf(kConsoleListing + "\nCan't print on the printer device " +
-                   dir.file("no/such/dir") + ": No such file or directory.\n"));
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + "\nCan't print on the printer device " +
+                                       device + ": No such file or directory.\n"));
+    EXPECT_FALSE(fileExists(device));
   }
 }
 
 TEST(Devices, CtrlCDuringTheWaitEndsWithStatus130) {
   TempDir dir;
-  writeFile(dir.file("quiltype.pro"), profile("laserjetii", "lpt1"));
-  writeFile(dir.file("demo.prf"), samplePrf());
-  std::string fifo = dir.file("lp");  // never gets a reader
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    setenv("PENDREL_LPT1", fifo.c_str(), 1);
-    execl(pendrelPath().c_str(), "pendrel", "demo", "list", (char*)nullptr);
-    _exit(127);
-  }
-  close(out[1]);
+  const std::string device = "/dev/pendrel-no-such-lp";  // a mistyped device
+  Started s = startList(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", device}});
   std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-  kill(pid, SIGINT);
-  int status = 0;
-  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; i++)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "still running after Ctrl-C";
-  }
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, n);
-  close(out[0]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_NE(text.find(crlf(notReady("parallel port LPT1")).substr(0, 60)), std::string::npos);
-  EXPECT_EQ(text.find("Resuming"), std::string::npos);
+  kill(s.pid, SIGINT);
+  Ended e = awaitList(s);
+  EXPECT_EQ(e.result.status, 130);
+  std::string dialogue = crlf(notReady("parallel port LPT1", device, "No such file or directory"));
+  dialogue = dialogue.substr(0, dialogue.find("Resuming"));
+  EXPECT_EQ(listConsole(e.result.out), crlf(kConsoleListing) + dialogue + "\r\n");
+  EXPECT_FALSE(fileExists(device));
 }
 }  // namespace

@@ -7,6 +7,7 @@
 #include "pendrel/front/convert.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
+#include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/printer/listing.h"
 #include "pendrel/settings/settings.h"
@@ -82,17 +83,8 @@ int main(int argc, char** argv) {
       loadNativeFonts(prfName, 1);
       prSelectFont(0);
       loadNativeFonts(prfName, 3);
+      prFinish();
       break;
-  }
-  // The capture file's last bytes reach the disk only now: a loss there is
-  // a listing that was not made.
-  if (captureFile) {
-    bool written = streamClose(captureFile);
-    captureFile = nullptr;
-    if (!written) {
-      consolePrintf("Can't write to the capture file 'quilprn.cap'.\n");
-      programExit(1);
-    }
   }
   programExit(0);
 }

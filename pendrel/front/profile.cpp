@@ -5,6 +5,7 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/reader.h"
+#include "pendrel/printer/channel.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
@@ -16,7 +17,6 @@ char backspaceString[5] = {8, 32, 8, 0, 0};
 
 namespace {
 constexpr const char* kProfileName = "quiltype.pro";
-constexpr const char* kCaptureName = "quilprn.cap";
 constexpr std::size_t kWordCapacity = 136;
 constexpr int kMaxBackspaceBytes = 4;
 // Far beyond any profile; one that goes on past it (a device, say) is not.
@@ -92,14 +92,6 @@ char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n) {
   int len = std::snprintf(buf, capacity, "%.*s/%s", (int)dirLen, p, file);
   if (len < 0 || (std::size_t)len >= capacity) buf[0] = '\0';
   return buf;
-}
-
-void prOpenCapture() {
-  captureFile = openFile(kCaptureName, "w");
-  if (!captureFile) {
-    consolePrintf("Can't create the capture file '%s'.\n", kCaptureName);
-    programExit(1);
-  }
 }
 
 void readProfile(char* model) {

@@ -21,6 +21,3 @@ void readProfile(char* model);
 // nullptr when PATH has no directory n; an empty text when the candidate
 // does not fit buf.
 char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n);
-
-// Creates quilprn.cap as the capture file; ends the program if it can't.
-void prOpenCapture();

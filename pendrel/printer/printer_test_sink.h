@@ -1,6 +1,6 @@
 // A memory sink standing in for the printer device in unit tests: records
-// every byte accepted, can refuse a given number of sends first, and logs
-// the pauses instead of waiting.
+// every byte accepted, can refuse a given number of writes first or take
+// only a few bytes per write, and logs the pauses instead of waiting.
 #pragma once
 
 #include <string>
@@ -13,8 +13,12 @@
 
 struct MemorySink {
   std::string bytes;
-  int refuse = 0;  // sends to refuse before accepting again
-  int sends = 0;
+  int refuse = 0;  // writes to refuse before accepting again
+  DeviceStatus refusal = DeviceStatus::NotReady;
+  std::size_t chunk = 0;  // the most one write takes; 0: no limit
+  int writes = 0;
+  int finishes = 0;
+  DeviceStatus finishStatus = DeviceStatus::Accepted;
   std::vector<int> pauses;
   DeviceKind lastKind = DeviceKind::Standard;
   int lastUnit = -1;
@@ -25,19 +29,30 @@ inline MemorySink& memorySink() {
   return sink;
 }
 
-inline DeviceStatus memorySend(DeviceKind kind, int unit, int byte) {
+inline DeviceStatus memoryWrite(DeviceKind kind, int unit, const unsigned char* bytes,
+                                std::size_t n, std::size_t* taken) {
   MemorySink& s = memorySink();
-  s.sends++;
+  s.writes++;
   s.lastKind = kind;
   s.lastUnit = unit;
+  *taken = 0;
   if (s.refuse > 0) {
     s.refuse--;
-    return DeviceStatus::NotReady;
+    return s.refusal;
   }
-  s.bytes += (char)byte;
-  return DeviceStatus::Accepted;
+  *taken = s.chunk && s.chunk < n ? s.chunk : n;
+  s.bytes.append((const char*)bytes, *taken);
+  return *taken == n ? DeviceStatus::Accepted : DeviceStatus::NotReady;
 }
 
+inline DeviceStatus memoryFinish(DeviceKind, int) {
+  memorySink().finishes++;
+  return memorySink().finishStatus;
+}
+
+inline const char* memoryTarget(DeviceKind, int) { return "memory"; }
+inline const char* memoryVariable(DeviceKind, int) { return "PENDREL_TEST"; }
+inline const char* memoryProblem(DeviceKind, int) { return "refused"; }
 inline void memoryPause(int ms) { memorySink().pauses.push_back(ms); }
 
 // While alive: the printer is the memory sink on LPT1 with the given type,
@@ -57,12 +72,15 @@ class SinkPrinter {
     portWord = 0;
     printerType = 0x110;
   }
+  // The job so far: the channel's last block goes out first.
   std::string take() {
+    prFinish();
     std::string b = memorySink().bytes;
     memorySink().bytes.clear();
     return b;
   }
 
  private:
-  PrinterDevice device_ = {memorySend, memoryPause};
+  PrinterDevice device_ = {memoryWrite,    memoryFinish,  memoryTarget,
+                           memoryVariable, memoryProblem, memoryPause};
 };

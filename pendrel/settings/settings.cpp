@@ -2,4 +2,3 @@
 
 std::uint16_t portWord = 0;
 std::uint16_t printerType = 0x0110;
-Stream* captureFile = nullptr;
