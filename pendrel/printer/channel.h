@@ -31,6 +31,10 @@ constexpr std::size_t kPrBlockBytes = 4096;
 // nullptr puts the real devices back.
 void prSetDevice(const PrinterDevice* device);
 
+// The name of the print job, for a spooler that shows it (a CUPS queue);
+// the text must outlive the job.
+void prSetJobName(const char* name);
+
 // Creates quilprn.cap as the capture file; ends the program if it can't.
 void prOpenCapture();
 

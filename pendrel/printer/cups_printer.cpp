@@ -63,7 +63,6 @@ CupsStatus cupsWrite(const char*, const unsigned char*, std::size_t) {
 }
 
 CupsStatus cupsFinish() { return CupsStatus::Done; }
-void cupsReset() {}
 
 #else
 
@@ -147,7 +146,7 @@ void closeAll() {
 void unreachable() {
   char server[300];
   serverLabel(server, sizeof server);
-  std::snprintf(problem, sizeof problem, "the CUPS server %s cannot be reached: %s", server,
+  std::snprintf(problem, sizeof problem, "no CUPS server answers at %s (%s)", server,
                 cupsLastErrorString());
 }
 
@@ -269,14 +268,6 @@ CupsStatus cupsFinish() {
   documentOpen = false;
   closeAll();
   return CupsStatus::Done;
-}
-
-void cupsReset() {
-  documentOpen = false;
-  closeAll();
-  jobId = 0;
-  queue[0] = wanted[0] = destination[0] = '\0';
-  defaultAsked = defaultFound = false;
 }
 
 #endif

@@ -51,6 +51,3 @@ const char* cupsDestination();
 const char* cupsProblem();
 const char* cupsQueue();
 int cupsJobId();
-
-// Drops the connection and any job without cancelling it (tests).
-void cupsReset();
