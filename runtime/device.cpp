@@ -33,10 +33,23 @@ constexpr char kSocketPrefix[] = "socket://";
 constexpr char kDefaultPort[] = "9100";  // the usual raw printing port
 constexpr int kTcpClose = 7;  // the kernel's TCP_CLOSE state, which no user header names
 
+struct Connection;
+
+// One kind of connection, chosen by the form of the target: how it opens,
+// takes a block, and ends the job. Each reports through the connection's
+// problem text.
+struct Transport {
+  DeviceStatus (*open)(Connection& c, bool named);
+  DeviceStatus (*write)(Connection& c, const unsigned char* bytes, std::size_t n,
+                        std::size_t* taken);
+  DeviceStatus (*finish)(Connection& c);
+};
+
 struct Connection {
   int fd = -1;
-  bool isSocket = false;
-  unsigned long sent = 0;  // bytes the open network connection has taken
+  const Transport* transport = nullptr;  // of the open connection
+  bool forever = false;  // the standard device: no time-out on writes
+  unsigned long sent = 0;  // bytes the open connection has taken
   // The terminal settings found at open, put back when restore is set.
   struct termios saved;
   volatile sig_atomic_t restore = 0;
@@ -121,8 +134,118 @@ void closeConnection(Connection& c) {
     close(c.fd);
   }
   c.fd = -1;
+  c.transport = nullptr;
   c.sent = 0;
 }
+
+long nowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// A failure of an open descriptor: gives the status the write ends with.
+using Broken = DeviceStatus (*)(Connection& c, const char* why);
+
+DeviceStatus reopenLater(Connection& c, const char* why) {
+  setProblem(c, why);
+  closeConnection(c);
+  return DeviceStatus::NotReady;
+}
+
+// Writes to a non-blocking descriptor with one call per try, as much as it
+// takes; not ready after kAcceptMs without progress (never, for the
+// standard device). Ctrl-C ends the program in every wait.
+DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, std::size_t* taken,
+                     ssize_t (*once)(int fd, const unsigned char* bytes, std::size_t n),
+                     Broken broken) {
+  long deadline = nowMs() + kAcceptMs;
+  short seen = 0;  // what the last poll reported
+  while (*taken < n) {
+    ssize_t w = once(c.fd, bytes + *taken, n - *taken);
+    if (w > 0) {
+      *taken += (std::size_t)w;
+      c.sent += (unsigned long)w;
+      deadline = nowMs() + kAcceptMs;
+      seen = 0;
+      if (*taken < n) termCheckBreak();  // a short write may be a break
+      continue;
+    }
+    if (w == 0) return broken(c, "nothing was written");
+    if (errno == EINTR) {
+      termCheckBreak();
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
+    if (seen & (POLLERR | POLLHUP | POLLNVAL)) return broken(c, "the device went away");
+    // A busy parallel port may say it is writable and still refuse.
+    if (seen & POLLOUT) termPause(kBusyMs);
+    long left = deadline - nowMs();
+    if (!c.forever && left <= 0) {
+      setProblem(c, "no byte was taken for a second");
+      return DeviceStatus::NotReady;
+    }
+    int r = termPollFd(c.fd, POLLOUT, c.forever ? -1 : (int)left, &seen);
+    if (r < 0 && errno != EINTR) return broken(c, std::strerror(errno));
+    if (r <= 0) seen = 0;
+  }
+  return DeviceStatus::Accepted;
+}
+
+// ---- A path: a device node, a FIFO or a plain file.
+
+// SIGPIPE is blocked around the write, and a pending one that the write
+// raised is taken back before it is unblocked: a vanished reader is a
+// failed write, not the end of the program.
+ssize_t writeNoSignal(int fd, const unsigned char* bytes, std::size_t n) {
+  sigset_t pipeSet, old, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  bool wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+  ssize_t w = write(fd, bytes, n);
+  int err = errno;
+  if (w < 0 && err == EPIPE && !wasPending) {
+    struct timespec zero = {0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return w;
+}
+
+DeviceStatus openPath(Connection& c, bool named) {
+  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  // A plain file named by the environment collects the jobs; a missing
+  // device node is a mistyped name or a printer that is off, never a file.
+  if (named && std::strncmp(c.target, "/dev/", 5) != 0) flags |= O_CREAT | O_APPEND;
+  c.fd = open(c.target, flags, 0666);
+  if (c.fd < 0) {
+    setProblem(c, std::strerror(errno));
+    return DeviceStatus::NotReady;
+  }
+  struct termios tio;
+  if (isatty(c.fd) && tcgetattr(c.fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
+    c.saved = tio;
+    exitAddCleanup(restoreTerminals);
+    c.restore = 1;
+    tio.c_oflag &= ~OPOST;
+    if (tcsetattr(c.fd, TCSANOW, &tio) != 0) return reopenLater(c, std::strerror(errno));
+  }
+  return DeviceStatus::Accepted;
+}
+
+// A device that goes away and comes back takes the rest of the job.
+DeviceStatus writePath(Connection& c, const unsigned char* bytes, std::size_t n,
+                       std::size_t* taken) {
+  return writeFd(c, bytes, n, taken, writeNoSignal, reopenLater);
+}
+
+// The device has every byte once it took it; the descriptor and the
+// terminal settings are dealt with at the end of the program.
+DeviceStatus finishPath(Connection&) { return DeviceStatus::Accepted; }
+
+// ---- A network printer that takes raw jobs over TCP.
 
 // The part after socket://: HOST, HOST:PORT or [V6ADDR]:PORT. Gives the
 // reason when the value can never name a printer.
@@ -204,76 +327,8 @@ int connectTcp(Connection& c, const char* host, const char* port) {
   return fd;
 }
 
-DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
-  Origin origin = resolve(c, kind, unit);
-  c.sent = 0;
-  if (origin == Origin::Empty) {
-    setProblem(c, "the value is empty");
-    return DeviceStatus::BadSetting;
-  }
-  std::size_t prefix = sizeof kSocketPrefix - 1;
-  if (std::strncmp(c.target, kSocketPrefix, prefix) == 0) {
-    c.isSocket = true;
-    char host[1024], port[8];
-    const char* bad = parseSocket(c.target + prefix, host, sizeof host, port, sizeof port);
-    if (bad) {
-      setProblem(c, bad);
-      return DeviceStatus::BadSetting;
-    }
-    c.fd = connectTcp(c, host, port);
-    return c.fd >= 0 ? DeviceStatus::Accepted : DeviceStatus::NotReady;
-  }
-  c.isSocket = false;
-  int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  // A plain file named by the environment collects the jobs; a missing
-  // device node is a mistyped name or a printer that is off, never a file.
-  if (origin == Origin::Named && std::strncmp(c.target, "/dev/", 5) != 0)
-    flags |= O_CREAT | O_APPEND;
-  c.fd = open(c.target, flags, 0666);
-  if (c.fd < 0) {
-    setProblem(c, std::strerror(errno));
-    return DeviceStatus::NotReady;
-  }
-  struct termios tio;
-  if (isatty(c.fd) && tcgetattr(c.fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
-    c.saved = tio;
-    exitAddCleanup(restoreTerminals);
-    c.restore = 1;
-    tio.c_oflag &= ~OPOST;
-    if (tcsetattr(c.fd, TCSANOW, &tio) != 0) {
-      setProblem(c, std::strerror(errno));
-      closeConnection(c);
-      return DeviceStatus::NotReady;
-    }
-  }
-  return DeviceStatus::Accepted;
-}
-
-long nowMs() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
-// One write that never raises SIGPIPE: sockets say so per call; for other
-// descriptors the signal is blocked around the write and a pending one
-// that the write raised is taken back before it is unblocked.
-ssize_t writeSome(const Connection& c, const unsigned char* bytes, std::size_t n) {
-  if (c.isSocket) return send(c.fd, bytes, n, MSG_NOSIGNAL);
-  sigset_t pipeSet, old, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  bool wasPending = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
-  ssize_t w = write(c.fd, bytes, n);
-  int err = errno;
-  if (w < 0 && err == EPIPE && !wasPending) {
-    struct timespec zero = {0, 0};
-    sigtimedwait(&pipeSet, nullptr, &zero);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  errno = err;
-  return w;
+ssize_t sendNoSignal(int fd, const unsigned char* bytes, std::size_t n) {
+  return send(fd, bytes, n, MSG_NOSIGNAL);
 }
 
 // Bytes of the job that the printer's end has acknowledged; the count
@@ -296,6 +351,14 @@ bool socketClosed(const Connection& c) {
   return getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == kTcpClose;
 }
 
+const char* socketError(const Connection& c, const char* otherwise) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0)
+    return std::strerror(err);
+  return otherwise;
+}
+
 DeviceStatus lose(Connection& c, const char* why) {
   char reason[256];
   std::snprintf(reason, sizeof reason, "%s", why);
@@ -306,21 +369,10 @@ DeviceStatus lose(Connection& c, const char* why) {
   return DeviceStatus::Lost;
 }
 
-// A failure of an open connection: the next write opens it again, unless
-// the network printer already has part of the job.
-DeviceStatus fail(Connection& c, const char* why) {
-  if (c.isSocket && c.sent > 0) return lose(c, why);
-  setProblem(c, why);
-  closeConnection(c);
-  return DeviceStatus::NotReady;
-}
-
-const char* socketError(const Connection& c, const char* otherwise) {
-  int err = 0;
-  socklen_t len = sizeof err;
-  if (getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0)
-    return std::strerror(err);
-  return otherwise;
+// A new connection would start the printer in the middle of the job, so
+// a loss after the first byte is final.
+DeviceStatus socketBroken(Connection& c, const char* why) {
+  return c.sent > 0 ? lose(c, why) : reopenLater(c, why);
 }
 
 DeviceStatus confirmTimeOut(Connection& c) {
@@ -331,55 +383,27 @@ DeviceStatus confirmTimeOut(Connection& c) {
   closeConnection(c);
   return DeviceStatus::Lost;
 }
-}  // namespace
 
-DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
+DeviceStatus openSocket(Connection& c, bool) {
+  char host[1024], port[8];
+  const char* bad =
+      parseSocket(c.target + sizeof kSocketPrefix - 1, host, sizeof host, port, sizeof port);
+  if (bad) {
+    setProblem(c, bad);
+    return DeviceStatus::BadSetting;
+  }
+  c.fd = connectTcp(c, host, port);
+  return c.fd >= 0 ? DeviceStatus::Accepted : DeviceStatus::NotReady;
+}
+
+DeviceStatus writeSocket(Connection& c, const unsigned char* bytes, std::size_t n,
                          std::size_t* taken) {
-  Connection& c = connection(kind, unit);
-  *taken = 0;
-  if (c.fd < 0) {
-    DeviceStatus opened = openConnection(c, kind, unit);
-    if (opened != DeviceStatus::Accepted) return opened;
-  }
-  bool forever = kind == DeviceKind::Standard;
-  long deadline = nowMs() + kAcceptMs;
-  short seen = 0;  // what the last poll reported
-  while (*taken < n) {
-    ssize_t w = writeSome(c, bytes + *taken, n - *taken);
-    if (w > 0) {
-      *taken += (std::size_t)w;
-      c.sent += (unsigned long)w;
-      deadline = nowMs() + kAcceptMs;
-      seen = 0;
-      if (*taken < n) termCheckBreak();  // a short write may be a break
-      continue;
-    }
-    if (w == 0) return fail(c, "nothing was written");
-    if (errno == EINTR) {
-      termCheckBreak();
-      continue;
-    }
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(c, std::strerror(errno));
-    if (seen & (POLLERR | POLLHUP | POLLNVAL)) return fail(c, "the device went away");
-    // A busy parallel port may say it is writable and still refuse.
-    if (seen & POLLOUT) termPause(kBusyMs);
-    long left = deadline - nowMs();
-    if (!forever && left <= 0) {
-      setProblem(c, "no byte was taken for a second");
-      return DeviceStatus::NotReady;
-    }
-    int r = termPollFd(c.fd, POLLOUT, forever ? -1 : (int)left, &seen);
-    if (r < 0 && errno != EINTR) return fail(c, std::strerror(errno));
-    if (r <= 0) seen = 0;
-  }
-  return DeviceStatus::Accepted;
+  return writeFd(c, bytes, n, taken, sendNoSignal, socketBroken);
 }
 
 // Half-closes and waits for the printer to read to the end and close its
 // side, as raw-socket print servers do when they have the whole job.
-DeviceStatus deviceFinish(DeviceKind kind, int unit) {
-  Connection& c = connection(kind, unit);
-  if (c.fd < 0 || !c.isSocket) return DeviceStatus::Accepted;
+DeviceStatus finishSocket(Connection& c) {
   if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
   long deadline = nowMs() + kDeviceConfirmMs;
   for (;;) {
@@ -407,22 +431,66 @@ DeviceStatus deviceFinish(DeviceKind kind, int unit) {
   return DeviceStatus::Accepted;
 }
 
+// ---- The kinds, by the form of the target; a path is the rest.
+
+const Transport pathTransport = {openPath, writePath, finishPath};
+const Transport socketTransport = {openSocket, writeSocket, finishSocket};
+
+struct Scheme {
+  const char* prefix;
+  const Transport* transport;
+};
+const Scheme schemes[] = {
+    {kSocketPrefix, &socketTransport},
+};
+
+const Transport* transportFor(const char* target) {
+  for (const Scheme& s : schemes)
+    if (std::strncmp(target, s.prefix, std::strlen(s.prefix)) == 0) return s.transport;
+  return &pathTransport;
+}
+
+DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
+  Origin origin = resolve(c, kind, unit);
+  c.sent = 0;
+  c.forever = kind == DeviceKind::Standard;
+  if (origin == Origin::Empty) {
+    setProblem(c, "the value is empty");
+    return DeviceStatus::BadSetting;
+  }
+  const Transport* t = transportFor(c.target);
+  DeviceStatus status = t->open(c, origin == Origin::Named);
+  if (status == DeviceStatus::Accepted) c.transport = t;
+  return status;
+}
+}  // namespace
+
+DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
+                         std::size_t* taken) {
+  Connection& c = connection(kind, unit);
+  *taken = 0;
+  if (!c.transport) {
+    DeviceStatus opened = openConnection(c, kind, unit);
+    if (opened != DeviceStatus::Accepted) return opened;
+  }
+  return c.transport->write(c, bytes, n, taken);
+}
+
+DeviceStatus deviceFinish(DeviceKind kind, int unit) {
+  Connection& c = connection(kind, unit);
+  return c.transport ? c.transport->finish(c) : DeviceStatus::Accepted;
+}
+
 const char* deviceTarget(DeviceKind kind, int unit) {
   Connection& c = connection(kind, unit);
-  if (c.fd < 0) resolve(c, kind, unit);
+  if (!c.transport) resolve(c, kind, unit);
   return c.target;
 }
 
 const char* deviceVariable(DeviceKind kind, int unit) {
   Connection& c = connection(kind, unit);
-  if (c.fd < 0) resolve(c, kind, unit);
+  if (!c.transport) resolve(c, kind, unit);
   return c.variable;
 }
 
 const char* deviceProblem(DeviceKind kind, int unit) { return connection(kind, unit).problem; }
-
-void deviceCloseAll() {
-  for (Connection& c : parallel) closeConnection(c);
-  for (Connection& c : serial) closeConnection(c);
-  closeConnection(standard);
-}

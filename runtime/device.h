@@ -5,7 +5,8 @@
 // is what parallel unit 0 is. The environment can name each connection's
 // device instead (PENDREL_LPT1.., PENDREL_COM1.., PENDREL_PRN): a device or
 // file path, or socket://HOST[:PORT] for a printer that takes raw jobs over
-// TCP, HOST resolved by the system's resolver.
+// TCP, HOST resolved by the system's resolver. Each kind of connection
+// is one open/write/finish entry, chosen by the form of the target.
 //
 // A connection opens on its first block and stays open; after a failure
 // the next write opens it again, except a network connection that has
@@ -47,7 +48,3 @@ const char* deviceVariable(DeviceKind kind, int unit);
 
 // Why the last write or finish was not accepted (for messages).
 const char* deviceProblem(DeviceKind kind, int unit);
-
-// Closes every open connection, settings restored (tests; the end of the
-// program restores the settings and closes them).
-void deviceCloseAll();

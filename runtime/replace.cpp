@@ -59,25 +59,6 @@ bool followLinks(const char* name, char* out) {
   return false;
 }
 
-bool writeAll(int fd, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t done = write(fd, p, n);
-    if (done < 0 && errno == EINTR) {
-      termCheckBreak();
-      continue;
-    }
-    if (done < 0) return false;
-    if (done == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += done;
-    n -= (std::size_t)done;
-    termCheckBreak();
-  }
-  return true;
-}
-
 // Closes fd, keeping the errno of a failure before it.
 bool closeKeepingError(int fd, bool ok) {
   int saved = errno;
@@ -93,10 +74,7 @@ int openInPlace(const char* path, bool fifo) {
   if (!fifo) return open(path, flags);
   for (;;) {
     int fd = open(path, flags | O_NONBLOCK);
-    if (fd >= 0) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      return fd;
-    }
+    if (fd >= 0) return fd;  // left non-blocking: the writes wait breakably
     if (errno != ENXIO) return -1;
     termPause(kFifoRetryMs);
   }
@@ -108,7 +86,7 @@ bool writeInPlace(const FileTarget* t, const unsigned char* bytes, std::size_t n
   if (fd < 0) return false;
   // Over the old bytes first, then cut: a disk that fills up can only meet
   // the part past the old end.
-  bool ok = writeAll(fd, bytes, n) &&
+  bool ok = termWriteAll(fd, bytes, n, !regular) &&
             (!regular || (ftruncate(fd, (off_t)n) == 0 && fsync(fd) == 0));
   return closeKeepingError(fd, ok);
 }
@@ -159,7 +137,7 @@ int openTemp(const FileTarget* t, bool named) {
 
 // The old file's owner and mode, and the new bytes on the disk.
 bool fillTemp(const FileTarget* t, int fd, const unsigned char* bytes, std::size_t n) {
-  return takeOver(t, fd) && writeAll(fd, bytes, n) && fsync(fd) == 0;
+  return takeOver(t, fd) && termWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
 }
 
 // Gives an unnamed temporary file a name beside the target.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace {
@@ -15,7 +16,10 @@ Stream table[kMaxStreams];
 unsigned char buffers[kMaxStreams][kStreamBufferBytes];
 bool inUse[kMaxStreams];
 
+void closeAll();
+
 Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut) {
+  exitAddStep(closeAll);
   for (int i = 0; i < kMaxStreams; i++) {
     if (inUse[i]) continue;
     inUse[i] = true;
@@ -31,6 +35,8 @@ Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut) {
     s->readError = 0;
     s->fd = fd;
     s->fp = fp;
+    struct stat st;
+    s->mayWait = fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode));
     std::snprintf(s->name, sizeof s->name, "%s", name ? name : "");
     return s;
   }
@@ -44,17 +50,7 @@ bool writeAll(Stream* s, const unsigned char* p, std::size_t n) {
       if (std::putc(p[i], s->fp) == EOF) return false;
     return !std::ferror(s->fp);
   }
-  while (n > 0) {
-    ssize_t done = write(s->fd, p, n);
-    if (done < 0 && errno == EINTR) {
-      termCheckBreak();
-      continue;
-    }
-    if (done <= 0) return false;
-    p += done;
-    n -= (std::size_t)done;
-  }
-  return true;
+  return termWriteAll(s->fd, p, n, s->mayWait);
 }
 
 bool flushWrites(Stream* s) {
@@ -133,8 +129,7 @@ ssize_t readSome(Stream* s, unsigned char* p, std::size_t n) {
       got = -1;
     }
   } else {
-    while ((got = read(s->fd, p, n)) < 0 && errno == EINTR)
-      termCheckBreak();  // a FIFO that waits for its writer
+    got = (ssize_t)termRead(s->fd, p, n, s->mayWait);
     if (got < 0) s->readError = errno;
   }
   termCheckBreak();
@@ -251,7 +246,10 @@ bool streamClose(Stream* s) {
   return ok;
 }
 
-void streamCloseAll() {
+namespace {
+// At the end of the program every stream still open is written out.
+void closeAll() {
   for (int i = 0; i < kMaxStreams; i++)
     if (inUse[i]) streamClose(&table[i]);
 }
+}  // namespace

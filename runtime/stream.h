@@ -1,7 +1,7 @@
-// Buffered byte streams with one byte of push-back, and the registry that
-// lets programExit write out and close whatever is open. Reading is always
-// byte for byte. A stream opened for text output turns each line feed into
-// CR LF, except one that directly follows a CR.
+// Buffered byte streams with one byte of push-back; programExit writes out
+// and closes whatever is still open. Reading is always byte for byte. A
+// stream opened for text output turns each line feed into CR LF, except one
+// that directly follows a CR.
 //
 // The buffer is the stream's own, so the byte operations are a compare and
 // a copy on their common path; files go through read/write/lseek, adopted
@@ -28,6 +28,7 @@ struct Stream {
   bool failed;     // a write or seek has failed
   int readError;   // errno of a read that failed (the input then ends), or 0
   int fd;          // -1 for an adopted stdio stream
+  bool mayWait;    // not a regular file: a transfer can wait, breakably
   std::FILE* fp;
   char name[64];   // for messages only; long names are cut
 };
@@ -102,4 +103,3 @@ inline const char* streamName(const Stream* s) { return s->name; }
 
 // Writes out and closes; false when anything written was lost.
 bool streamClose(Stream* s);
-void streamCloseAll();

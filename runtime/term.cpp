@@ -1,8 +1,10 @@
 #include "runtime/term.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,69 +13,150 @@
 #include "runtime/exit.h"
 
 namespace {
-volatile sig_atomic_t breakPending = 0;
-volatile sig_atomic_t waiting = 0;  // inside a read or pause that checks it
 std::FILE* output = nullptr;  // nullptr: stdout
+int outputIsTerminal = -1;    // -1: not looked at yet
 const char* script = nullptr;
 std::size_t scriptLeft = 0;
-bool rawSet = false;
+
+// The break key. breakBlocked: SIGINT is caught and kept blocked outside
+// the waits; waitMask is the mask inside them.
+volatile sig_atomic_t breakPending = 0;
+bool breakBlocked = false;
+sigset_t breakSet;
+sigset_t waitMask;
+
+// The terminal: the user's settings and the key mode made from them.
+volatile sig_atomic_t rawSet = 0;
 bool rawTried = false;
 struct termios saved;
+struct termios keyMode;
+
+// Signals that end the program; each is re-raised after the cleanups so
+// that the shell sees it.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+
+bool isForeground() { return tcgetpgrp(0) == getpgrp(); }
 
 void restoreTerminal() {
   if (rawSet) {
     tcsetattr(0, TCSANOW, &saved);
-    rawSet = false;
+    rawSet = 0;
   }
 }
 
-// The break is acted on at the next console read or write, wait, or
-// interrupted file transfer, where programExit can close everything. A
-// second break before that ends the program at once.
-void onBreak(int) {
-  if (!breakPending || waiting) {
-    breakPending = 1;
-    return;
-  }
-  if (rawSet) tcsetattr(0, TCSANOW, &saved);
-  signal(SIGINT, SIG_DFL);
-  raise(SIGINT);
+void raiseDefault(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+}
+
+void onBreak(int) { breakPending = 1; }
+
+void onFatal(int sig) {
+  exitRunCleanups();
+  raiseDefault(sig);
+  _exit(128 + sig);  // only if the signal could not end the program
+}
+
+// Ctrl-Z: the user's settings while stopped, the key mode again after.
+void onStop(int sig) {
+  int savedErrno = errno;
+  bool wasRaw = rawSet;
+  if (wasRaw) tcsetattr(0, TCSANOW, &saved);
+  raiseDefault(sig);
+  // Running again (the handler is back as soon as it returns).
+  struct sigaction sa = {};
+  sa.sa_handler = onStop;
+  sigfillset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+  if (wasRaw && isForeground()) tcsetattr(0, TCSANOW, &keyMode);
+  errno = savedErrno;
+}
+
+// Continued after a stop that could not be caught, or brought to the
+// foreground after running in the background.
+void onContinue(int) {
+  int savedErrno = errno;
+  if (rawSet && isForeground()) tcsetattr(0, TCSANOW, &keyMode);
+  errno = savedErrno;
+}
+
+// Installs handler for sig unless the program was started with it ignored.
+void catchSignal(int sig, void (*handler)(int)) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  struct sigaction sa = {};
+  sa.sa_handler = handler;
+  sigfillset(&sa.sa_mask);  // no handler interrupts another
+  sa.sa_flags = 0;          // no SA_RESTART: a blocked call returns EINTR
+  sigaction(sig, &sa, nullptr);
 }
 
 void setRaw() {
   rawTried = true;
   if (!isatty(0) || tcgetattr(0, &saved) != 0) return;
-  struct termios raw = saved;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_lflag |= ISIG;
-  raw.c_iflag &= ~(ICRNL | INLCR | IGNCR);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(0, TCSANOW, &raw) == 0) {
-    rawSet = true;
-    exitAddCleanup(restoreTerminal);
-  }
+  keyMode = saved;
+  keyMode.c_lflag &= ~(ICANON | ECHO);
+  keyMode.c_lflag |= ISIG;
+  keyMode.c_iflag &= ~(ICRNL | INLCR | IGNCR);
+  keyMode.c_cc[VMIN] = 1;
+  keyMode.c_cc[VTIME] = 0;
+  exitAddCleanup(restoreTerminal);
+  catchSignal(SIGTSTP, onStop);
+  catchSignal(SIGCONT, onContinue);
+  if (tcsetattr(0, TCSANOW, &keyMode) == 0) rawSet = 1;
+}
+
+bool breakArrived() {
+  if (breakPending) return true;
+  if (!breakBlocked) return false;
+  sigset_t pending;
+  if (sigpending(&pending) != 0 || !sigismember(&pending, SIGINT)) return false;
+  struct timespec none = {0, 0};
+  sigtimedwait(&breakSet, nullptr, &none);  // taken, so a test's next run starts clean
+  return true;
+}
+
+// poll() in which Ctrl-C ends the program: SIGINT is let through only
+// inside ppoll, so one that came just before is acted on at once.
+int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
+  termFlush();
+  termCheckBreak();
+  struct timespec limit = {ms / 1000, (long)(ms % 1000) * 1000000L};
+  int r = ppoll(fds, count, ms < 0 ? nullptr : &limit, breakBlocked ? &waitMask : nullptr);
+  int savedErrno = errno;
+  termCheckBreak();
+  errno = savedErrno;
+  return r;
 }
 }  // namespace
 
 void termStart() {
-  struct sigaction sa = {};
-  sa.sa_handler = onBreak;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked read returns EINTR
-  sigaction(SIGINT, &sa, nullptr);
+  exitAddStep(termFlush);
+  struct sigaction old;
+  if (sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+    sigemptyset(&breakSet);
+    sigaddset(&breakSet, SIGINT);
+    sigprocmask(SIG_BLOCK, &breakSet, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    catchSignal(SIGINT, onBreak);
+    breakBlocked = true;
+  }
+  for (int sig : kFatalSignals) catchSignal(sig, onFatal);
   // A write past the file-size limit fails with EFBIG and is reported as
   // the write error it is, instead of ending the program unannounced.
   signal(SIGXFSZ, SIG_IGN);
 }
 
 void termCheckBreak() {
-  if (breakPending) {
-    breakPending = 0;
-    termWriteByte('\r');
-    termWriteByte('\n');
-    programExit(130);
-  }
+  if (!breakArrived()) return;
+  breakPending = 0;
+  termWriteByte('\r');
+  termWriteByte('\n');
+  programExit(130);
 }
 
 int termReadByte() {
@@ -85,43 +168,33 @@ int termReadByte() {
   }
   if (!rawTried) setRaw();
   unsigned char c;
-  for (;;) {
-    waiting = 1;
-    termCheckBreak();
-    ssize_t n = read(0, &c, 1);
-    waiting = 0;
-    if (n == 1) return c;
-    if (n < 0 && errno == EINTR) continue;  // the loop's check acts on Ctrl-C
-    return -1;
-  }
+  return termRead(0, &c, 1, true) == 1 ? c : -1;
 }
 
 void termWriteByte(int c) {
   if (breakPending) termCheckBreak();
-  std::putc(c & 0xFF, output ? output : stdout);
+  std::FILE* out = output ? output : stdout;
+  c &= 0xFF;
+  if (outputIsTerminal < 0) outputIsTerminal = !output && isatty(1);
+  if (outputIsTerminal && (c == 0x1B || c == 0x9B)) {
+    std::fputs(c == 0x1B ? "^[" : "\\x9B", out);
+    return;
+  }
+  std::putc(c, out);
 }
 
 void termFlush() { std::fflush(output ? output : stdout); }
 
-void termSetOutput(std::FILE* out) { output = out; }
+void termSetOutput(std::FILE* out) {
+  output = out;
+  outputIsTerminal = -1;
+  exitAddStep(termFlush);
+}
 
 void termSetScript(const char* bytes, std::size_t length) {
   script = bytes;
   scriptLeft = bytes ? length : 0;
 }
-
-namespace {
-// poll() in which Ctrl-C ends the program.
-int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
-  termFlush();
-  waiting = 1;
-  termCheckBreak();
-  int r = poll(fds, count, ms);
-  termCheckBreak();
-  waiting = 0;
-  return r;
-}
-}  // namespace
 
 void termPause(int ms) { breakablePoll(nullptr, 0, ms); }
 
@@ -130,6 +203,44 @@ int termPollFd(int fd, short events, int ms, short* revents) {
   int r = breakablePoll(&p, 1, ms);
   *revents = p.revents;
   return r;
+}
+
+long termRead(int fd, void* into, std::size_t n, bool mayWait) {
+  for (;;) {
+    if (mayWait) {
+      short events;
+      termPollFd(fd, POLLIN, -1, &events);
+    }
+    ssize_t got = read(fd, into, n);
+    int savedErrno = errno;
+    termCheckBreak();
+    if (got < 0 && (savedErrno == EINTR || (mayWait && savedErrno == EAGAIN))) continue;
+    errno = savedErrno;
+    return (long)got;
+  }
+}
+
+bool termWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  while (n > 0) {
+    std::size_t chunk = n;
+    if (mayWait) {
+      short events;
+      termPollFd(fd, POLLOUT, -1, &events);
+      if (chunk > PIPE_BUF) chunk = PIPE_BUF;  // what a ready pipe takes without waiting
+    }
+    ssize_t done = write(fd, p, chunk);
+    int savedErrno = errno;
+    termCheckBreak();
+    if (done < 0 && (savedErrno == EINTR || (mayWait && savedErrno == EAGAIN))) continue;
+    if (done <= 0) {
+      errno = done < 0 ? savedErrno : EIO;
+      return false;
+    }
+    p += done;
+    n -= (std::size_t)done;
+  }
+  return true;
 }
 
 bool termIsTerminal() { return isatty(0) != 0; }

@@ -1,8 +1,6 @@
 // tavlet: marks a PRD file as swappable or not swappable. The
 // dialogue runs on standard input and output; the header arithmetic is in
 // swap.cpp, the name line and the key in console.cpp.
-#include <unistd.h>
-
 #include <cstring>
 
 #include "runtime/exit.h"
@@ -86,7 +84,7 @@ bool ask(const char* question) {
 
 int main() {  // command-line arguments are ignored
   termStart();
-  con.echo = termIsTerminal() && isatty(1);
+  con.echo = termIsTerminal();  // the terminal's own echo is off from the first read
   say("Tavlet: Make a .prd file (un)swappable, version 1.1\n");
 
   NameLine name;

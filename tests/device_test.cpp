@@ -540,4 +540,32 @@ TEST(Devices, CtrlCDuringTheWaitEndsWithStatus130) {
   EXPECT_EQ(listConsole(e.result.out), crlf(kConsoleListing) + dialogue + "\r\n");
   EXPECT_FALSE(fileExists(device));
 }
+
+TEST(Devices, SerialSettingsComeBackAfterCtrlC) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(keep, 0);
+  struct termios tio;
+  ASSERT_EQ(tcgetattr(keep, &tio), 0);
+  tio.c_oflag |= OPOST | ONLCR;
+  ASSERT_EQ(tcsetattr(keep, TCSANOW, &tio), 0);
+  ASSERT_EQ(tcflow(keep, TCOOFF), 0);  // a printer that never takes a byte
+  TempDir dir;
+  Started s = startList(dir, "canon", "com1", {{"PENDREL_COM1", slave}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  kill(s.pid, SIGINT);
+  Ended e = awaitList(s);
+  EXPECT_EQ(e.result.status, 130);
+  EXPECT_NE(e.result.out.find(crlf("The printer on serial port COM1 is not ready.\nDevice " + slave)),
+            std::string::npos);
+  struct termios after;
+  ASSERT_EQ(tcgetattr(keep, &after), 0);
+  EXPECT_EQ(after.c_oflag, tio.c_oflag);
+  close(keep);
+  close(master);
+}
 }  // namespace

@@ -1,0 +1,231 @@
+// Both programs on a real terminal: however a run ends, the terminal's
+// settings are those it had before; Ctrl-Z and fg keep the key mode; Ctrl-C
+// is acted on at once wherever the program is; bytes from files cannot
+// drive the terminal.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/harness.h"
+#include "tests/support/prd_image.h"
+#include "tests/support/prf_builder.h"
+#include "tests/support/pty.h"
+
+namespace {
+
+struct Prompt {
+  const char* what;
+  bool tavlet;
+  std::vector<std::string> args;
+  std::string keys;  // typed to reach the prompt
+  std::string text;  // the prompt's end
+};
+
+// The kinds of prompt of both programs; each run starts in a directory
+// with demo.prt, demo.prf and w.prd.
+const Prompt kPrompts[] = {
+    {"pendrel input name", false, {"missing"}, "", "Can't open file missing.prt; try another name>"},
+    {"pendrel overwrite", false, {"demo"}, "", "Do you want to overwrite it (y or n)>"},
+    {"pendrel output name", false, {"demo"}, "n", "Can't open file demo.prf; try another name>"},
+    {"tavlet name", true, {}, "", "PRD file name>"},
+    {"tavlet question", true, {}, "w.prd\r", "Would you like to make it swappable (y or n)>"},
+};
+
+void fillDir(const TempDir& dir) {
+  writeFile(dir.file("demo.prt"), "\"Demo\" 0");
+  writeFile(dir.file("demo.prf"), kDemoPrf);
+  writeFile(dir.file("w.prd"), workedPrd().bytes);
+}
+
+// Starts the prompt's program and waits for the prompt.
+void reach(PtyRun& run, const Prompt& p) {
+  if (!p.keys.empty()) {
+    ASSERT_TRUE(run.waitFor(p.tavlet ? "PRD file name>" : "(y or n)>")) << p.what;
+    run.type(p.keys);
+  }
+  ASSERT_TRUE(run.waitFor(p.text)) << p.what << ": " << run.seen();
+}
+
+std::string program(const Prompt& p) { return p.tavlet ? tavletPath() : pendrelPath(); }
+
+struct Ending {
+  const char* what;
+  std::string key;  // typed, or empty to send sig
+  int sig;
+  int status;
+};
+
+const Ending kEndings[] = {
+    {"Ctrl-C", "\x03", 0, 130},         {"Ctrl-\\", "\x1c", 0, 128 + SIGQUIT},
+    {"SIGTERM", "", SIGTERM, 128 + SIGTERM}, {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+    {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT}, {"SIGPIPE", "", SIGPIPE, 128 + SIGPIPE},
+    {"SIGALRM", "", SIGALRM, 128 + SIGALRM}, {"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
+    {"SIGUSR2", "", SIGUSR2, 128 + SIGUSR2},
+};
+
+TEST(Terminal, EveryEndGivesTheSettingsBack) {
+  for (const Prompt& p : kPrompts) {
+    for (const Ending& e : kEndings) {
+      TempDir dir;
+      fillDir(dir);
+      PtyRun run(program(p), p.args, {dir.path()});
+      struct termios before = run.settings();
+      reach(run, p);
+      EXPECT_FALSE(run.settings().c_lflag & ECHO) << p.what;
+      if (e.sig)
+        kill(run.job(), e.sig);
+      else
+        run.type(e.key);
+      EXPECT_EQ(run.wait(), e.status) << p.what << ", " << e.what;
+      EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what << ", " << e.what;
+      EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf) << p.what << ", " << e.what;
+      EXPECT_EQ(readFile(dir.file("w.prd")), workedPrd().bytes) << p.what << ", " << e.what;
+    }
+  }
+}
+
+TEST(Terminal, EndOfInputGivesTheSettingsBack) {
+  TempDir dir;
+  PtyRun run(tavletPath(), {}, {dir.path()});
+  struct termios before = run.settings();
+  ASSERT_TRUE(run.waitFor("PRD file name>"));
+  run.type("\x04");  // Ctrl-D: the end of input at a line's start
+  EXPECT_EQ(run.wait(), 1);
+  EXPECT_TRUE(sameSettings(run.settings(), before));
+}
+
+// Ctrl-Z gives the user's settings back while stopped; after SIGCONT one
+// key is taken again without Enter and echoed once.
+TEST(Terminal, SuspendAndResumeKeepTheKeyMode) {
+  for (int i : {1, 4}) {
+    const Prompt& p = kPrompts[i];
+    TempDir dir;
+    fillDir(dir);
+    PtyRun run(program(p), p.args, {dir.path()});
+    struct termios before = run.settings();
+    reach(run, p);
+    std::size_t atPrompt = run.mark();
+    run.type("\x1a");
+    ASSERT_TRUE(run.waitStopped()) << p.what;
+    EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what;
+    kill(run.job(), SIGCONT);
+    for (int t = 0; t < 200 && (run.settings().c_lflag & ICANON); t++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(run.settings().c_lflag & (ICANON | ECHO)) << p.what;
+    run.type("n");
+    ASSERT_TRUE(run.waitFor(p.tavlet ? "no changes made" : "try another name>")) << p.what;
+    std::string after = run.terminalText().substr(atPrompt);
+    EXPECT_EQ(after.find("nn"), std::string::npos) << p.what << ": " << after;
+    EXPECT_NE(after.find("n\r"), std::string::npos) << p.what << ": " << after;
+    run.type("\x03");
+    EXPECT_EQ(run.wait(), p.tavlet ? 0 : 130) << p.what;
+    EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what;
+  }
+}
+
+TEST(Terminal, IgnoredBreakStaysIgnored) {
+  TempDir dir;
+  PtyOptions opt(dir.path());
+  opt.ignoreSigint = true;
+  PtyRun run(tavletPath(), {}, opt);
+  ASSERT_TRUE(run.waitFor("PRD file name>"));
+  run.type("\x03");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.type("\x04");
+  EXPECT_EQ(run.wait(), 1);
+}
+
+// The largest kind of description: its text is far more than a pipe holds.
+std::string bigPrf() {
+  std::vector<TestFont> fonts;
+  for (int i = 0; i < 100; i++)
+    fonts.push_back({"Font" + std::to_string(i), 50, 0, 0, 0, 0, "\x1b(s3T", "", widthRun(256, 30)});
+  return prfFile(4, "Big", fonts);
+}
+
+TEST(Terminal, BreakDuringASlowWrite) {
+  signal(SIGPIPE, SIG_IGN);
+  TempDir dir;
+  writeFile(dir.file("big.prf"), bigPrf());
+  ASSERT_EQ(mkfifo(dir.file("big.prt").c_str(), 0644), 0);
+  PtyRun run(pendrelPath(), {"big", "t"}, {dir.path()});
+  ASSERT_TRUE(run.waitFor("(y or n)>"));
+  run.type("y");
+  int fd = open(dir.file("big.prt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  // A reader that keeps taking a little: every write ends part-way.
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    char buf[512];
+    while (!stop && read(fd, buf, sizeof buf) > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.type("\x03");
+  EXPECT_EQ(run.wait(2000), 130);
+  stop = true;
+  reader.join();
+  close(fd);
+}
+
+TEST(Terminal, BreakWhileReadingAnEndlessInput) {
+  signal(SIGPIPE, SIG_IGN);
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("endless.prt").c_str(), 0644), 0);
+  PtyRun run(pendrelPath(), {"endless"}, {dir.path()});
+  int fd = open(dir.file("endless.prt").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop{false};
+  std::thread feeder([&] {
+    std::string comment(1000, ' ');
+    while (!stop && write(fd, comment.data(), comment.size()) > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.type("\x03");
+  EXPECT_EQ(run.wait(2000), 130);
+  stop = true;
+  close(fd);
+  feeder.join();
+}
+
+TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {
+  TempDir dir;
+  PtyOptions opt(dir.path());
+  opt.stdoutToPipe = true;
+  PtyRun run(tavletPath(), {}, opt);
+  ASSERT_TRUE(run.waitFor("PRD file name>"));
+  run.type("fontx\x7f\r");
+  ASSERT_TRUE(run.waitFor("Can't open font\nPRD file name>")) << run.seen();
+  EXPECT_NE(run.seen().find("fontx\b \b\n"), std::string::npos) << run.seen();
+  run.type("\x04");
+  EXPECT_EQ(run.wait(), 1);
+}
+
+// A parse error shows the bytes after it: on a terminal ESC and 0x9B are
+// shown as text, into a pipe they are the file's own.
+TEST(Terminal, FileBytesCannotDriveTheTerminal) {
+  const std::string context = "x\x1b[?1049h \x9b?25l more";
+  TempDir dir;
+  writeFile(dir.file("bad.prt"), "\"Demo\" " + context);
+  PtyRun run(pendrelPath(), {"bad"}, {dir.path()});
+  EXPECT_EQ(run.wait(), 1);
+  const std::string& shown = run.terminalText();
+  EXPECT_NE(shown.find("just before: x^[[?1049h \\x9B?25l more"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find_first_of("\x1b\x9b"), std::string::npos);
+
+  RunResult piped = runProgram(pendrelPath(), {"bad"}, RunOptions(dir.path(), ""));
+  EXPECT_EQ(piped.status, 1);
+  EXPECT_NE(piped.out.find("just before: " + context), std::string::npos);
+}
+
+}  // namespace
