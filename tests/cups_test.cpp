@@ -259,9 +259,10 @@ class CupsQueues : public ::testing::Test {
   }
 
   RunResult list(const TempDir& dir, const std::string& port,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+                 const std::vector<std::pair<std::string, std::string>>& env,
+                 const std::string& stem = "demo") {
     writeFile(dir.file("quiltype.pro"), profile(port));
-    writeFile(dir.file("demo.prf"), samplePrf());
+    writeFile(dir.file(stem + ".prf"), samplePrf());
     RunOptions opt(dir.path(), "");
     opt.noInput = true;
     // The client's own settings (lpoptions, client.conf) stay out of it.
@@ -274,13 +275,13 @@ class CupsQueues : public ::testing::Test {
     opt.unsetEnv = {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1",
                     "PENDREL_COM2", "PENDREL_PRN", "LPDEST", "PRINTER"};
     opt.timeoutSeconds = 60;
-    return runProgram(pendrelPath(), {"demo", "list"}, opt);
+    return runProgram(pendrelPath(), {stem, "list"}, opt);
   }
 
   // The printer bytes, from a run on the capture file.
-  std::string captured() {
+  std::string captured(const std::string& stem = "demo") {
     TempDir dir;
-    RunResult r = list(dir, "file", {});
+    RunResult r = list(dir, "file", {}, stem);
     EXPECT_EQ(r.status, 0);
     return readFile(dir.file("quilprn.cap"));
   }
@@ -297,28 +298,31 @@ class CupsQueues : public ::testing::Test {
 const std::string kConsoleListing = std::string(kPrinting) + "Spooler test\n\n";
 
 TEST_F(CupsQueues, TakeTheListingAsOneRawJobNamedAfterThePrfFile) {
-  std::string expected = captured();
-  ASSERT_GT(expected.size(), 2 * 4096u);  // three blocks
   struct Row {
     const char* port;
     const char* variable;
     const char* setting;
+    const char* stem;
   } rows[] = {
-      {"lpt1", "PENDREL_LPT1", "cups:lj"},
-      {"com2", "PENDREL_COM2", "cups:"},  // the default destination
-      {"prn", "PENDREL_PRN", "cups:lj"},
-      {"none", nullptr, nullptr},  // the standard device: the default destination
+      {"lpt1", "PENDREL_LPT1", "cups:lj", "demo"},
+      {"com2", "PENDREL_COM2", "cups:", "demo"},  // the default destination
+      {"prn", "PENDREL_PRN", "cups:lj", "demo"},
+      {"none", nullptr, nullptr, "demo"},  // the standard device: the default destination
+      // A name in a legacy code page is no valid job name as it is.
+      {"lpt1", "PENDREL_LPT1", "cups:lj", "caf\xe9 \x01list"},
   };
   int job = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.port) + " " + (row.setting ? row.setting : "(unset)"));
     job++;
+    std::string expected = captured(row.stem);
+    ASSERT_GT(expected.size(), 2 * 4096u);  // three blocks
     std::string got;
     std::thread printer([&] { got = takeJob(printer_, 30000); });
     TempDir dir;
     std::vector<std::pair<std::string, std::string>> env;
     if (row.variable) env.push_back({row.variable, row.setting});
-    RunResult r = list(dir, row.port, env);
+    RunResult r = list(dir, row.port, env, row.stem);
     printer.join();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + "CUPS queue lj took the listing as job " +
@@ -331,7 +335,8 @@ TEST_F(CupsQueues, TakeTheListingAsOneRawJobNamedAfterThePrfFile) {
     EXPECT_NE(log.find("[Job " + std::to_string(i) + "] File of type application/vnd.cups-raw"),
               std::string::npos)
         << log;
-  EXPECT_EQ(spooler_->pageLog(job), "lj 1 demo.prf\nlj 2 demo.prf\nlj 3 demo.prf\nlj 4 demo.prf\n");
+  EXPECT_EQ(spooler_->pageLog(job),
+            "lj 1 demo.prf\nlj 2 demo.prf\nlj 3 demo.prf\nlj 4 demo.prf\nlj 5 caf? ?list.prf\n");
 }
 
 TEST_F(CupsQueues, MissingQueueOrRefusedJobEndsTheRunWithCupsReason) {
