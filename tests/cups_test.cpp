@@ -339,6 +339,27 @@ TEST_F(CupsQueues, TakeTheListingAsOneRawJobNamedAfterThePrfFile) {
             "lj 1 demo.prf\nlj 2 demo.prf\nlj 3 demo.prf\nlj 4 demo.prf\nlj 5 caf? ?list.prf\n");
 }
 
+TEST_F(CupsQueues, StandardDeviceKeepsItsDeviceWhenNamedOrWithoutADefaultDestination) {
+  std::string expected = captured();
+  {
+    TempDir dir;
+    RunResult r = list(dir, "none", {{"PENDREL_PRN", dir.file("prn.out")}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+    EXPECT_EQ(readFile(dir.file("prn.out")), expected);
+  }
+  RunResult removed = spooler_->admin("lpadmin", {"-x", "lj"});  // and the default with it
+  ASSERT_EQ(removed.status, 0) << removed.out;
+  {
+    TempDir dir;  // what LPT1 is
+    RunResult r = list(dir, "none", {{"PENDREL_LPT1", dir.file("lpt1.out")}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+    EXPECT_EQ(readFile(dir.file("lpt1.out")), expected);
+  }
+  EXPECT_EQ(takeJob(printer_, 500), "(no job)");
+}
+
 TEST_F(CupsQueues, MissingQueueOrRefusedJobEndsTheRunWithCupsReason) {
   struct Row {
     const char* setting;
