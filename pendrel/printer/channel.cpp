@@ -50,7 +50,8 @@ DeviceStatus connectionWrite(DeviceKind kind, int unit, const unsigned char* byt
 DeviceStatus connectionFinish(DeviceKind kind, int unit) {
   if (route != Route::Cups) return deviceFinish(kind, unit);
   if (cupsFinish() != CupsStatus::Done) return DeviceStatus::Lost;
-  if (cupsJobId() > 0) consolePrintf("CUPS queue %s took the listing as job %d.\n", cupsQueue(), cupsJobId());
+  if (cupsJobId() > 0)
+    consolePrintf("CUPS queue %s took the listing as job %d.\n", cupsQueue(), cupsJobId());
   return DeviceStatus::Accepted;
 }
 
@@ -64,8 +65,8 @@ const char* connectionProblem(DeviceKind kind, int unit) {
   return route == Route::Cups ? cupsProblem() : deviceProblem(kind, unit);
 }
 
-const PrinterDevice realDevice = {connectionWrite,  connectionFinish,  connectionTarget,
-                                  deviceVariable,   connectionProblem, termPause};
+const PrinterDevice realDevice = {connectionWrite, connectionFinish,  connectionTarget,
+                                  deviceVariable,  connectionProblem, termPause};
 const PrinterDevice* device = &realDevice;
 
 constexpr const char* kCaptureName = "quilprn.cap";
