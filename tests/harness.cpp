@@ -46,6 +46,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       struct rlimit limit = {(rlim_t)opt.fileSizeLimit, (rlim_t)opt.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    // No run reaches the machine's own print spooler unless a test names one.
+    setenv("CUPS_SERVER", "/dev/null/no-cups-server", 1);
     for (auto& name : opt.unsetEnv) unsetenv(name.c_str());
     for (auto& kv : opt.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
     std::vector<char*> argv;

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
       break;
     case 'l':
       consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
+      prSetJobName(prfName);
       loadNativeFonts(prfName, 1);
       prSelectFont(0);
       loadNativeFonts(prfName, 3);

@@ -2,16 +2,71 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pendrel/console/console.h"
+#include "pendrel/printer/cups_printer.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
 #include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace {
-const PrinterDevice realDevice = {deviceWrite,    deviceFinish,  deviceTarget,
-                                  deviceVariable, deviceProblem, termPause};
+// Where the bytes of the run go: a device of the device layer, or a CUPS
+// job. Decided on the first write and kept for the run.
+enum class Route { Undecided, Device, Cups };
+Route route = Route::Undecided;
+const char* jobName = "pendrel listing";
+
+// A cups: setting sends the job to CUPS; so does the standard printer
+// device while PENDREL_PRN is unset and the spooler has a default
+// destination.
+bool viaCups(DeviceKind kind, int unit) {
+  if (route == Route::Undecided) {
+    const char* setting = deviceTarget(kind, unit);
+    if (kind == DeviceKind::Standard && !std::getenv("PENDREL_PRN") && cupsDefaultReachable()) {
+      route = Route::Cups;
+    } else if (cupsIsSetting(setting)) {
+      cupsUseSetting(setting);
+      route = Route::Cups;
+    } else {
+      route = Route::Device;
+    }
+  }
+  return route == Route::Cups;
+}
+
+DeviceStatus connectionWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
+                             std::size_t* taken) {
+  if (!viaCups(kind, unit)) return deviceWrite(kind, unit, bytes, n, taken);
+  *taken = 0;
+  switch (cupsWrite(jobName, bytes, n)) {
+    case CupsStatus::Done: *taken = n; return DeviceStatus::Accepted;
+    case CupsStatus::Unreachable: return DeviceStatus::NotReady;
+    default: return cupsSupported() ? DeviceStatus::Lost : DeviceStatus::BadSetting;
+  }
+}
+
+DeviceStatus connectionFinish(DeviceKind kind, int unit) {
+  if (route != Route::Cups) return deviceFinish(kind, unit);
+  if (cupsFinish() != CupsStatus::Done) return DeviceStatus::Lost;
+  if (cupsJobId() > 0)
+    consolePrintf("CUPS queue %s took the listing as job %d.\n", cupsQueue(), cupsJobId());
+  return DeviceStatus::Accepted;
+}
+
+// A setting that cannot work is shown as it was written.
+const char* connectionTarget(DeviceKind kind, int unit) {
+  if (route == Route::Cups && cupsSupported()) return cupsDestination();
+  return deviceTarget(kind, unit);
+}
+
+const char* connectionProblem(DeviceKind kind, int unit) {
+  return route == Route::Cups ? cupsProblem() : deviceProblem(kind, unit);
+}
+
+const PrinterDevice realDevice = {connectionWrite, connectionFinish,  connectionTarget,
+                                  deviceVariable,  connectionProblem, termPause};
 const PrinterDevice* device = &realDevice;
 
 constexpr const char* kCaptureName = "quilprn.cap";
@@ -48,7 +103,7 @@ void checkFatal(DeviceStatus status) {
                   device->problem(kind(), unit()));
     programExit(1);
   }
-  if (status == DeviceStatus::NotReady && kind() == DeviceKind::Standard) {
+  if (status == DeviceStatus::NotReady && kind() == DeviceKind::Standard && route != Route::Cups) {
     // The standard printer device reports no status; a failure there
     // would lose the rest of the listing silently.
     consolePrintf("\nCan't print on the printer device %s: %s.\n", device->target(kind(), unit()),
@@ -60,8 +115,11 @@ void checkFatal(DeviceStatus status) {
 // The not-ready dialogue for a block that made no progress; returns once
 // some of it has gone, with the count.
 std::size_t waitReady(const unsigned char* bytes, std::size_t n) {
-  consolePrintf("\nThe printer on %s%d is not ready.\n",
-                onParallel() ? "parallel port LPT" : "serial port COM", unit() + 1);
+  if (onPort())
+    consolePrintf("\nThe printer on %s%d is not ready.\n",
+                  onParallel() ? "parallel port LPT" : "serial port COM", unit() + 1);
+  else
+    consolePrintf("\nThe standard printer is not ready.\n");
   consolePrintf("Device %s: %s.\n", device->target(kind(), unit()),
                 device->problem(kind(), unit()));
   consolePrintf("Printing will continue automatically when it is ready.\n");
@@ -97,6 +155,8 @@ void prSetDevice(const PrinterDevice* d) {
   device = d ? d : &realDevice;
   blockLength = 0;
 }
+
+void prSetJobName(const char* name) { jobName = name; }
 
 void prOpenCapture() {
   capture = openFile(kCaptureName, "w");

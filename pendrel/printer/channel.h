@@ -1,12 +1,16 @@
 // The printer output channel: every byte for the printer goes through
 // prPutc, to the connection that portWord names (parallel or serial unit,
-// the capture file, or the standard printer device). The channel owns the
-// capture file. Device bytes go out in blocks; on the parallel and serial
-// connections a block that makes no progress starts the not-ready
-// dialogue, which retries the rest of the block until it goes or the user
-// breaks off. prFinish ends the job: the last block goes, the capture file
-// is written out and closed, a network printer confirms it has everything.
-// The device sits behind PrinterDevice so the layers above can be tested
+// the capture file, or the standard printer device). A connection whose
+// setting is cups:QUEUE or cups:, and the standard printer device while
+// PENDREL_PRN is unset and CUPS has a default destination, goes to a CUPS
+// queue as one job instead. The channel owns the capture file. Device
+// bytes go out in blocks; on the parallel and serial connections (and a
+// CUPS server that cannot be reached) a block that makes no progress
+// starts the not-ready dialogue, which retries the rest of the block until
+// it goes or the user breaks off. prFinish ends the job: the last block
+// goes, the capture file is written out and closed, a network printer
+// confirms it has everything, CUPS gets the end of the document. The
+// device sits behind PrinterDevice so the layers above can be tested
 // against a memory sink.
 #pragma once
 
@@ -30,6 +34,10 @@ constexpr std::size_t kPrBlockBytes = 4096;
 
 // nullptr puts the real devices back.
 void prSetDevice(const PrinterDevice* device);
+
+// The name of the print job, for a spooler that shows it (a CUPS queue);
+// the text must outlive the job.
+void prSetJobName(const char* name);
 
 // Creates quilprn.cap as the capture file; ends the program if it can't.
 void prOpenCapture();

@@ -1,0 +1,430 @@
+// The list mode through CUPS queues, against a CUPS server of the test's
+// own: cupsd in the foreground on a loopback port, with a private
+// configuration, spool, logs and state in a scratch directory, and raw
+// queues whose device is a listener of the test. Each job must bring the
+// listener exactly the bytes the capture file gets.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pendrel/printer/listing_test_support.h"
+#include "tests/harness.h"
+
+namespace {
+const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
+
+// Several blocks of output, with bytes that a filter or a text conversion
+// would change.
+std::string samplePrf() {
+  std::vector<TestFont> fonts;
+  for (int i = 0; i < 60; i++)
+    fonts.push_back({"Font " + std::to_string(i), 50, i & 1, 0, 30, 0,
+                     std::string("\x1b(\n\0\xff\r", 6), "", {}});
+  return prfFile(2, "Spooler test", fonts, {{"Red", 1, "\x1b\n\x9b", ""}});
+}
+
+std::string profile(const std::string& port) {
+  return "1: laserjetii " + port + ", 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
+}
+
+// Where the program is, along PATH and the system directories; empty when
+// it is not installed.
+std::string findProgram(const std::string& name) {
+  const char* env = std::getenv("PATH");
+  std::string dirs = std::string(env ? env : "") + ":/usr/sbin:/sbin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string path = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && access(path.c_str(), X_OK) == 0) return path;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+// A listener on 127.0.0.1; port 0 takes any free port.
+int listenOn(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  struct sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (bind(fd, (struct sockaddr*)&a, sizeof a) != 0 || listen(fd, 4) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int portOf(int fd) {
+  struct sockaddr_in a = {};
+  socklen_t len = sizeof a;
+  getsockname(fd, (struct sockaddr*)&a, &len);
+  return ntohs(a.sin_port);
+}
+
+int freePort() {
+  int fd = listenOn(0);
+  int port = portOf(fd);
+  close(fd);
+  return port;
+}
+
+bool accepts(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  bool ok = connect(fd, (struct sockaddr*)&a, sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+// One job as the printer sees it: a connection within waitMs, read to its
+// end (the backend closes it when the job is done).
+std::string takeJob(int listener, int waitMs) {
+  struct pollfd p = {listener, POLLIN, 0};
+  if (poll(&p, 1, waitMs) != 1) return "(no job)";
+  int fd = accept(listener, nullptr, nullptr);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    struct pollfd q = {fd, POLLIN, 0};
+    if (poll(&q, 1, 20000) != 1) break;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, (std::size_t)n);
+  }
+  close(fd);
+  return got;
+}
+
+// A CUPS server of its own in a scratch directory. As root it runs its
+// backends as lp, as any other user as that user.
+class Spooler {
+ public:
+  explicit Spooler(const std::string& cupsd) : cupsd_(cupsd), port_(freePort()) {
+    // The backends, run as another user, read the spooled files in here.
+    chmod(dir_.path().c_str(), 0755);
+    for (const char* d : {"conf", "spool", "spool/tmp", "cache", "state", "log"})
+      mkdir(dir_.file(d).c_str(), 0755);
+    std::string user = "lp", group = "lp", system = "root";
+    if (getuid() != 0) {
+      struct passwd* pw = getpwuid(getuid());
+      struct group* gr = getgrgid(getgid());
+      user = pw ? pw->pw_name : std::to_string(getuid());
+      group = system = gr ? gr->gr_name : std::to_string(getgid());
+    }
+    writeFile(dir_.file("conf/cupsd.conf"),
+              "Listen 127.0.0.1:" + std::to_string(port_) +
+                  "\n"
+                  "LogLevel info\n"
+                  "PageLogFormat %p %j %{job-name}\n"
+                  "Browsing No\n"
+                  "WebInterface No\n"
+                  "DefaultAuthType None\n"
+                  "DirtyCleanInterval 0\n"
+                  "DefaultPolicy open\n"
+                  "<Policy open>\n"
+                  "  JobPrivateAccess all\n"
+                  "  JobPrivateValues none\n"
+                  "  SubscriptionPrivateAccess all\n"
+                  "  SubscriptionPrivateValues none\n"
+                  "  <Limit All>\n"
+                  "    Order deny,allow\n"
+                  "  </Limit>\n"
+                  "</Policy>\n"
+                  "<Location />\n"
+                  "  Order allow,deny\n"
+                  "  Allow all\n"
+                  "</Location>\n");
+    writeFile(dir_.file("conf/cups-files.conf"),
+              "User " + user + "\nGroup " + group + "\nSystemGroup " + system +
+                  "\nServerRoot " + dir_.file("conf") + "\nRequestRoot " + dir_.file("spool") +
+                  "\nTempDir " + dir_.file("spool/tmp") + "\nCacheDir " + dir_.file("cache") +
+                  "\nStateDir " + dir_.file("state") + "\nErrorLog " + dir_.file("log/error_log") +
+                  "\nAccessLog " + dir_.file("log/access_log") + "\nPageLog " +
+                  dir_.file("log/page_log") + "\nPrintcap " + dir_.file("printcap") + "\n");
+  }
+  ~Spooler() { stop(); }
+
+  // Starts the server and waits until it takes connections.
+  bool start() {
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
+      int log = open(dir_.file("log/stderr").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      dup2(log, 1);
+      dup2(log, 2);
+      int null = open("/dev/null", O_RDONLY);
+      dup2(null, 0);
+      execl(cupsd_.c_str(), "cupsd", "-f", "-c", dir_.file("conf/cupsd.conf").c_str(), "-s",
+            dir_.file("conf/cups-files.conf").c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 300; i++) {
+      if (accepts(port_)) return true;
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  // Runs one of CUPS's administration commands against this server.
+  RunResult admin(const std::string& program, const std::vector<std::string>& args) {
+    RunOptions opt(dir_.path(), "");
+    opt.noInput = true;
+    opt.env = {{"CUPS_SERVER", server()}, {"CUPS_SERVERROOT", dir_.file("conf")}};
+    return runProgram(findProgram(program), args, opt);
+  }
+
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string confDir() const { return dir_.file("conf"); }
+  std::string log(const std::string& name) const { return readFile(dir_.file("log/" + name)); }
+
+  // The page log once it has n lines (each job adds one when it is done).
+  std::string pageLog(int n) const {
+    std::string text;
+    for (int i = 0; i < 200; i++) {
+      text = log("page_log");
+      if (std::count(text.begin(), text.end(), '\n') >= n) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return text;
+  }
+
+ private:
+  TempDir dir_;
+  std::string cupsd_;
+  int port_;
+  pid_t pid_ = -1;
+};
+
+class CupsQueues : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string cupsd = findProgram("cupsd");
+    if (cupsd.empty() || findProgram("lpadmin").empty())
+      GTEST_SKIP() << "cupsd is not installed (Debian's cups package): CUPS queues not tested";
+#ifndef PENDREL_WITH_CUPS
+    GTEST_SKIP() << "pendrel is built without CUPS support";
+#endif
+    printer_ = listenOn(0);
+    ASSERT_GE(printer_, 0);
+    spooler_.reset(new Spooler(cupsd));
+    ASSERT_TRUE(spooler_->start()) << spooler_->log("stderr") << spooler_->log("error_log");
+    std::string device = "socket://127.0.0.1:" + std::to_string(portOf(printer_));
+    // A queue without a driver is a raw queue; "closed" takes no jobs.
+    for (auto args : std::vector<std::vector<std::string>>{{"-p", "lj", "-E", "-v", device},
+                                                           {"-d", "lj"},
+                                                           {"-p", "closed", "-v", device}}) {
+      RunResult r = spooler_->admin("lpadmin", args);
+      ASSERT_EQ(r.status, 0) << r.out << spooler_->log("error_log");
+    }
+    RunResult r = spooler_->admin("cupsreject", {"closed"});
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  void TearDown() override {
+    spooler_.reset();
+    if (printer_ >= 0) close(printer_);
+  }
+
+  RunResult list(const TempDir& dir, const std::string& port,
+                 const std::vector<std::pair<std::string, std::string>>& env,
+                 const std::string& stem = "demo") {
+    writeFile(dir.file("quiltype.pro"), profile(port));
+    writeFile(dir.file(stem + ".prf"), samplePrf());
+    RunOptions opt(dir.path(), "");
+    opt.noInput = true;
+    // The client's own settings (lpoptions, client.conf) stay out of it.
+    opt.env = {{"HOME", dir.path()}};
+    if (spooler_) {
+      opt.env.push_back({"CUPS_SERVER", spooler_->server()});
+      opt.env.push_back({"CUPS_SERVERROOT", spooler_->confDir()});
+    }
+    for (auto& kv : env) opt.env.push_back(kv);
+    opt.unsetEnv = {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1",
+                    "PENDREL_COM2", "PENDREL_PRN", "LPDEST", "PRINTER"};
+    opt.timeoutSeconds = 60;
+    return runProgram(pendrelPath(), {stem, "list"}, opt);
+  }
+
+  // The printer bytes, from a run on the capture file.
+  std::string captured(const std::string& stem = "demo") {
+    TempDir dir;
+    RunResult r = list(dir, "file", {}, stem);
+    EXPECT_EQ(r.status, 0);
+    return readFile(dir.file("quilprn.cap"));
+  }
+
+  static std::string listConsole(const std::string& out) {
+    std::size_t at = out.find(crlf(kPrinting));
+    return at == std::string::npos ? "(no list mode) " + out : out.substr(at);
+  }
+
+  std::unique_ptr<Spooler> spooler_;
+  int printer_ = -1;
+};
+
+const std::string kConsoleListing = std::string(kPrinting) + "Spooler test\n\n";
+
+TEST_F(CupsQueues, TakeTheListingAsOneRawJobNamedAfterThePrfFile) {
+  struct Row {
+    const char* port;
+    const char* variable;
+    const char* setting;
+    const char* stem;
+  } rows[] = {
+      {"lpt1", "PENDREL_LPT1", "cups:lj", "demo"},
+      {"com2", "PENDREL_COM2", "cups:", "demo"},  // the default destination
+      {"prn", "PENDREL_PRN", "cups:lj", "demo"},
+      {"none", nullptr, nullptr, "demo"},  // the standard device: the default destination
+      // A name in a legacy code page is no valid job name as it is.
+      {"lpt1", "PENDREL_LPT1", "cups:lj", "caf\xe9 \x01list"},
+  };
+  int job = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.port) + " " + (row.setting ? row.setting : "(unset)"));
+    job++;
+    std::string expected = captured(row.stem);
+    ASSERT_GT(expected.size(), 2 * 4096u);  // three blocks
+    std::string got;
+    std::thread printer([&] { got = takeJob(printer_, 30000); });
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> env;
+    if (row.variable) env.push_back({row.variable, row.setting});
+    RunResult r = list(dir, row.port, env, row.stem);
+    printer.join();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + "CUPS queue lj took the listing as job " +
+                                       std::to_string(job) + ".\n"));
+    EXPECT_EQ(got, expected);
+  }
+  // Raw, so no filter touched it, and titled with the file's name.
+  std::string log = spooler_->log("error_log");
+  for (int i = 1; i <= job; i++)
+    EXPECT_NE(log.find("[Job " + std::to_string(i) + "] File of type application/vnd.cups-raw"),
+              std::string::npos)
+        << log;
+  EXPECT_EQ(spooler_->pageLog(job),
+            "lj 1 demo.prf\nlj 2 demo.prf\nlj 3 demo.prf\nlj 4 demo.prf\nlj 5 caf? ?list.prf\n");
+}
+
+TEST_F(CupsQueues, StandardDeviceKeepsItsDeviceWhenNamedOrWithoutADefaultDestination) {
+  std::string expected = captured();
+  {
+    TempDir dir;
+    RunResult r = list(dir, "none", {{"PENDREL_PRN", dir.file("prn.out")}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+    EXPECT_EQ(readFile(dir.file("prn.out")), expected);
+  }
+  RunResult removed = spooler_->admin("lpadmin", {"-x", "lj"});  // and the default with it
+  ASSERT_EQ(removed.status, 0) << removed.out;
+  {
+    TempDir dir;  // what LPT1 is
+    RunResult r = list(dir, "none", {{"PENDREL_LPT1", dir.file("lpt1.out")}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
+    EXPECT_EQ(readFile(dir.file("lpt1.out")), expected);
+  }
+  EXPECT_EQ(takeJob(printer_, 500), "(no job)");
+}
+
+TEST_F(CupsQueues, MissingQueueOrRefusedJobEndsTheRunWithCupsReason) {
+  struct Row {
+    const char* setting;
+    const char* message;
+  } rows[] = {
+      {"cups:nosuch", "Printing on CUPS queue nosuch failed: The printer or class does not exist.\n"},
+      {"cups:closed", "Printing on CUPS queue closed failed: the job was refused: "
+                      "Destination \"closed\" is not accepting jobs.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.setting);
+    TempDir dir;
+    RunResult r = list(dir, "lpt2", {{"PENDREL_LPT2", row.setting}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + "\n" + row.message));
+  }
+  EXPECT_EQ(takeJob(printer_, 500), "(no job)");
+}
+
+TEST_F(CupsQueues, ServerThatComesUpLaterGetsTheNotReadyDialogueThenTheJob) {
+  std::string expected = captured();
+  spooler_->stop();
+  std::string got;
+  bool restarted = false;
+  std::thread later([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    restarted = spooler_->start();
+    if (restarted) got = takeJob(printer_, 30000);
+  });
+  TempDir dir;
+  RunResult r = list(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}});
+  later.join();
+  ASSERT_TRUE(restarted) << spooler_->log("error_log");
+  EXPECT_EQ(r.status, 0);
+  std::string console = listConsole(r.out);
+  std::string head = crlf(kConsoleListing +
+                          "\nThe printer on parallel port LPT1 is not ready.\n"
+                          "Device CUPS queue lj: no CUPS server answers at " +
+                          spooler_->server() + " (");
+  std::string tail = crlf(").\n"
+                          "Printing will continue automatically when it is ready.\n"
+                          "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few "
+                          "seconds).\n"
+                          "Resuming printing.\n"
+                          "CUPS queue lj took the listing as job 1.\n");
+  EXPECT_EQ(console.substr(0, head.size()), head) << console;
+  ASSERT_GT(console.size(), head.size() + tail.size());
+  EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+  EXPECT_EQ(got, expected);
+}
+
+#ifndef PENDREL_WITH_CUPS
+TEST(CupsSupport, CupsSettingWithoutItIsRefused) {
+  TempDir dir;
+  writeFile(dir.file("quiltype.pro"), profile("lpt1"));
+  writeFile(dir.file("demo.prf"), samplePrf());
+  RunOptions opt(dir.path(), "");
+  opt.noInput = true;
+  opt.env = {{"PENDREL_LPT1", "cups:lj"}};
+  RunResult r = runProgram(pendrelPath(), {"demo", "list"}, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(crlf("\nThe printer setting PENDREL_LPT1=\"cups:lj\" can never work: "
+                            "this pendrel was built without CUPS support.\n")),
+            std::string::npos)
+      << r.out;
+}
+#endif
+}  // namespace
