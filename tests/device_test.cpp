@@ -154,11 +154,12 @@ struct Ended {
   long writeCalls;  // every write-type call of the process, console included
 };
 
-// Reads the output to its end and reaps the process (killed after 30 s);
-// the count of its write calls is read before it is reaped.
+// Reads the output to its end and reaps the process (killed after 60 s,
+// clear of the program's own 30 s bound on a printer's confirmation); the
+// count of its write calls is read before it is reaped.
 Ended awaitList(const Started& s) {
   Ended e{{std::string(), -1}, -1};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     struct pollfd p = {s.out, POLLIN, 0};
     if (poll(&p, 1, 100) > 0) {
