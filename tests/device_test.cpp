@@ -358,11 +358,12 @@ TEST(Devices, NetworkPrinters) {
       // The dialogue shows only where the socket buffers cannot hold the
       // rest of the job (stall is the tail's marker for either).
       {"stalls for 5 s mid-job", true, {-1, 4096, 5000, 0}, 1, -1, 0, "stall"},
-      {"closes after 100 bytes", true, {100, -1, 0, 0}, 0, 100, 1,
-       lost + all + " bytes (Connection reset by peer).\n"},
+      // The reason depends on when the reset is seen (a reset, or no
+      // connection any more): the console is checked up to it.
+      {"closes after 100 bytes", true, {100, -1, 0, 0}, 0, 100, 1, lost + all + " bytes ("},
       {"closes after 100 bytes of a long job", true, {100, -1, 0, 0}, 1, 100, 1, lost},
       {"reads nothing and closes after 2 s", true, {-1, -1, 0, 2000}, 0, 0, 1,
-       lost + all + " bytes (Connection reset by peer).\n"},
+       lost + all + " bytes ("},
       {"never accepts", false, {}, 0, 0, 1,
        "\nPrinting on %s failed: the printer did not confirm the end of the job within 30 "
        "seconds (it had received " + all + " bytes).\n"},
