@@ -34,6 +34,10 @@ inline void prfWriteWord(Sink* out, int value) {
   sinkPutc(out, (value >> 8) & 0xFF);
 }
 
+// n values in a row, each low byte first.
+void prfWriteWords(Sink* out, const std::int16_t* values, int n);
+void prfWriteZeroWords(Sink* out, int n);
+
 void prfWriteText(Sink* out, const char* text);  // characters, then 0x00
 void prfWriteCounted(Sink* out, const std::uint8_t* counted);
 

@@ -37,10 +37,11 @@ void readEscaped(Source* in, std::uint8_t* counted) {
 // Exactly 128 or 256 values between braces; returns the number read.
 int readWidthTable(Source* in) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
-  int count = 0;
-  while (count < kWidthEntries) {
-    if (count == kSmallTable && expectChar('}', in, false)) break;
-    description.widthBuffer[count++] = readInteger(in);
+  readIntegers(in, description.widthBuffer, kSmallTable);
+  int count = kSmallTable;
+  if (!expectChar('}', in, false)) {
+    readIntegers(in, description.widthBuffer + kSmallTable, kWidthEntries - kSmallTable);
+    count = kWidthEntries;
   }
   if (!expectChar('}', in, true)) parseError("Expecting a width table ending with }", in);
   return count;
@@ -57,10 +58,8 @@ void writeFont(Sink* out, bool version4) {
   prfWriteCounted(out, f.selectString);
   prfWriteCounted(out, f.comment);
   if (f.pitch > 0) return;
-  for (int i = 0; i <= description.lastWidthIndex; i++)
-    prfWriteWord(out, description.widthBuffer[i]);
-  if (version4 && description.lastWidthIndex == kSmallTable - 1)
-    for (int i = 0; i < kSmallTable; i++) prfWriteWord(out, 0);
+  prfWriteWords(out, description.widthBuffer, description.lastWidthIndex + 1);
+  if (version4 && description.lastWidthIndex == kSmallTable - 1) prfWriteZeroWords(out, kSmallTable);
 }
 
 // The optional colour/attribute section: all entries are read, then written.
