@@ -120,6 +120,9 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
 void convertPrfToPrt(Source* in, Sink* out, void (*keep)(const Sink* text)) {
   in->pos = 0;
   sinkReset(out);
+  // Room for the usual text at once; a file of short numbers and many
+  // escapes may still need more.
+  sinkSpace(out, 2 * in->size + 4096);
   textSoFar = out;
   keepText = keep;
 

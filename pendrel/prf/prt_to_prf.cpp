@@ -152,6 +152,7 @@ bool convertPass(Source* in, Sink* out, bool version4) {
 void convertPrtToPrf(Source* in, Sink* out) {
   in->pos = 0;
   sinkReset(out);
+  sinkSpace(out, kPrfMaxBytes);  // no valid result is larger: no growing by copies
   if (!convertPass(in, out, true)) return;
   // The first result is thrown away: the same text again, as version 2.
   in->pos = 0;

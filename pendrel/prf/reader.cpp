@@ -51,10 +51,19 @@ struct TokenText {
   void finish() { dest[length + 1 < capacity ? length : capacity - 1] = '\0'; }
 };
 
-// The end of a number token that begins at p (a minus sign already taken):
-// its value modulo 65536, and where it stops. Reports a token that is too
-// long or does not begin with a digit, with the position as the reader
-// leaves it.
+// A number token from start to p that is too long or does not begin with
+// a digit: the report, with the position as the reader leaves it.
+[[noreturn]] void numberError(Source* in, const unsigned char* start, const unsigned char* p) {
+  if (p - start > kMaxNumberChars) {
+    in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;
+    parseError("Number is too long", in);
+  }
+  in->pos = (std::size_t)(p - in->data);
+  parseError("Expecting an integer", in);
+}
+
+// The rest of a number token that begins at p (a minus sign already
+// taken): its value modulo 65536, and p left after it.
 inline std::uint32_t scanNumber(Source* in, const unsigned char*& p, const unsigned char* end) {
   const unsigned char* start = p;
   // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
@@ -67,14 +76,7 @@ inline std::uint32_t scanNumber(Source* in, const unsigned char*& p, const unsig
   bool startsWithDigit = p > start;
   // Hexadecimal letters still belong to the token, but not to its value.
   while (p < end && (kClasses.of[*p] & kNumber)) p++;
-  if (p - start > kMaxNumberChars) {
-    in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;
-    parseError("Number is too long", in);
-  }
-  if (!startsWithDigit) {
-    in->pos = (std::size_t)(p - in->data);
-    parseError("Expecting an integer", in);
-  }
+  if (p - start > kMaxNumberChars || !startsWithDigit) numberError(in, start, p);
   return value;
 }
 
