@@ -62,31 +62,56 @@ struct PlainTable {
 };
 constexpr PlainTable kPlain;
 
+// Whether all eight bytes at p show as themselves, tested on the word at
+// once: none below 0x20 or above 0x7E, no quote and no backslash.
+inline bool allPlain(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t quote = w ^ ('"' * kOnes), backslash = w ^ ('\\' * kOnes);
+  std::uint64_t special = ((w - 0x20 * kOnes) & ~w) | ((w + kOnes) | w) |
+                          ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return (special & kHigh) == 0;
+}
+
+// The text form of one byte of a counted string at q; returns the end.
+inline unsigned char* quotedByte(unsigned char* q, int c) {
+  if (kPlain.of[c]) {
+    *q++ = (unsigned char)c;
+  } else if (c == '"' || c == '\\') {
+    *q++ = (unsigned char)c;
+    *q++ = (unsigned char)c;
+  } else if (c == 0x1B) {
+    *q++ = '\\';
+    *q++ = 'e';
+  } else {
+    formatByteEscape((char*)q, c);
+    q += 4;
+  }
+  return q;
+}
+
 // A counted string as a quoted string, in the forms the reader turns back
 // into the same bytes.
 void copyQuoted(Source* in, Sink* out) {
   sinkPutc(out, '"');
   int n = needByte(in);
-  // The bytes that are there, each in at most four characters.
+  // The bytes that are there, each in at most four characters; eight that
+  // all stand for themselves go at once.
   std::size_t take = (std::size_t)n < sourceLeft(in) ? (std::size_t)n : sourceLeft(in);
   const unsigned char* p = in->data + in->pos;
   unsigned char* start = sinkSpace(out, 4 * take + 1);
   unsigned char* q = start;
-  for (std::size_t i = 0; i < take; i++) {
-    int c = p[i];
-    if (kPlain.of[c]) {
-      *q++ = (unsigned char)c;
-    } else if (c == '"' || c == '\\') {
-      *q++ = (unsigned char)c;
-      *q++ = (unsigned char)c;
-    } else if (c == 0x1B) {
-      *q++ = '\\';
-      *q++ = 'e';
+  std::size_t i = 0;
+  for (; i + 8 <= take; i += 8) {
+    if (allPlain(p + i)) {
+      std::memcpy(q, p + i, 8);
+      q += 8;
     } else {
-      formatByteEscape((char*)q, c);
-      q += 4;
+      for (int k = 0; k < 8; k++) q = quotedByte(q, p[i + k]);
     }
   }
+  for (; i < take; i++) q = quotedByte(q, p[i]);
   sinkTake(out, (std::size_t)(q - start));
   in->pos += take;
   if (take < (std::size_t)n) needByte(in);  // the file ends within the string
