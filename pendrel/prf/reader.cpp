@@ -124,6 +124,28 @@ void readIntegers(Source* in, std::int16_t* values, int count) {
     while (p < end && (kClasses.of[*p] & kWhite)) p++;
     bool negative = p < end && *p == '-';
     p += negative;
+    // One to three digits, the usual widths, without a loop.
+    if (end - p >= 4) {
+      unsigned d0 = (unsigned)p[0] - '0', d1 = (unsigned)p[1] - '0', d2 = (unsigned)p[2] - '0';
+      unsigned n = 0, value = 0;
+      if (d0 < 10) {
+        if (d1 >= 10) {
+          n = 1;
+          value = d0;
+        } else if (d2 >= 10) {
+          n = 2;
+          value = d0 * 10 + d1;
+        } else if ((unsigned)p[3] - '0' >= 10) {
+          n = 3;
+          value = d0 * 100 + d1 * 10 + d2;
+        }
+      }
+      if (n != 0 && !(kClasses.of[p[n]] & kNumber)) {
+        p += n;
+        values[i] = signedValue(value, negative);
+        continue;
+      }
+    }
     values[i] = signedValue(scanNumber(in, p, end), negative);
   }
   in->pos = (std::size_t)(p - in->data);
