@@ -176,7 +176,8 @@ bool nameTemp(const FileTarget* t, int fd) {
     tempName(t->path, pendingTemp, attempt);
     if (direct && linkat(fd, "", AT_FDCWD, pendingTemp, AT_EMPTY_PATH) == 0) return true;
     if (direct && errno != EEXIST) direct = false;
-    if (!direct && linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0) return true;
+    if (!direct && linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0)
+      return true;
     if (errno != EEXIST || attempt > 100) {
       pendingTemp[0] = '\0';
       return false;

@@ -174,7 +174,8 @@ ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit) {
   struct stat st;
   if (s->fd >= 0 && fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     std::size_t whole = (std::size_t)st.st_size < limit ? (std::size_t)st.st_size : limit;
-    if (whole + 1 > out->size && !bytesReserve(out, whole + 1 - out->size)) return ReadAll::noMemory;
+    if (whole + 1 > out->size && !bytesReserve(out, whole + 1 - out->size))
+      return ReadAll::noMemory;
   }
   while (!s->atEnd && out->size <= limit) {
     std::size_t room = limit + 1 - out->size;  // a byte past the limit tells a longer input

@@ -11,12 +11,7 @@ void prfWriteCounted(Sink* out, const std::uint8_t* counted) {
 }
 
 void prfWriteWords(Sink* out, const std::int16_t* values, int n) {
-  unsigned char* p = sinkSpace(out, 2 * (std::size_t)n);
-  for (int i = 0; i < n; i++) {
-    std::uint16_t w = (std::uint16_t)values[i];
-    p[2 * i] = (unsigned char)(w & 0xFF);
-    p[2 * i + 1] = (unsigned char)(w >> 8);
-  }
+  prfWordsToBytes(sinkSpace(out, 2 * (std::size_t)n), values, n);
   sinkTake(out, 2 * (std::size_t)n);
 }
 

@@ -59,7 +59,8 @@ void writeFont(Sink* out, bool version4) {
   prfWriteCounted(out, f.comment);
   if (f.pitch > 0) return;
   prfWriteWords(out, description.widthBuffer, description.lastWidthIndex + 1);
-  if (version4 && description.lastWidthIndex == kSmallTable - 1) prfWriteZeroWords(out, kSmallTable);
+  if (version4 && description.lastWidthIndex == kSmallTable - 1)
+    prfWriteZeroWords(out, kSmallTable);
 }
 
 // The optional colour/attribute section: all entries are read, then written.

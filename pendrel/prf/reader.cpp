@@ -160,7 +160,8 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
     // Runs up to the next quote, which ends the string unless a second one
     // follows; the end of the input or 0x1A before it is an error.
     for (p++;;) {
-      const unsigned char* quote = (const unsigned char*)std::memchr(p, '"', (std::size_t)(end - p));
+      const unsigned char* quote =
+          (const unsigned char*)std::memchr(p, '"', (std::size_t)(end - p));
       const unsigned char* stop = quote ? quote : end;
       if (!quote || std::memchr(p, kEndOfText, (std::size_t)(stop - p)))
         parseError("Unexpected end-of-file", nullptr);

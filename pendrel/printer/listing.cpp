@@ -100,7 +100,7 @@ void newline(Load& ld) {
 // One byte of the listing's text on the printer. A CR or LF in the text
 // starts its own line; a line that would pass the last column is broken at
 // its last blank in reach (which is dropped), else after the last column.
-void printText(PrintLine& line, int c) {
+void printTextSlow(PrintLine& line, int c) {
   if (c == '\r' || c == '\n') {
     flushLine(line);
     prPuts(c == '\n' ? "\n" : "\r");
@@ -120,6 +120,15 @@ void printText(PrintLine& line, int c) {
   lineEnd(line);
   line.columns -= cut + skip;
   std::memmove(line.held, line.held + cut + skip, line.columns);
+}
+
+// The common case, a byte that joins a line with room for it, in line.
+inline void printText(PrintLine& line, int c) {
+  if (c != '\r' && c != '\n' && line.columns < kLastColumn) {
+    line.held[line.columns++] = (char)c;
+    return;
+  }
+  printTextSlow(line, c);
 }
 
 // Formatted text of the listing on the printer.
@@ -264,8 +273,7 @@ bool readFont(Load& ld, int i, int version) {
     int entries = prfTableEntries(version);
     const unsigned char* bytes;
     if (!take(ld, 2 * (std::size_t)entries, &bytes)) return false;
-    for (int e = 0; e < entries; e++)
-      table[e] = (std::int16_t)(std::uint16_t)(bytes[2 * e] | bytes[2 * e + 1] << 8);
+    prfWordsFromBytes(table, bytes, entries);
     for (int e = entries; e < kNativeTableEntries; e++) table[e] = 0;
   }
   return true;
