@@ -37,7 +37,7 @@ void sinkPuts(Sink* s, const char* text);
 void sinkPutText(Sink* s, const void* bytes, std::size_t n);
 
 // Room for n more bytes, to be filled in place and then taken with
-// sinkTake: bytes written so take no translation.
+// sinkTake; nothing written there is translated.
 unsigned char* sinkSpace(Sink* s, std::size_t n);
 
 // Takes n bytes filled in at sinkSpace.

@@ -201,9 +201,9 @@ bool readCounted(Load& ld, std::uint8_t** slot, const char* what) {
   }
   *slot = s;
   s[0] = (std::uint8_t)length;
-  const unsigned char* bytes;
   std::size_t have = sourceLeft(ld.in) < (std::size_t)length ? sourceLeft(ld.in) : length;
   std::memcpy(s + 1, ld.in->data + ld.in->pos, have);
+  const unsigned char* bytes;
   return take(ld, (std::size_t)length, &bytes);
 }
 
