@@ -95,7 +95,10 @@ bool writeInPlace(const FileTarget* t, const unsigned char* bytes, std::size_t n
 void tempName(const char* path, char* out, unsigned attempt) {
   const char* slash = std::strrchr(path, '/');
   const char* base = slash ? slash + 1 : path;
-  unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ attempt * 40503u;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)now.tv_sec ^ (unsigned)now.tv_nsec ^
+                  attempt * 40503u;
   std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%06x", (int)(base - path), path, base,
                 seed & 0xFFFFFF);
 }
@@ -144,9 +147,15 @@ bool fillTemp(const FileTarget* t, int fd, const unsigned char* bytes, std::size
 bool nameTemp(const FileTarget* t, int fd) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  // Straight from the descriptor where the system allows it (root, or a
+  // recent kernel), which spares the walk through /proc.
+  bool direct = true;
   for (unsigned attempt = 0;; attempt++) {
     tempName(t->path, pendingTemp, attempt);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0) return true;
+    if (direct && linkat(fd, "", AT_FDCWD, pendingTemp, AT_EMPTY_PATH) == 0) return true;
+    if (direct && errno != EEXIST) direct = false;
+    if (!direct && linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0)
+      return true;
     if (errno != EEXIST || attempt > 100) {
       pendingTemp[0] = '\0';
       return false;

@@ -167,9 +167,18 @@ ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit) {
     if (!bytesReserve(out, 1)) return ReadAll::noMemory;
     out->data[out->size++] = (unsigned char)streamGetc(s);
   }
+  // A file that tells its size gets room for all of it at once (and for
+  // the read that finds its end), rather than growing by copies.
+  struct stat st;
+  if (s->fd >= 0 && fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    std::size_t whole = (std::size_t)st.st_size < limit ? (std::size_t)st.st_size : limit;
+    if (whole + 1 > out->size && !bytesReserve(out, whole + 1 - out->size))
+      return ReadAll::noMemory;
+  }
   while (!s->atEnd && out->size <= limit) {
     std::size_t room = limit + 1 - out->size;  // a byte past the limit tells a longer input
-    if (!bytesReserve(out, room < kChunk ? room : kChunk)) return ReadAll::noMemory;
+    if (out->size == out->capacity && !bytesReserve(out, room < kChunk ? room : kChunk))
+      return ReadAll::noMemory;
     std::size_t want = out->capacity - out->size;
     ssize_t n = readSome(s, out->data + out->size, want < room ? want : room);
     if (n <= 0)

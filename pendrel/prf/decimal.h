@@ -6,14 +6,33 @@
 
 // "%d" of value into out (at least 12 bytes); returns the length. No
 // terminator is written.
-inline int formatDecimal(char* out, int value) {
+__attribute__((always_inline)) inline int formatDecimal(char* out, int value) {
   static const char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
+  char* p = out;
+  unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
+  if (value < 0) *p++ = '-';
+  // Up to three digits, the usual width, straight.
+  if (magnitude < 10) {
+    *p++ = (char)('0' + magnitude);
+    return (int)(p - out);
+  }
+  if (magnitude < 100) {
+    *p++ = kPairs[magnitude * 2];
+    *p++ = kPairs[magnitude * 2 + 1];
+    return (int)(p - out);
+  }
+  if (magnitude < 1000) {
+    unsigned pair = (magnitude % 100) * 2;
+    *p++ = (char)('0' + magnitude / 100);
+    *p++ = kPairs[pair];
+    *p++ = kPairs[pair + 1];
+    return (int)(p - out);
+  }
   char digits[12];  // least significant first
   int n = 0;
-  unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
   while (magnitude >= 100) {
     unsigned pair = (magnitude % 100) * 2;
     magnitude /= 100;
@@ -26,10 +45,8 @@ inline int formatDecimal(char* out, int value) {
   } else {
     digits[n++] = (char)('0' + magnitude);
   }
-  int length = 0;
-  if (value < 0) out[length++] = '-';
-  while (n > 0) out[length++] = digits[--n];
-  return length;
+  while (n > 0) *p++ = digits[--n];
+  return (int)(p - out);
 }
 
 // "\%03d" of a byte value (0..255) into out (4 bytes): a backslash and

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pendrel/prf/sink.h"
 #include "pendrel/prf/source.h"
@@ -33,6 +34,31 @@ inline void prfWriteWord(Sink* out, int value) {
   sinkPutc(out, value & 0xFF);
   sinkPutc(out, (value >> 8) & 0xFF);
 }
+
+// n 16-bit values from their bytes in the file (low byte first), and back.
+inline void prfWordsFromBytes(std::int16_t* values, const unsigned char* bytes, int n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(values, bytes, 2 * (std::size_t)n);  // the file's order is the machine's
+#else
+  for (int i = 0; i < n; i++)
+    values[i] = (std::int16_t)(std::uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
+#endif
+}
+
+inline void prfWordsToBytes(unsigned char* bytes, const std::int16_t* values, int n) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(bytes, values, 2 * (std::size_t)n);
+#else
+  for (int i = 0; i < n; i++) {
+    bytes[2 * i] = (unsigned char)((std::uint16_t)values[i] & 0xFF);
+    bytes[2 * i + 1] = (unsigned char)((std::uint16_t)values[i] >> 8);
+  }
+#endif
+}
+
+// n values in a row, each low byte first.
+void prfWriteWords(Sink* out, const std::int16_t* values, int n);
+void prfWriteZeroWords(Sink* out, int n);
 
 void prfWriteText(Sink* out, const char* text);  // characters, then 0x00
 void prfWriteCounted(Sink* out, const std::uint8_t* counted);

@@ -1,6 +1,7 @@
 #include "pendrel/prf/prf_to_prt.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
@@ -41,48 +42,102 @@ void putFormatted(Sink* out, const char* format, int value) {
   sinkPuts(out, buf);
 }
 
-// "%d" on the hot path: every entry of every width table.
-void putNumber(Sink* out, int value) {
-  char buf[12];
-  sinkPutPlain(out, buf, (std::size_t)formatDecimal(buf, value));
-}
-
 // A terminated text, copied byte for byte without its 0x00.
 void copyText(Source* in, Sink* out) {
-  for (int c; (c = needByte(in)) != 0;) sinkPutc(out, c);
+  const unsigned char* p = in->data + in->pos;
+  std::size_t left = sourceLeft(in);
+  const void* zero = left ? std::memchr(p, 0, left) : nullptr;
+  std::size_t n = zero ? (std::size_t)((const unsigned char*)zero - p) : left;
+  sinkPutText(out, p, n);
+  in->pos += n;
+  needByte(in);  // the 0x00, or the end of the file that has none
+}
+
+// Bytes that a quoted string shows as themselves.
+struct PlainTable {
+  bool of[256] = {};
+  constexpr PlainTable() {
+    for (int c = 0x20; c <= 0x7E; c++) of[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainTable kPlain;
+
+// Whether all eight bytes at p show as themselves, tested on the word at
+// once: none below 0x20 or above 0x7E, no quote and no backslash.
+inline bool allPlain(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t quote = w ^ ('"' * kOnes), backslash = w ^ ('\\' * kOnes);
+  std::uint64_t special = ((w - 0x20 * kOnes) & ~w) | ((w + kOnes) | w) |
+                          ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+  return (special & kHigh) == 0;
+}
+
+// The text form of one byte of a counted string at q; returns the end.
+inline unsigned char* quotedByte(unsigned char* q, int c) {
+  if (kPlain.of[c]) {
+    *q++ = (unsigned char)c;
+  } else if (c == '"' || c == '\\') {
+    *q++ = (unsigned char)c;
+    *q++ = (unsigned char)c;
+  } else if (c == 0x1B) {
+    *q++ = '\\';
+    *q++ = 'e';
+  } else {
+    formatByteEscape((char*)q, c);
+    q += 4;
+  }
+  return q;
 }
 
 // A counted string as a quoted string, in the forms the reader turns back
 // into the same bytes.
 void copyQuoted(Source* in, Sink* out) {
   sinkPutc(out, '"');
-  for (int n = needByte(in); n > 0; n--) {
-    int c = needByte(in);
-    if (c == '"' || c == '\\') {
-      sinkPutc(out, c);
-      sinkPutc(out, c);
-    } else if (c == 0x1B) {
-      sinkPuts(out, "\\e");
-    } else if (c >= 0x20 && c <= 0x7E) {
-      sinkPutc(out, c);
+  int n = needByte(in);
+  // The bytes that are there, each in at most four characters; eight that
+  // all stand for themselves go at once.
+  std::size_t take = (std::size_t)n < sourceLeft(in) ? (std::size_t)n : sourceLeft(in);
+  const unsigned char* p = in->data + in->pos;
+  unsigned char* start = sinkSpace(out, 4 * take + 1);
+  unsigned char* q = start;
+  std::size_t i = 0;
+  for (; i + 8 <= take; i += 8) {
+    if (allPlain(p + i)) {
+      std::memcpy(q, p + i, 8);
+      q += 8;
     } else {
-      char escape[4];
-      formatByteEscape(escape, c);
-      sinkPutPlain(out, escape, sizeof escape);
+      for (int k = 0; k < 8; k++) q = quotedByte(q, p[i + k]);
     }
   }
+  for (; i < take; i++) q = quotedByte(q, p[i]);
+  sinkTake(out, (std::size_t)(q - start));
+  in->pos += take;
+  if (take < (std::size_t)n) needByte(in);  // the file ends within the string
   sinkPutc(out, '"');
 }
 
 void copyWidthTable(Source* in, Sink* out, int entries) {
-  sinkPutc(out, '{');
-  for (int j = 0; j < entries; j++) {
-    putNumber(out, needWord(in));
-    if ((j + 1) % kNumbersPerLine == 0)
-      sinkPuts(out, "\n ");
-    else if (j + 1 < entries)
-      sinkPutc(out, ' ');
+  // Each entry in at most 6 characters and a separator of up to 3.
+  unsigned char* start = sinkSpace(out, 1 + 9 * (std::size_t)entries + 3);
+  unsigned char* q = start;
+  const unsigned char* p = in->data + in->pos;
+  int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
+  *q++ = '{';
+  for (int j = 0; j < present; j++) {
+    q += formatDecimal((char*)q, (std::int16_t)(std::uint16_t)(p[2 * j] | p[2 * j + 1] << 8));
+    if ((j + 1) % kNumbersPerLine == 0) {
+      if (out->text) *q++ = '\r';
+      *q++ = '\n';
+      *q++ = ' ';
+    } else if (j + 1 < entries) {
+      *q++ = ' ';
+    }
   }
+  sinkTake(out, (std::size_t)(q - start));
+  in->pos += 2 * (std::size_t)present;
+  if (present < entries) needWord(in);  // the file ends within the table
   sinkPuts(out, "}\n");
 }
 }  // namespace
@@ -90,6 +145,9 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
 void convertPrfToPrt(Source* in, Sink* out, void (*keep)(const Sink* text)) {
   in->pos = 0;
   sinkReset(out);
+  // Room for the usual text at once; a file of short numbers and many
+  // escapes may still need more.
+  sinkSpace(out, 2 * in->size + 4096);
   textSoFar = out;
   keepText = keep;
 

@@ -37,10 +37,11 @@ void readEscaped(Source* in, std::uint8_t* counted) {
 // Exactly 128 or 256 values between braces; returns the number read.
 int readWidthTable(Source* in) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
-  int count = 0;
-  while (count < kWidthEntries) {
-    if (count == kSmallTable && expectChar('}', in, false)) break;
-    description.widthBuffer[count++] = readInteger(in);
+  readIntegers(in, description.widthBuffer, kSmallTable);
+  int count = kSmallTable;
+  if (!expectChar('}', in, false)) {
+    readIntegers(in, description.widthBuffer + kSmallTable, kWidthEntries - kSmallTable);
+    count = kWidthEntries;
   }
   if (!expectChar('}', in, true)) parseError("Expecting a width table ending with }", in);
   return count;
@@ -57,10 +58,9 @@ void writeFont(Sink* out, bool version4) {
   prfWriteCounted(out, f.selectString);
   prfWriteCounted(out, f.comment);
   if (f.pitch > 0) return;
-  for (int i = 0; i <= description.lastWidthIndex; i++)
-    prfWriteWord(out, description.widthBuffer[i]);
+  prfWriteWords(out, description.widthBuffer, description.lastWidthIndex + 1);
   if (version4 && description.lastWidthIndex == kSmallTable - 1)
-    for (int i = 0; i < kSmallTable; i++) prfWriteWord(out, 0);
+    prfWriteZeroWords(out, kSmallTable);
 }
 
 // The optional colour/attribute section: all entries are read, then written.
@@ -153,6 +153,7 @@ bool convertPass(Source* in, Sink* out, bool version4) {
 void convertPrtToPrf(Source* in, Sink* out) {
   in->pos = 0;
   sinkReset(out);
+  sinkSpace(out, kPrfMaxBytes);  // no valid result is larger: no growing by copies
   if (!convertPass(in, out, true)) return;
   // The first result is thrown away: the same text again, as version 2.
   in->pos = 0;

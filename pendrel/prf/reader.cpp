@@ -1,5 +1,7 @@
 #include "pendrel/prf/reader.h"
 
+#include <cstring>
+
 #include "pendrel/console/console.h"
 #include "runtime/exit.h"
 
@@ -9,12 +11,13 @@ constexpr int kMaxNumberChars = 20;
 constexpr int kContextBytes = 100;
 
 // Character classes by table: the reader asks them of every byte.
-constexpr unsigned char kWhite = 1, kDigit = 2, kNumber = 4;
+constexpr unsigned char kWhite = 1, kDigit = 2, kNumber = 4, kEndsWord = 8;
 
 struct ClassTable {
   unsigned char of[256] = {};
   constexpr ClassTable() {
-    of[(int)' '] = of[(int)'\t'] = of[(int)'\n'] = of[(int)'\r'] = kWhite;
+    of[(int)' '] = of[(int)'\t'] = of[(int)'\n'] = of[(int)'\r'] = kWhite | kEndsWord;
+    of[kEndOfText] = of[(int)';'] = kEndsWord;
     for (int c = '0'; c <= '9'; c++) of[c] = kDigit | kNumber;
     for (int c = 'A'; c <= 'F'; c++) of[c] = of[c + ('a' - 'A')] = kNumber;
   }
@@ -22,35 +25,73 @@ struct ClassTable {
 constexpr ClassTable kClasses;
 
 inline bool hasClass(int c, unsigned char cls) { return c >= 0 && (kClasses.of[c & 0xFF] & cls); }
-inline bool isNumberChar(int c) { return hasClass(c, kNumber); }
 inline bool isDigit(int c) { return hasClass(c, kDigit); }
 
 // Collects a token's bytes: the text ends at a 0x00, and what does not fit
 // is dropped while the length keeps counting.
-struct TokenSink {
+struct TokenText {
   char* dest;
   std::size_t capacity;
   std::size_t length = 0;
   bool ended = false;
 
-  void add(int c) {
-    if (ended) return;
-    if (c == 0) {
+  void add(const unsigned char* bytes, std::size_t n) {
+    if (ended || n == 0) return;
+    const void* zero = std::memchr(bytes, 0, n);
+    if (zero) {
+      n = (std::size_t)((const unsigned char*)zero - bytes);
       ended = true;
-      return;
     }
-    if (length + 1 < capacity) dest[length] = (char)c;
-    length++;
+    if (length + 1 < capacity) {
+      std::size_t room = capacity - 1 - length;
+      std::memcpy(dest + length, bytes, n < room ? n : room);
+    }
+    length += n;
   }
   void finish() { dest[length + 1 < capacity ? length : capacity - 1] = '\0'; }
 };
+
+// A number token from start to p that is too long or does not begin with
+// a digit: the report, with the position as the reader leaves it.
+[[noreturn]] void numberError(Source* in, const unsigned char* start, const unsigned char* p) {
+  if (p - start > kMaxNumberChars) {
+    in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;
+    parseError("Number is too long", in);
+  }
+  in->pos = (std::size_t)(p - in->data);
+  parseError("Expecting an integer", in);
+}
+
+// The rest of a number token that begins at p (a minus sign already
+// taken): its value modulo 65536, and p left after it.
+inline std::uint32_t scanNumber(Source* in, const unsigned char*& p, const unsigned char* end) {
+  const unsigned char* start = p;
+  // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
+  std::uint32_t value = 0;
+  unsigned digit;
+  while (p < end && (digit = (unsigned)*p - '0') < 10) {
+    value = value * 10 + digit;
+    p++;
+  }
+  bool startsWithDigit = p > start;
+  // Hexadecimal letters still belong to the token, but not to its value.
+  while (p < end && (kClasses.of[*p] & kNumber)) p++;
+  if (p - start > kMaxNumberChars || !startsWithDigit) numberError(in, start, p);
+  return value;
+}
+
+inline std::int16_t signedValue(std::uint32_t value, bool negative) {
+  value &= 0xFFFF;
+  if (negative) value = (0x10000 - value) & 0xFFFF;
+  return (std::int16_t)(std::uint16_t)value;
+}
 }  // namespace
 
 bool isWhite(int c) { return hasClass(c, kWhite); }
 
 void skipWhite(Source* in) {
   std::size_t pos = in->pos;
-  while (pos < in->size && hasClass(in->data[pos], kWhite)) pos++;
+  while (pos < in->size && (kClasses.of[in->data[pos]] & kWhite)) pos++;
   in->pos = pos;
 }
 
@@ -63,71 +104,100 @@ bool expectChar(int expected, Source* in, bool consume) {
 }
 
 std::int16_t readInteger(Source* in) {
-  // The same steps as expectChar('-') and a token of number characters,
-  // with the position in a local: width tables make this the hottest path.
+  // The same steps as expectChar('-') and a token of number characters.
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
-  while (p < end && hasClass(*p, kWhite)) p++;
+  while (p < end && (kClasses.of[*p] & kWhite)) p++;
   bool negative = p < end && *p == '-';
-  if (negative) p++;
-  const unsigned char* start = p;
-  // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
-  std::uint32_t value = 0;
-  for (; p < end && isDigit(*p); p++) value = value * 10 + (std::uint32_t)(*p - '0');
-  bool startsWithDigit = p > start;
-  // Hexadecimal letters still belong to the token, but not to its value.
-  while (p < end && isNumberChar(*p)) p++;
-  if (p - start > kMaxNumberChars) {
-    in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;
-    parseError("Number is too long", in);
+  p += negative;
+  std::uint32_t value = scanNumber(in, p, end);
+  in->pos = (std::size_t)(p - in->data);
+  return signedValue(value, negative);
+}
+
+void readIntegers(Source* in, std::int16_t* values, int count) {
+  // readInteger over and over, with the position kept in a local: width
+  // tables make this the hottest path.
+  const unsigned char* p = in->data + in->pos;
+  const unsigned char* end = in->data + in->size;
+  for (int i = 0; i < count; i++) {
+    while (p < end && (kClasses.of[*p] & kWhite)) p++;
+    bool negative = p < end && *p == '-';
+    p += negative;
+    // One to three digits, the usual widths, without a loop.
+    if (end - p >= 4) {
+      unsigned d0 = (unsigned)p[0] - '0', d1 = (unsigned)p[1] - '0', d2 = (unsigned)p[2] - '0';
+      unsigned n = 0, value = 0;
+      if (d0 < 10) {
+        if (d1 >= 10) {
+          n = 1;
+          value = d0;
+        } else if (d2 >= 10) {
+          n = 2;
+          value = d0 * 10 + d1;
+        } else if ((unsigned)p[3] - '0' >= 10) {
+          n = 3;
+          value = d0 * 100 + d1 * 10 + d2;
+        }
+      }
+      if (n != 0 && !(kClasses.of[p[n]] & kNumber)) {
+        p += n;
+        values[i] = signedValue(value, negative);
+        continue;
+      }
+    }
+    values[i] = signedValue(scanNumber(in, p, end), negative);
   }
   in->pos = (std::size_t)(p - in->data);
-  if (!startsWithDigit) parseError("Expecting an integer", in);
-  value &= 0xFFFF;
-  if (negative) value = (0x10000 - value) & 0xFFFF;
-  return (std::int16_t)(std::uint16_t)value;
 }
 
 std::size_t readString(Source* in, char* dest, std::size_t capacity) {
-  TokenSink sink{dest, capacity};
+  TokenText text{dest, capacity};
   skipWhite(in);
-  int c = sourceGetc(in);
-  if (c == '"') {
-    for (;;) {
-      c = sourceGetc(in);
-      if (c == kEndOfText || c < 0) parseError("Unexpected end-of-file", nullptr);
-      if (c == '"') {
-        c = sourceGetc(in);
-        if (c != '"') {
-          sourceUngetc(in, c);
-          break;
-        }
-      }
-      sink.add(c);
+  const unsigned char* p = in->data + in->pos;
+  const unsigned char* end = in->data + in->size;
+  if (p < end && *p == '"') {
+    // Runs up to the next quote, which ends the string unless a second one
+    // follows; the end of the input or 0x1A before it is an error.
+    for (p++;;) {
+      const unsigned char* quote =
+          (const unsigned char*)std::memchr(p, '"', (std::size_t)(end - p));
+      const unsigned char* stop = quote ? quote : end;
+      if (!quote || std::memchr(p, kEndOfText, (std::size_t)(stop - p)))
+        parseError("Unexpected end-of-file", nullptr);
+      text.add(p, (std::size_t)(quote - p));
+      p = quote + 1;
+      if (p == end || *p != '"') break;
+      text.add(p, 1);
+      p++;
     }
   } else {
-    while (c >= 0 && !isWhite(c) && c != kEndOfText && c != ';') {
-      sink.add(c);
-      c = sourceGetc(in);
-    }
-    sourceUngetc(in, c);
+    const unsigned char* start = p;
+    while (p < end && !(kClasses.of[*p] & kEndsWord)) p++;
+    text.add(start, (std::size_t)(p - start));
   }
-  sink.finish();
-  return sink.length;
+  in->pos = (std::size_t)(p - in->data);
+  text.finish();
+  return text.length;
 }
 
 void parseEscapes(const char* text, std::uint8_t* counted) {
   const unsigned char* p = (const unsigned char*)text;
-  int n = 0;
+  const unsigned char* end = p + std::strlen(text);
+  std::size_t n = 0;
   auto store = [&](int b) {
     if (n < 255) counted[1 + n++] = (std::uint8_t)b;
   };
-  while (*p) {
-    int c = *p++;
-    if (c != '\\') {
-      store(c);
-      continue;
-    }
+  while (p < end) {
+    // The bytes up to the next backslash stand for themselves.
+    const unsigned char* backslash =
+        (const unsigned char*)std::memchr(p, '\\', (std::size_t)(end - p));
+    std::size_t run = (std::size_t)((backslash ? backslash : end) - p);
+    std::size_t room = 255 - n;
+    std::memcpy(counted + 1 + n, p, run < room ? run : room);
+    n += run < room ? run : room;
+    if (!backslash) break;
+    p = backslash + 1;
     int d = *p;
     if (d == 'e') {
       store(0x1B);

@@ -83,6 +83,42 @@ TEST(ReadInteger, Cases) {
   }
 }
 
+// readIntegers takes the usual short numbers without its general loop: it
+// must come to what readInteger gives one token at a time, errors included.
+TEST(ReadIntegers, SameAsReadIntegerOneAtATime) {
+  const std::pair<const char*, int> cases[] = {
+      {"1 12 123 1234 12345 0 00 000 0000", 9},
+      {"-1 -12 -123 -1234\t\r\n-0", 5},
+      {"1a 12A 123f 1234b 9F;", 5},  // hexadecimal letters end no token
+      {"7", 1},
+      {"42", 1},
+      {"-3", 1},
+      {"123", 1},
+      {"1 2", 2},
+      {"65535 65536 99999999 -65535", 4},
+      {"12 x", 2},
+      {"1 -", 2},
+      {"12 ABC 3", 3},
+      {"5 000000000000000000001x 5", 3},
+      {"5 00000000000000000001 6", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    Held many(c.first), single(c.first);
+    std::int16_t values[16] = {}, one[16] = {};
+    Outcome a = capture([&] { readIntegers(&many.in, values, c.second); });
+    Outcome b = capture([&] {
+      for (int i = 0; i < c.second; i++) one[i] = readInteger(&single.in);
+    });
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.console, b.console);
+    if (b.status == -1) {
+      for (int i = 0; i < c.second; i++) EXPECT_EQ(values[i], one[i]) << i;
+      EXPECT_EQ(rest(&many.in), rest(&single.in));
+    }
+  }
+}
+
 struct StringCase {
   std::string input;
   std::string text;

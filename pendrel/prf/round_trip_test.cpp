@@ -55,6 +55,34 @@ TEST(RoundTrip, EveryByteValue) {
   EXPECT_EQ(p.output, prf.bytes);
 }
 
+// Strings are turned into text eight bytes at a time where they can be: each
+// byte value at each place of those eight, among letters that need no form.
+TEST(RoundTrip, EveryByteValueAtEveryPlaceOfAWord) {
+  for (int b = 0; b <= 255; b++) {
+    SCOPED_TRACE(b);
+    Prf prf;
+    prf.text("x").byte(0x1A).byte(2).byte(9).byte(0);
+    std::string text = "\"x\"\n9\n";
+    for (int f = 0; f < 9; f++) {
+      std::string s[2], q[2];
+      for (int k = 0; k < 2; k++) {
+        int at = f * 2 + k;  // 0 to 17: every place in the first three words
+        s[k] = std::string(24, 'x');
+        s[k][at] = (char)b;
+        q[k] = std::string(at, 'x') + form(b) + std::string(23 - at, 'x');
+      }
+      prf.text("F").byte(1).byte(2).word(3).word(4).byte(5).counted(s[0]).counted(s[1]);
+      text += "F 1 2 3 4 5 \"" + q[0] + "\" \"" + q[1] + "\"\n";
+    }
+    prf.byte(0);
+    text += "0\n";
+    Outcome t = toText(prf.bytes);
+    ASSERT_EQ(t.status, 0);
+    ASSERT_EQ(t.output, crlf(text));
+    EXPECT_EQ(toPrf(t.output).output, prf.bytes);
+  }
+}
+
 // Random valid descriptions, written with the varied spellings the reader
 // accepts; what they must come back as is known from the generator.
 class Generator {

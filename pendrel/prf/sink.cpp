@@ -29,10 +29,31 @@ void sinkPutSlow(Sink* s, int c) {
 }
 
 void sinkPutPlain(Sink* s, const void* bytes, std::size_t n) {
+  if (n == 0) return;
   reserve(s, n);
   std::memcpy(s->bytes.data + s->bytes.size, bytes, n);
   s->bytes.size += n;
-  if (n > 0) s->lastWasCR = false;
+  s->lastWasCR = false;
+}
+
+void sinkPutText(Sink* s, const void* bytes, std::size_t n) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  const unsigned char* end = p + n;
+  while (p < end) {
+    // A run without line ends goes as it is.
+    const unsigned char* run = p;
+    if (s->text)
+      while (p < end && *p != '\n' && *p != '\r') p++;
+    else
+      p = end;
+    sinkPutPlain(s, run, (std::size_t)(p - run));
+    if (p < end) sinkPutSlow(s, *p++);
+  }
+}
+
+unsigned char* sinkSpace(Sink* s, std::size_t n) {
+  reserve(s, n);
+  return s->bytes.data + s->bytes.size;
 }
 
 void sinkPuts(Sink* s, const char* text) {

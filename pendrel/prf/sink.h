@@ -33,6 +33,20 @@ void sinkPutPlain(Sink* s, const void* bytes, std::size_t n);
 
 void sinkPuts(Sink* s, const char* text);
 
+// Bytes of a text, each line feed translated as sinkPutc does it.
+void sinkPutText(Sink* s, const void* bytes, std::size_t n);
+
+// Room for n more bytes, to be filled in place and then taken with
+// sinkTake; nothing written there is translated.
+unsigned char* sinkSpace(Sink* s, std::size_t n);
+
+// Takes n bytes filled in at sinkSpace.
+inline void sinkTake(Sink* s, std::size_t n) {
+  if (n == 0) return;
+  s->bytes.size += n;
+  s->lastWasCR = s->bytes.data[s->bytes.size - 1] == '\r';
+}
+
 // Replaces the byte at offset, which has been written.
 inline void sinkPatch(Sink* s, std::size_t offset, int c) {
   s->bytes.data[offset] = (unsigned char)c;

@@ -100,7 +100,7 @@ void newline(Load& ld) {
 // One byte of the listing's text on the printer. A CR or LF in the text
 // starts its own line; a line that would pass the last column is broken at
 // its last blank in reach (which is dropped), else after the last column.
-void printText(PrintLine& line, int c) {
+void printTextSlow(PrintLine& line, int c) {
   if (c == '\r' || c == '\n') {
     flushLine(line);
     prPuts(c == '\n' ? "\n" : "\r");
@@ -120,6 +120,15 @@ void printText(PrintLine& line, int c) {
   lineEnd(line);
   line.columns -= cut + skip;
   std::memmove(line.held, line.held + cut + skip, line.columns);
+}
+
+// The common case, a byte that joins a line with room for it, in line.
+inline void printText(PrintLine& line, int c) {
+  if (c != '\r' && c != '\n' && line.columns < kLastColumn) {
+    line.held[line.columns++] = (char)c;
+    return;
+  }
+  printTextSlow(line, c);
 }
 
 // Formatted text of the listing on the printer.
@@ -152,14 +161,32 @@ void startSample(Load& ld) {
   prPuts("\r");
 }
 
+// Takes n bytes of the input, or reports the end when fewer are left (the
+// input then stands at its end, as byte reads would leave it).
+bool take(Load& ld, std::size_t n, const unsigned char** bytes) {
+  Source* in = ld.in;
+  *bytes = in->data + in->pos;
+  if (sourceLeft(in) < n) {
+    in->pos = in->size;
+    return endedEarly(ld);
+  }
+  in->pos += n;
+  return true;
+}
+
 // A terminated text; on the printer each byte is shown.
 bool readText(Load& ld) {
-  for (;;) {
-    int c = prfReadByte(ld.in);
-    if (c < 0) return endedEarly(ld);
-    if (c == 0) return true;
-    if (ld.printer) outByte(ld, c);
-  }
+  Source* in = ld.in;
+  const unsigned char* p = in->data + in->pos;
+  std::size_t left = sourceLeft(in);
+  const void* zero = left ? std::memchr(p, 0, left) : nullptr;
+  std::size_t n = zero ? (std::size_t)((const unsigned char*)zero - p) : left;
+  if (ld.printer)
+    for (std::size_t i = 0; i < n; i++) outByte(ld, p[i]);
+  in->pos += n;
+  if (!zero) return endedEarly(ld);
+  in->pos++;
+  return true;
 }
 
 // A counted string into a fresh allocation owned by *slot.
@@ -174,20 +201,17 @@ bool readCounted(Load& ld, std::uint8_t** slot, const char* what) {
   }
   *slot = s;
   s[0] = (std::uint8_t)length;
-  for (int i = 1; i <= length; i++) {
-    int c = prfReadByte(ld.in);
-    if (c < 0) return endedEarly(ld);
-    s[i] = (std::uint8_t)c;
-  }
-  return true;
+  std::size_t have = sourceLeft(ld.in) < (std::size_t)length ? sourceLeft(ld.in) : length;
+  std::memcpy(s + 1, ld.in->data + ld.in->pos, have);
+  const unsigned char* bytes;
+  return take(ld, (std::size_t)length, &bytes);
 }
 
 bool skipCounted(Load& ld) {
   int length = prfReadByte(ld.in);
   if (length < 0) return endedEarly(ld);
-  for (int i = 0; i < length; i++)
-    if (prfReadByte(ld.in) < 0) return endedEarly(ld);
-  return true;
+  const unsigned char* bytes;
+  return take(ld, (std::size_t)length, &bytes);
 }
 
 bool readFont(Load& ld, int i, int version) {
@@ -247,11 +271,9 @@ bool readFont(Load& ld, int i, int version) {
   if (pitch <= 0) {
     std::int16_t* table = nativeWidthTables.tables[-pitch];
     int entries = prfTableEntries(version);
-    for (int e = 0; e < entries; e++) {
-      int w = prfReadWord(ld.in);
-      if (w < 0) return endedEarly(ld);
-      table[e] = (std::int16_t)w;
-    }
+    const unsigned char* bytes;
+    if (!take(ld, 2 * (std::size_t)entries, &bytes)) return false;
+    prfWordsFromBytes(table, bytes, entries);
     for (int e = entries; e < kNativeTableEntries; e++) table[e] = 0;
   }
   return true;
