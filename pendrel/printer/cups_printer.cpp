@@ -5,6 +5,7 @@
 
 #ifdef PENDREL_WITH_CUPS
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include "runtime/exit.h"
 #include "runtime/term.h"
@@ -67,6 +68,44 @@ CupsStatus cupsFinish() { return CupsStatus::Done; }
 #else
 
 namespace {
+// libcups is loaded when a CUPS destination is first needed: it brings some
+// thirty libraries of its own, which would cost every run of every mode
+// milliseconds of start-up and megabytes of memory.
+#define QT_CUPS_FUNCTIONS(X)                                                                   \
+  X(cupsServer) X(ippPort) X(cupsEncryption) X(cupsLastError) X(cupsLastErrorString)           \
+  X(httpConnect2) X(httpClose) X(httpSetTimeout) X(httpStatus) X(cupsGetNamedDest)              \
+  X(cupsFreeDests) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsCreateDestJob)                 \
+  X(cupsStartDestDocument) X(cupsWriteRequestData) X(cupsFinishDestDocument) X(cupsCancelDestJob)
+
+struct Library {
+#define QT_CUPS_MEMBER(name) decltype(&::name) name;
+  QT_CUPS_FUNCTIONS(QT_CUPS_MEMBER)
+#undef QT_CUPS_MEMBER
+};
+Library lib;
+bool loadTried = false;
+bool loaded = false;
+
+bool load() {
+  if (loadTried) return loaded;
+  loadTried = true;
+  void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    std::snprintf(problem, sizeof problem, "the CUPS library could not be loaded (%s)", dlerror());
+    return false;
+  }
+#define QT_CUPS_LOAD(name)                                                                 \
+  lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name));                   \
+  if (!lib.name) {                                                                         \
+    std::snprintf(problem, sizeof problem, "the CUPS library has no %s", #name);           \
+    return false;                                                                          \
+  }
+  QT_CUPS_FUNCTIONS(QT_CUPS_LOAD)
+#undef QT_CUPS_LOAD
+  loaded = true;
+  return true;
+}
+
 // A server that does not answer a connection within this is not there.
 constexpr int kConnectMs = 2000;
 // libcups waits in slices of this, so Ctrl-C is seen during them.
@@ -86,11 +125,11 @@ int breakCheck(http_t*, void*) {
 }
 
 void serverLabel(char* out, std::size_t capacity) {
-  const char* server = cupsServer();
+  const char* server = lib.cupsServer();
   if (server[0] == '/')
     std::snprintf(out, capacity, "%s", server);
   else
-    std::snprintf(out, capacity, "%s:%d", server, ippPort());
+    std::snprintf(out, capacity, "%s:%d", server, lib.ippPort());
 }
 
 // Copies the last path component of name as an IPP name: at most 255
@@ -115,14 +154,14 @@ void jobTitle(const char* name, char* out, std::size_t capacity) {
 }
 
 void dropConnection() {
-  if (http) httpClose(http);
+  if (http) lib.httpClose(http);
   http = nullptr;
 }
 
 void forgetDestination() {
-  if (info) cupsFreeDestInfo(info);
+  if (info) lib.cupsFreeDestInfo(info);
   info = nullptr;
-  if (dest) cupsFreeDests(1, dest);
+  if (dest) lib.cupsFreeDests(1, dest);
   dest = nullptr;
 }
 
@@ -131,11 +170,11 @@ void forgetDestination() {
 void closeAll() {
   if (documentOpen && dest) {
     dropConnection();
-    http_t* c = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+    http_t* c = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, AF_UNSPEC, lib.cupsEncryption(), 1,
                              kConnectMs, nullptr);
     if (c) {
-      cupsCancelDestJob(c, dest, jobId);
-      httpClose(c);
+      lib.cupsCancelDestJob(c, dest, jobId);
+      lib.httpClose(c);
     }
     documentOpen = false;
   }
@@ -147,18 +186,18 @@ void unreachable() {
   char server[300];
   serverLabel(server, sizeof server);
   std::snprintf(problem, sizeof problem, "no CUPS server answers at %s (%s)", server,
-                cupsLastErrorString());
+                lib.cupsLastErrorString());
 }
 
 // A refusal from the server, with its reason; or the server gone.
 CupsStatus failure(const char* what) {
-  if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+  if (lib.cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
     unreachable();
     forgetDestination();
     dropConnection();
     return CupsStatus::Unreachable;
   }
-  const char* reason = cupsLastErrorString();
+  const char* reason = lib.cupsLastErrorString();
   int length = (int)std::strlen(reason);
   if (length > 0 && reason[length - 1] == '.') length--;  // the message adds its own
   std::snprintf(problem, sizeof problem, "%s%.*s", what, length, reason);
@@ -167,45 +206,46 @@ CupsStatus failure(const char* what) {
 
 bool connect() {
   if (!cleanupAdded) {
-    exitAddCleanup(closeAll);
+    exitAddStep(closeAll);  // not from a signal handler: it talks to the server
     cleanupAdded = true;
   }
   if (http) return true;
-  http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+  http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, AF_UNSPEC, lib.cupsEncryption(), 1,
                       kConnectMs, nullptr);
   termCheckBreak();
   if (!http) {
     unreachable();
     return false;
   }
-  httpSetTimeout(http, kSliceSeconds, breakCheck, nullptr);
+  lib.httpSetTimeout(http, kSliceSeconds, breakCheck, nullptr);
   return true;
 }
 
 // The destination, the job and its one document.
 CupsStatus openJob(const char* name) {
+  if (!load()) return CupsStatus::Failed;
   if (!connect()) return CupsStatus::Unreachable;
   if (!dest) {
-    dest = cupsGetNamedDest(http, wanted[0] ? wanted : nullptr, nullptr);
+    dest = lib.cupsGetNamedDest(http, wanted[0] ? wanted : nullptr, nullptr);
     termCheckBreak();
     if (!dest) return failure("");
   }
   std::snprintf(queue, sizeof queue, "%s", dest->name);
   describeDestination();
   if (!info) {
-    info = cupsCopyDestInfo(http, dest);
+    info = lib.cupsCopyDestInfo(http, dest);
     termCheckBreak();
     if (!info) return failure("");
   }
   char title[256];
   jobTitle(name, title, sizeof title);
   int id = 0;
-  ipp_status_t status = cupsCreateDestJob(http, dest, info, &id, title, 0, nullptr);
+  ipp_status_t status = lib.cupsCreateDestJob(http, dest, info, &id, title, 0, nullptr);
   termCheckBreak();
   if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) return failure("the job was refused: ");
   jobId = id;
   documentOpen = true;
-  if (cupsStartDestDocument(http, dest, info, jobId, title, CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+  if (lib.cupsStartDestDocument(http, dest, info, jobId, title, CUPS_FORMAT_RAW, 0, nullptr, 1) !=
       HTTP_STATUS_CONTINUE) {
     termCheckBreak();
     // The job exists now: waiting for the server would make a second one.
@@ -221,8 +261,8 @@ bool cupsSupported() { return true; }
 bool cupsDefaultReachable() {
   if (defaultAsked) return defaultFound;
   defaultAsked = true;
-  if (!connect()) return false;
-  dest = cupsGetNamedDest(http, nullptr, nullptr);
+  if (!load() || !connect()) return false;
+  dest = lib.cupsGetNamedDest(http, nullptr, nullptr);
   termCheckBreak();
   defaultFound = dest != nullptr;
   if (defaultFound) {
@@ -245,13 +285,13 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
     return CupsStatus::Failed;
   }
   if (n == 0) return CupsStatus::Done;
-  http_status_t status = cupsWriteRequestData(http, (const char*)bytes, n);
+  http_status_t status = lib.cupsWriteRequestData(http, (const char*)bytes, n);
   termCheckBreak();
   if (status != HTTP_STATUS_CONTINUE) {
     char server[300];
     serverLabel(server, sizeof server);
     std::snprintf(problem, sizeof problem, "the connection to the CUPS server %s broke: %s",
-                  server, httpStatus(status));
+                  server, lib.httpStatus(status));
     return CupsStatus::Failed;
   }
   return CupsStatus::Done;
@@ -259,7 +299,7 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
 
 CupsStatus cupsFinish() {
   if (!documentOpen) return CupsStatus::Done;
-  ipp_status_t status = cupsFinishDestDocument(http, dest, info);
+  ipp_status_t status = lib.cupsFinishDestDocument(http, dest, info);
   termCheckBreak();
   if (status > IPP_STATUS_OK_CONFLICTING) {
     CupsStatus s = failure("the job was not completed: ");
