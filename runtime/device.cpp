@@ -51,12 +51,14 @@ struct Connection {
   bool forever = false;  // the standard device: no time-out on writes
   unsigned long sent = 0;  // bytes the open connection has taken
   // The terminal settings found at open, put back when restore is set.
-  struct termios saved;
+  struct termios saved = {};
   volatile sig_atomic_t restore = 0;
-  char target[4096 + 16];
-  char variable[16];
-  char problem[512];
+  char target[4096 + 16] = {};
+  char variable[16] = {};
+  char problem[512] = {};
 };
+// Every member initialised: the tables are constant-initialised, not
+// written at start-up, so a run that prints nowhere never touches them.
 
 Connection parallel[kUnits];
 Connection serial[kUnits];
