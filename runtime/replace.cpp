@@ -163,31 +163,38 @@ bool nameTemp(const FileTarget* t, int fd) {
   }
 }
 
+// pendingTemp changes only while the signals that end the program are held
+// back, so their cleanup never meets a name that is half written, another
+// program's, or already renamed.
 bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   exitAddCleanup(removePendingTemp);
   // Unnamed until complete where the file system allows it, so that not
   // even a kill that no program can catch leaves a temporary file behind.
   int fd = openTemp(t, false);
-  if (fd >= 0) {
-    if (!fillTemp(t, fd, bytes, n)) return closeKeepingError(fd, false);
-    if (!nameTemp(t, fd)) {
-      close(fd);
-      fd = -1;
-    }
+  if (fd >= 0 && !fillTemp(t, fd, bytes, n)) return closeKeepingError(fd, false);
+  termHoldSignals();
+  if (fd >= 0 && !nameTemp(t, fd)) {
+    close(fd);
+    fd = -1;
   }
   if (fd < 0) {
     fd = openTemp(t, true);
+    termReleaseSignals();
     if (fd < 0) return false;
     if (!fillTemp(t, fd, bytes, n)) {
+      termHoldSignals();
       dropPendingTemp();
+      termReleaseSignals();
       return closeKeepingError(fd, false);
     }
+    termHoldSignals();
   }
   bool ok = rename(pendingTemp, t->path) == 0;
   if (ok)
     pendingTemp[0] = '\0';
   else
     dropPendingTemp();
+  termReleaseSignals();
   return closeKeepingError(fd, ok);
 }
 }  // namespace

@@ -243,4 +243,23 @@ bool termWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait) {
   return true;
 }
 
+namespace {
+sigset_t fatalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kFatalSignals) sigaddset(&set, sig);
+  return set;
+}
+}  // namespace
+
+void termHoldSignals() {
+  sigset_t set = fatalSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void termReleaseSignals() {
+  sigset_t set = fatalSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 bool termIsTerminal() { return isatty(0) != 0; }

@@ -44,6 +44,12 @@ int termPollFd(int fd, short events, int ms, short* revents);
 long termRead(int fd, void* into, std::size_t n, bool mayWait);
 bool termWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait);
 
+// Holds back the signals that end the program around a step that must not
+// be cut in two (giving a file a name and recording it for the cleanup);
+// one that came meanwhile is acted on at the release.
+void termHoldSignals();
+void termReleaseSignals();
+
 bool termIsTerminal();  // standard input is a terminal
 
 // For tests: console output goes to out (nullptr: standard output again),
