@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/printer/cups_printer.h"
@@ -167,28 +168,59 @@ void prOpenCapture() {
   exitAddCleanup(forgetCapture);
 }
 
+namespace {
+Stream* openCapture() {
+  if (!capture) {
+    consolePrintf("\nThe capture file is not open: nothing can be printed.\n");
+    programExit(1);
+  }
+  return capture;
+}
+
+void checkCapture() {
+  if (streamFailed(capture)) {
+    consolePrintf("\nCan't write to the capture file '%s'.\n", kCaptureName);
+    programExit(1);
+  }
+}
+}  // namespace
+
 void prPutc(int byte) {
   byte &= 0xFF;
   if (onCapture()) {
-    if (!capture) {
-      consolePrintf("\nThe capture file is not open: nothing can be printed.\n");
-      programExit(1);
-    }
-    streamPutc(capture, byte);
-    if (streamFailed(capture)) {
-      consolePrintf("\nCan't write to the capture file '%s'.\n", kCaptureName);
-      programExit(1);
-    }
+    streamPutc(openCapture(), byte);
+    checkCapture();
     return;
   }
   block[blockLength++] = (unsigned char)byte;
   if (blockLength == sizeof block) sendBlock();
 }
 
+void prWrite(const unsigned char* bytes, std::size_t n) {
+  if (onCapture()) {
+    streamWrite(openCapture(), bytes, n);
+    checkCapture();
+    return;
+  }
+  while (n > 0) {
+    std::size_t room = sizeof block - blockLength;
+    std::size_t chunk = n < room ? n : room;
+    std::memcpy(block + blockLength, bytes, chunk);
+    blockLength += chunk;
+    bytes += chunk;
+    n -= chunk;
+    if (blockLength == sizeof block) sendBlock();
+  }
+}
+
 void prPuts(const char* text) {
-  for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-    if (*p == '\n') prPutc('\r');
-    prPutc(*p);
+  const unsigned char* p = (const unsigned char*)text;
+  for (;;) {
+    std::size_t run = std::strcspn((const char*)p, "\n");
+    prWrite(p, run);
+    if (p[run] == '\0') return;
+    prWrite((const unsigned char*)"\r\n", 2);
+    p += run + 1;
   }
 }
 

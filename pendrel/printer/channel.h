@@ -43,6 +43,8 @@ void prSetJobName(const char* name);
 void prOpenCapture();
 
 void prPutc(int byte);
+// The same as prPutc for each byte, in one go.
+void prWrite(const unsigned char* bytes, std::size_t n);
 // Byte by byte through prPutc, with a CR before every LF.
 void prPuts(const char* text);
 // Formats (a formatted NUL ends the text) and sends the result with prPuts.

@@ -74,7 +74,7 @@ void prSelectFont(int n) {
 
 void prSendCounted(const std::uint8_t* counted) {
   if (!counted) return;
-  for (int i = 1; i <= counted[0]; i++) prPutc(counted[i]);
+  prWrite(counted + 1, counted[0]);
 }
 
 void prSelectAttr(int j) {

@@ -70,7 +70,7 @@ void startPrinting(PrintLine& line) {
 void sendHeld(PrintLine& line, int n) {
   if (n == 0) return;
   startPrinting(line);
-  for (int i = 0; i < n; i++) prPutc((unsigned char)line.held[i]);
+  prWrite((const unsigned char*)line.held, (std::size_t)n);
 }
 
 void lineEnd(PrintLine& line) {
