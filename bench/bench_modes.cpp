@@ -38,7 +38,7 @@ void freshRun(benchmark::State& state) {
 }
 
 std::string text;
-Sink prf;
+std::string prfBytes;
 
 void BM_PrtToPrf(benchmark::State& state) {
   Sink out;
@@ -56,10 +56,10 @@ void BM_PrfToPrt(benchmark::State& state) {
   out.text = true;
   for (auto _ : state) {
     freshRun(state);
-    Source in = sourceOver(prf.bytes.data, prf.bytes.size);
+    Source in = sourceOver(prfBytes.data(), prfBytes.size());
     convertPrfToPrt(&in, &out, nullptr);
   }
-  state.SetBytesProcessed(state.iterations() * (long)prf.bytes.size);
+  state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }
 BENCHMARK(BM_PrfToPrt)->Unit(benchmark::kMicrosecond);
 
@@ -76,16 +76,10 @@ void BM_List(benchmark::State& state) {
     loadNativeFonts("largest.prf", 3);
     prFinish();
   }
-  state.SetBytesProcessed(state.iterations() * (long)prf.bytes.size);
+  state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }
 BENCHMARK(BM_List)->Unit(benchmark::kMicrosecond);
 
-bool writeFile(const char* path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,13 +92,12 @@ int main(int argc, char** argv) {
     std::perror("bench_modes: temporary directory");
     return 1;
   }
+  prfBytes = largestPrf("bench_modes");
   console = fmemopen(consoleBuffer, sizeof consoleBuffer, "w");
   termSetOutput(console);
   termSetScript("", 0);
   setExitHook(onExit);
-  Source in = sourceOver(text.data(), text.size());
-  convertPrtToPrf(&in, &prf);
-  if (!writeFile("largest.prf", std::string((const char*)prf.bytes.data, prf.bytes.size))) {
+  if (!writeWholeFile("largest.prf", prfBytes)) {
     std::perror("bench_modes: largest.prf");
     return 1;
   }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "bench/largest.h"
-#include "pendrel/prf/prt_to_prf.h"
 #include "runtime/exit.h"
 #include "runtime/term.h"
 
@@ -34,30 +33,6 @@ long long nowMicros() {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-[[noreturn]] void onExit(int status) {
-  std::fprintf(stderr, "bench_devices: compiling largest.prt ended with status %d\n", status);
-  std::_Exit(1);
-}
-
-std::string largestPrf() {
-  std::FILE* console = std::fopen("/dev/null", "w");
-  termSetOutput(console);
-  termSetScript("", 0);
-  setExitHook(onExit);
-  std::string text = largestPrt();
-  Source in = sourceOver(text.data(), text.size());
-  Sink prf;
-  convertPrtToPrf(&in, &prf);
-  return std::string((const char*)prf.bytes.data, prf.bytes.size);
 }
 
 // A connection: the profile's port word, and the variable that points the
@@ -128,7 +103,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string dir = base;
-  std::string prf = largestPrf();
+  std::string prf = largestPrf("bench_devices");
 
   // The FIFO is held open for reading and writing here, so that every run
   // finds a reader and the reader never sees an end between runs.
@@ -162,8 +137,8 @@ int main(int argc, char** argv) {
     std::string profile = std::string("printer: laserjetii ") + c.port +
                           ", 2: 80, 3: 24, 4: 8, backspace: 8 32 8; "
                           "fontdir: ./, portrait: l.prf, landscape: w.prf\n";
-    if (mkdir(c.dir.c_str(), 0700) != 0 || !writeFile(c.dir + "/quiltype.pro", profile) ||
-        !writeFile(c.dir + "/l.prf", prf)) {
+    if (mkdir(c.dir.c_str(), 0700) != 0 || !writeWholeFile(c.dir + "/quiltype.pro", profile) ||
+        !writeWholeFile(c.dir + "/l.prf", prf)) {
       std::perror(c.dir.c_str());
       return 1;
     }

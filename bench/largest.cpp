@@ -1,6 +1,11 @@
 #include "bench/largest.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "pendrel/prf/prt_to_prf.h"
+#include "runtime/exit.h"
+#include "runtime/term.h"
 
 namespace {
 constexpr int kFonts = 100;
@@ -77,4 +82,37 @@ std::string largestPrt() {
     out += quoted(fill(head, kStringChars)) + "\n";
   }
   return out;
+}
+
+namespace {
+const char* compilingProgram = "";
+
+[[noreturn]] void onCompileExit(int status) {
+  std::fprintf(stderr, "%s: compiling largest.prt ended with status %d\n", compilingProgram, status);
+  std::_Exit(1);
+}
+}  // namespace
+
+std::string largestPrf(const char* program) {
+  compilingProgram = program;
+  std::FILE* console = std::fopen("/dev/null", "w");
+  termSetOutput(console);
+  termSetScript("", 0);  // no question may wait for an answer
+  setExitHook(onCompileExit);
+  std::string text = largestPrt();
+  Source in = sourceOver(text.data(), text.size());
+  Sink prf;
+  convertPrtToPrf(&in, &prf);
+  setExitHook(nullptr);
+  termSetScript(nullptr, 0);
+  termSetOutput(nullptr);
+  std::fclose(console);
+  return std::string((const char*)prf.bytes.data, prf.bytes.size);
+}
+
+bool writeWholeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
 }

@@ -11,3 +11,10 @@ std::string largestPrt();
 
 // A profile for the listing: a LaserJet II on the capture file.
 extern const char kBenchProfile[];
+
+// largestPrt() compiled in memory, its console output dropped; a compile
+// that ends the program is reported as program's failure (status 1).
+std::string largestPrf(const char* program);
+
+// The whole of bytes into a new file at path.
+bool writeWholeFile(const std::string& path, const std::string& bytes);

@@ -26,6 +26,7 @@
 
 #include "pendrel/printer/listing_test_support.h"
 #include "tests/harness.h"
+#include "tests/support/net.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
@@ -60,28 +61,6 @@ std::string findProgram(const std::string& name) {
   return std::string();
 }
 
-// A listener on 127.0.0.1; port 0 takes any free port.
-int listenOn(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  struct sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (bind(fd, (struct sockaddr*)&a, sizeof a) != 0 || listen(fd, 4) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int portOf(int fd) {
-  struct sockaddr_in a = {};
-  socklen_t len = sizeof a;
-  getsockname(fd, (struct sockaddr*)&a, &len);
-  return ntohs(a.sin_port);
-}
 
 int freePort() {
   int fd = listenOn(0);

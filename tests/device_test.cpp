@@ -25,6 +25,7 @@
 
 #include "pendrel/printer/listing_test_support.h"
 #include "tests/harness.h"
+#include "tests/support/net.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
@@ -184,23 +185,37 @@ Ended awaitList(const Started& s) {
   return e;
 }
 
+// A pseudo-terminal as a serial printer: its slave side held open, so the
+// master never sees a hang-up, with output processing on.
+struct SerialPty {
+  int master = -1, keep = -1;
+  std::string slave;
+  struct termios settings = {};
+  bool open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    slave = ptsname(master);
+    keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    if (keep < 0 || tcgetattr(keep, &settings) != 0) return false;
+    settings.c_oflag |= OPOST | ONLCR;
+    return tcsetattr(keep, TCSANOW, &settings) == 0;
+  }
+  ~SerialPty() {
+    if (keep >= 0) close(keep);
+    if (master >= 0) close(master);
+  }
+};
+
 TEST(Devices, SerialPseudoTerminalGetsTheBytesUnchangedInBlocks) {
   std::string expected = captured("canon", manyFontsPrf());
   ASSERT_NE(expected.find(std::string("\x1b(\n\0\r", 5)), std::string::npos);
 
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  std::string slave = ptsname(master);
-  // Held open so the master never sees a hang-up; output processing on.
-  int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(keep, 0);
+  SerialPty pty;
+  ASSERT_TRUE(pty.open());
+  int master = pty.master, keep = pty.keep;
+  const std::string& slave = pty.slave;
   struct termios tio;
-  ASSERT_EQ(tcgetattr(keep, &tio), 0);
-  tio.c_oflag |= OPOST | ONLCR;
-  ASSERT_EQ(tcsetattr(keep, TCSANOW, &tio), 0);
-  struct termios before = tio;
+  struct termios before = pty.settings;
 
   std::atomic<bool> done{false};
   std::string got;
@@ -222,8 +237,6 @@ TEST(Devices, SerialPseudoTerminalGetsTheBytesUnchangedInBlocks) {
   EXPECT_EQ(tio.c_cflag, before.c_cflag);
   EXPECT_EQ(cfgetospeed(&tio), cfgetospeed(&before));
   EXPECT_EQ(tio.c_iflag, before.c_iflag);
-  close(keep);
-  close(master);
 }
 
 TEST(Devices, ParallelFifoThatGetsItsReaderLate) {
@@ -276,28 +289,6 @@ TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
   EXPECT_LT(e.writeCalls * 100, (long)expected.size());
 }
 
-// A listener on 127.0.0.1; port 0 takes any free port.
-int listenOn(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  struct sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  if (bind(fd, (struct sockaddr*)&a, sizeof a) != 0 || listen(fd, 1) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-int portOf(int fd) {
-  struct sockaddr_in a = {};
-  socklen_t len = sizeof a;
-  getsockname(fd, (struct sockaddr*)&a, &len);
-  return ntohs(a.sin_port);
-}
 
 // How a network printer takes one job: it accepts (within 20 s), reads up
 // to `limit` bytes (-1: to the end of the job), stalling for stallMs once
@@ -375,7 +366,7 @@ TEST(Devices, NetworkPrinters) {
   for (std::size_t i = 0; i < reports.size(); i++) {
     runs.emplace_back([&, i] {
       const Row& row = rows[i];
-      int listener = listenOn(0);
+      int listener = listenOn(0, 1);
       if (listener < 0) {
         reports[i] = "no listener";
         return;
@@ -416,7 +407,7 @@ TEST(Devices, NetworkPrinters) {
 
 TEST(Devices, NetworkPrinterThatStartsLate) {
   std::string expected = captured("canon2");
-  int probe = listenOn(0);
+  int probe = listenOn(0, 1);
   ASSERT_GE(probe, 0);
   int port = portOf(probe);
   close(probe);  // nothing listens there until the server starts
@@ -424,7 +415,7 @@ TEST(Devices, NetworkPrinterThatStartsLate) {
   std::string got;
   std::thread server([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    int listener = listenOn(port);
+    int listener = listenOn(port, 1);
     got = listener < 0 ? "(port taken)" : serve(listener, Peer());
     if (listener >= 0) close(listener);
   });
@@ -447,7 +438,7 @@ TEST(Devices, NetworkPrinterNamedByTheSystemsResolver) {
     GTEST_SKIP() << "no private mount namespace here (unshare -m)";
   std::string expected = captured("laserjet");
   writeFile(dir.file("hosts"), "127.0.0.1 pendrel-test-printer.invalid\n");
-  int listener = listenOn(0);
+  int listener = listenOn(0, 1);
   ASSERT_GE(listener, 0);
   std::string got;
   std::thread server([&] { got = serve(listener, Peer()); });
@@ -544,17 +535,11 @@ TEST(Devices, CtrlCDuringTheWaitEndsWithStatus130) {
 }
 
 TEST(Devices, SerialSettingsComeBackAfterCtrlC) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  std::string slave = ptsname(master);
-  int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(keep, 0);
-  struct termios tio;
-  ASSERT_EQ(tcgetattr(keep, &tio), 0);
-  tio.c_oflag |= OPOST | ONLCR;
-  ASSERT_EQ(tcsetattr(keep, TCSANOW, &tio), 0);
+  SerialPty pty;
+  ASSERT_TRUE(pty.open());
+  int keep = pty.keep;
+  const std::string& slave = pty.slave;
+  struct termios tio = pty.settings;
   ASSERT_EQ(tcflow(keep, TCOOFF), 0);  // a printer that never takes a byte
   TempDir dir;
   Started s = startList(dir, "canon", "com1", {{"PENDREL_COM1", slave}});
@@ -567,7 +552,5 @@ TEST(Devices, SerialSettingsComeBackAfterCtrlC) {
   struct termios after;
   ASSERT_EQ(tcgetattr(keep, &after), 0);
   EXPECT_EQ(after.c_oflag, tio.c_oflag);
-  close(keep);
-  close(master);
 }
 }  // namespace

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/exec.h"
+
 #ifndef PENDREL_PATH
 #define PENDREL_PATH "pendrel"
 #endif
@@ -46,16 +48,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       struct rlimit limit = {(rlim_t)opt.fileSizeLimit, (rlim_t)opt.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    // No run reaches the machine's own print spooler unless a test names one.
-    setenv("CUPS_SERVER", "/dev/null/no-cups-server", 1);
+    unsetenv("CUPS_SERVER");  // set by execProgram unless the test sets it
     for (auto& name : opt.unsetEnv) unsetenv(name.c_str());
     for (auto& kv : opt.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    execProgram(program, args);
   }
   close(inPipe[0]);
   close(outPipe[1]);

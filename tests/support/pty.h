@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/exec.h"
+
 struct PtyOptions {
   PtyOptions(std::string dir) : cwd(std::move(dir)) {}  // NOLINT: brace-initialised from a path
   std::string cwd;
@@ -60,13 +62,9 @@ class PtyRun {
         dup2(tty, 2);
         if (chdir(opt.cwd.c_str()) != 0) _exit(127);
         unsetenv("PATH");
+        unsetenv("CUPS_SERVER");
         for (auto& e : opt.env) setenv(e.first.c_str(), e.second.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        execProgram(program, args);
       }
       setpgid(job, job);
       if (write(pidPipe[1], &job, sizeof job) != (ssize_t)sizeof job) _exit(127);
