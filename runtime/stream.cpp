@@ -18,7 +18,8 @@ bool inUse[kMaxStreams];
 
 void closeAll();
 
-Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut) {
+// mayWait: not a regular file, so a transfer can wait.
+Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut, bool mayWait) {
   exitAddStep(closeAll);
   for (int i = 0; i < kMaxStreams; i++) {
     if (inUse[i]) continue;
@@ -35,8 +36,7 @@ Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut) {
     s->readError = 0;
     s->fd = fd;
     s->fp = fp;
-    struct stat st;
-    s->mayWait = fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode));
+    s->mayWait = mayWait;
     std::snprintf(s->name, sizeof s->name, "%s", name ? name : "");
     return s;
   }
@@ -105,18 +105,19 @@ Stream* streamOpen(const char* name, const char* mode, bool textOut) {
   int fd = open(name, flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool known = fstat(fd, &st) == 0;
+  if (known && S_ISDIR(st.st_mode)) {
     close(fd);
     return nullptr;
   }
-  Stream* s = claim(fd, nullptr, name, textOut);
+  Stream* s = claim(fd, nullptr, name, textOut, !known || !S_ISREG(st.st_mode));
   if (!s) close(fd);
   return s;
 }
 
 Stream* streamAdopt(std::FILE* fp, const char* name, bool textOut) {
   if (!fp) return nullptr;
-  return claim(-1, fp, name, textOut);
+  return claim(-1, fp, name, textOut, false);
 }
 
 namespace {
