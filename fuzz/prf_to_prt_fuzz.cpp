@@ -12,7 +12,7 @@ Source in;
 Sink text;
 long kept = -1;
 
-void keep(const Sink* s) { kept = (long)s->bytes.size; }
+void keep(Sink* s) { kept = (long)s->bytes.size; }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

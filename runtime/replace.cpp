@@ -120,27 +120,23 @@ void dropPendingTemp() {
 }
 
 // A temporary file beside the target: without a name (O_TMPFILE) when
-// named is false, else under pendingTemp. -1 on failure.
+// named is false, else under pendingTemp. -1 on failure. Read as well as
+// written, so that its bytes can move to a named one.
 int openTemp(const FileTarget* t, bool named) {
   if (!named) {
     char dir[kTargetPathCapacity];
     directoryOf(t->path, dir, sizeof dir);
-    return open(dir, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   }
   for (unsigned attempt = 0;; attempt++) {
     tempName(t->path, pendingTemp, attempt);
-    int fd = open(pendingTemp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(pendingTemp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt > 100) {
       pendingTemp[0] = '\0';
       return -1;
     }
   }
-}
-
-// The old file's owner and mode, and the new bytes on the disk.
-bool fillTemp(const FileTarget* t, int fd, const unsigned char* bytes, std::size_t n) {
-  return takeOver(t, fd) && termWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
 }
 
 // Gives an unnamed temporary file a name beside the target.
@@ -163,30 +159,73 @@ bool nameTemp(const FileTarget* t, int fd) {
   }
 }
 
+// Closes and removes the temporary file; false, keeping errno.
+bool abandonTemp(int fd) {
+  int saved = errno;
+  termHoldSignals();
+  dropPendingTemp();
+  termReleaseSignals();
+  close(fd);
+  errno = saved;
+  return false;
+}
+
+// Every byte of from, from its start, onto the end of to.
+bool copyAll(int from, int to) {
+  unsigned char buf[8192];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!termWriteAll(to, buf, (std::size_t)n, false)) return false;
+    at += n;
+  }
+}
+
+bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
+  int fd = targetOpen(t);
+  if (fd < 0) return false;
+  if (!termWriteAll(fd, bytes, n, false)) return abandonTemp(fd);
+  return targetCommit(t, fd);
+}
+}  // namespace
+
 // pendingTemp changes only while the signals that end the program are held
 // back, so their cleanup never meets a name that is half written, another
 // program's, or already renamed.
-bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
+int targetOpen(const FileTarget* t) {
   exitAddCleanup(removePendingTemp);
   // Unnamed until complete where the file system allows it, so that not
   // even a kill that no program can catch leaves a temporary file behind.
   int fd = openTemp(t, false);
-  if (fd >= 0 && !fillTemp(t, fd, bytes, n)) return closeKeepingError(fd, false);
-  termHoldSignals();
-  if (fd >= 0 && !nameTemp(t, fd)) {
-    close(fd);
-    fd = -1;
-  }
   if (fd < 0) {
+    termHoldSignals();
     fd = openTemp(t, true);
     termReleaseSignals();
-    if (fd < 0) return false;
-    if (!fillTemp(t, fd, bytes, n)) {
-      termHoldSignals();
-      dropPendingTemp();
-      termReleaseSignals();
-      return closeKeepingError(fd, false);
-    }
+    if (fd < 0) return -1;
+  }
+  if (!takeOver(t, fd)) {
+    abandonTemp(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool targetCommit(const FileTarget* t, int fd) {
+  if (fsync(fd) != 0) return abandonTemp(fd);
+  termHoldSignals();
+  if (pendingTemp[0] == '\0' && !nameTemp(t, fd)) {
+    // The system keeps this one unnamed: its bytes go to a named one.
+    int named = openTemp(t, true);
+    termReleaseSignals();
+    bool ok = named >= 0 && takeOver(t, named) && copyAll(fd, named) && fsync(named) == 0;
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    if (named < 0) return false;
+    fd = named;
+    if (!ok) return abandonTemp(fd);
     termHoldSignals();
   }
   bool ok = rename(pendingTemp, t->path) == 0;
@@ -197,7 +236,6 @@ bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   termReleaseSignals();
   return closeKeepingError(fd, ok);
 }
-}  // namespace
 
 bool targetPrepare(FileTarget* t, const char* name) {
   if (!followLinks(name, t->path)) return false;

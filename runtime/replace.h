@@ -26,6 +26,15 @@ struct FileTarget {
 // directory that does not exist); nothing is changed either way.
 bool targetPrepare(FileTarget* t, const char* name);
 
+// Replacing in steps, for a result written while it is made (never for a
+// target written in place): targetOpen gives a temporary file beside the
+// target, with the old file's owner and mode, and targetCommit flushes it
+// to the disk, renames it over the target and closes it. -1 or false, with
+// errno set, when that failed; the target is then as it was. A run that
+// ends before targetCommit, however it ends, leaves no temporary file.
+int targetOpen(const FileTarget* t);
+bool targetCommit(const FileTarget* t, int fd);
+
 // Writes the whole new contents. False, with errno set, when that failed;
 // a replaced file is then as it was, and a new one is not there.
 bool targetWrite(const FileTarget* t, const void* bytes, std::size_t n);

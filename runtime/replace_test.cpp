@@ -25,6 +25,29 @@ TEST(Replace, LinksAreFollowedToTheFileTheyEndAt) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// Written in steps, the new file appears only at the commit, whole, with
+// the old one's mode; until then the directory shows nothing new.
+TEST(Replace, InStepsTheFileChangesOnlyAtTheCommit) {
+  TempDir dir;
+  writeFile(dir.file("f"), "old");
+  ASSERT_EQ(chmod(dir.file("f").c_str(), 0640), 0);
+  FileTarget t;
+  ASSERT_TRUE(targetPrepare(&t, dir.file("f").c_str()));
+  ASSERT_FALSE(t.inPlace);
+  int fd = targetOpen(&t);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "new ", 4), 4);
+  ASSERT_EQ(write(fd, "bytes", 5), 5);
+  EXPECT_EQ(readFile(dir.file("f")), "old");
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"f"});
+  ASSERT_TRUE(targetCommit(&t, fd));
+  EXPECT_EQ(readFile(dir.file("f")), "new bytes");
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"f"});
+}
+
 TEST(Replace, WhereNothingCanBeWritten) {
   TempDir dir;
   FileTarget t;

@@ -2,7 +2,6 @@
 // them as they were, links and modes survive a replacement, FIFOs and
 // devices get their bytes once, and the input is read once, whole and
 // bounded.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,15 +20,6 @@
 namespace {
 
 const char kOld[] = "the user's own PRF file";
-
-std::set<std::string> listing(const std::string& dir) {
-  std::set<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  while (struct dirent* e = d ? readdir(d) : nullptr)
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-  if (d) closedir(d);
-  return names;
-}
 
 bool isLink(const std::string& path) {
   struct stat st;
@@ -97,6 +87,20 @@ void runRow(const Row& row) {
 
 const char kBadText[] = "Demo\n1\nCourier\n50\nx\n";
 
+// A description whose PRF runs to tens of kilobytes: 100 fonts with full
+// width tables. The last select string holds an escape that draws a
+// warning.
+std::string manyFonts() {
+  std::string text = "\"many fonts\"\n100\n";
+  for (int i = 0; i < 100; i++) {
+    text += "F" + std::to_string(i) + " 50 0 0 0 0 \"\\e(s" + std::to_string(i) +
+            (i == 99 ? "T\\q" : "T") + "\" \"\"\n{";
+    for (int j = 0; j < 256; j++) text += std::to_string(j * 7 - 900) + (j % 16 == 15 ? "\n" : " ");
+    text += "}\n";
+  }
+  return text;
+}
+
 TEST(Files, FailedRunsLeaveTheFilesAsTheyWere) {
   auto unchanged = [](const TempDir& d, const std::set<std::string>& before) {
     EXPECT_EQ(listing(d.path()), before);  // nothing new, no temporary file
@@ -119,6 +123,16 @@ TEST(Files, FailedRunsLeaveTheFilesAsTheyWere) {
          writeFile(d.file("demo.prf"), kOld);
        },
        "y", 1, "Error writing the file demo.prf: File too large\n", unchanged, 30},
+      {"a disk that fills up half-way through a large result", {"demo"},
+       [](const TempDir& d) {
+         writeFile(d.file("demo.prt"), manyFonts());
+         writeFile(d.file("demo.prf"), kOld);
+       },
+       // The conversion and its messages run to the end before the error.
+       "y", 1,
+       "warning: \\q (\\71 hex) appears in a string\n"
+       "Error writing the file demo.prf: File too large\n",
+       unchanged, 20000},
       {"the text linked to its own PRF", {"demo", "t"},
        [](const TempDir& d) {
          writeFile(d.file("demo.prf"), kDemoPrf);
@@ -269,14 +283,8 @@ TEST(Files, ReadErrorsOfTheListingAndTheSwapTool) {
 // Killed at any moment of a run that replaces it, the PRF file is either
 // the old one or the complete new one, and nothing else is left.
 TEST(Files, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
-  std::string text = "\"many fonts\"\n100\n";
-  for (int i = 0; i < 100; i++) {
-    text += "F" + std::to_string(i) + " 50 0 0 0 0 \"\\e(s" + std::to_string(i) + "T\" \"\"\n{";
-    for (int j = 0; j < 256; j++) text += std::to_string(j * 7 - 900) + (j % 16 == 15 ? "\n" : " ");
-    text += "}\n";
-  }
   TempDir dir;
-  writeFile(dir.file("demo.prt"), text);
+  writeFile(dir.file("demo.prt"), manyFonts());
   RunOptions opt(dir.path(), "");
   opt.noInput = true;
   opt.unsetEnv = {"PATH"};

@@ -35,8 +35,27 @@ Source readWhole(char* name, std::size_t capacity) {
   return sourceOver(input.data, input.size);
 }
 
-void writeOutput(const Sink* result) {
-  if (targetWrite(&target, result->bytes.data, result->bytes.size)) return;
+// A file that is replaced gets the result while it is made, into its
+// temporary file; one written in place gets it in one go at the end.
+void startOutput() {
+  int fd = target.inPlace ? -1 : targetOpen(&target);
+  // Without a temporary file now, the write at the end tries again and
+  // reports why it cannot.
+  if (fd >= 0) sinkDrainTo(&output, fd);
+}
+
+bool finishOutput(Sink* result) {
+  if (result->fd < 0) return targetWrite(&target, result->bytes.data, result->bytes.size);
+  bool flushed = sinkFlush(result);
+  int fd = result->fd;
+  result->fd = -1;
+  if (flushed) return targetCommit(&target, fd);
+  errno = result->error;
+  return false;  // the temporary file goes at the end of the program
+}
+
+void writeOutput(Sink* result) {
+  if (finishOutput(result)) return;
   if (errno == ENOSPC || errno == EDQUOT)
     consolePrintf("Error writing the file %s: the disk may be full\n", outputName);
   else
@@ -50,6 +69,7 @@ void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity) {
   chooseOutput(prfName, capacity, prtName, &inputFile, &target);
   outputName = prfName;
   output.text = false;
+  startOutput();
   convertPrtToPrf(&in, &output);
   writeOutput(&output);
 }
@@ -59,6 +79,7 @@ void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
   chooseOutput(prtName, capacity, prfName, &inputFile, &target);
   outputName = prtName;
   output.text = true;
+  startOutput();
   convertPrfToPrt(&in, &output, writeOutput);
   writeOutput(&output);
 }

@@ -13,8 +13,8 @@ namespace {
 constexpr int kNumbersPerLine = 25;
 
 // The text so far and who keeps it when the file turns out damaged.
-const Sink* textSoFar;
-void (*keepText)(const Sink*);
+Sink* textSoFar;
+void (*keepText)(Sink*);
 
 [[noreturn]] void damaged(const char* message, Source* in) {
   reportParseError(message, in);
@@ -142,12 +142,12 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
 }
 }  // namespace
 
-void convertPrfToPrt(Source* in, Sink* out, void (*keep)(const Sink* text)) {
+void convertPrfToPrt(Source* in, Sink* out, void (*keep)(Sink* text)) {
   in->pos = 0;
   sinkReset(out);
   // Room for the usual text at once; a file of short numbers and many
   // escapes may still need more.
-  sinkSpace(out, 2 * in->size + 4096);
+  sinkExpect(out, 2 * in->size + 4096);
   textSoFar = out;
   keepText = keep;
 

@@ -8,4 +8,4 @@
 // which is emptied first. A damaged file ends the program with status 1
 // after its report; keep (when given) is called first with the text
 // converted up to the damage, the readable part of the file.
-void convertPrfToPrt(Source* in, Sink* out, void (*keep)(const Sink* text));
+void convertPrfToPrt(Source* in, Sink* out, void (*keep)(Sink* text));

@@ -118,7 +118,7 @@ bool convertPass(Source* in, Sink* out, bool version4) {
   rejectNegative(fontCount, in);
   description.fontCount = (std::int16_t)fontCount;
   prfWriteByte(out, fontCount);
-  std::size_t patchOffset = out->bytes.size;
+  std::size_t patchOffset = sinkOffset(out);
   prfWriteByte(out, 0);  // widthTableCount, patched at the end
 
   int tableCounter = 0;
@@ -153,7 +153,7 @@ bool convertPass(Source* in, Sink* out, bool version4) {
 void convertPrtToPrf(Source* in, Sink* out) {
   in->pos = 0;
   sinkReset(out);
-  sinkSpace(out, kPrfMaxBytes);  // no valid result is larger: no growing by copies
+  sinkExpect(out, kPrfMaxBytes);  // no valid result is larger: no growing by copies
   if (!convertPass(in, out, true)) return;
   // The first result is thrown away: the same text again, as version 2.
   in->pos = 0;

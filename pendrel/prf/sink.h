@@ -1,5 +1,6 @@
-// Output built in memory before it is written: a conversion's result goes
-// to its file in one go once it is complete. A text sink turns each line
+// A conversion's output: built in memory, or, when it drains into a file
+// (a temporary one that becomes the result only once it is complete),
+// passed on through a small window of memory. A text sink turns each line
 // feed into CR LF, except one that directly follows a CR.
 #pragma once
 
@@ -8,10 +9,27 @@
 #include "runtime/bytes.h"
 
 struct Sink {
-  Bytes bytes;
+  Bytes bytes;  // everything, or what the window holds
   bool text = false;
   bool lastWasCR = false;
+  int fd = -1;  // where a full window goes; -1 when all is kept in memory
+  std::size_t drained = 0;  // bytes already written to fd
+  int error = 0;  // errno of the first write to fd that failed; later bytes are dropped
 };
+
+// From now on the sink passes its bytes on to fd, which is empty.
+void sinkDrainTo(Sink* s, int fd);
+
+// Writes out what the window holds; false (error set) when a write to fd
+// has failed.
+bool sinkFlush(Sink* s);
+
+// Bytes put so far.
+inline std::size_t sinkOffset(const Sink* s) { return s->drained + s->bytes.size; }
+
+// A result of about n bytes is coming: room for it at once when it is kept
+// in memory.
+void sinkExpect(Sink* s, std::size_t n);
 
 void sinkPutSlow(Sink* s, int c);  // the slow path of sinkPutc
 
@@ -48,12 +66,7 @@ inline void sinkTake(Sink* s, std::size_t n) {
 }
 
 // Replaces the byte at offset, which has been written.
-inline void sinkPatch(Sink* s, std::size_t offset, int c) {
-  s->bytes.data[offset] = (unsigned char)c;
-}
+void sinkPatch(Sink* s, std::size_t offset, int c);
 
 // Empties the sink for a new result; the memory stays.
-inline void sinkReset(Sink* s) {
-  s->bytes.size = 0;
-  s->lastWasCR = false;
-}
+void sinkReset(Sink* s);
