@@ -80,6 +80,28 @@ inline std::uint32_t scanNumber(Source* in, const unsigned char*& p, const unsig
   return value;
 }
 
+// The usual widths, one to four digits and a byte that ends the token,
+// read from the 8 bytes at p eight at a time: their count, and their value
+// in *value; 0 for anything else, which scanNumber then reads.
+inline unsigned shortNumber(const unsigned char* p, std::uint32_t* value) {
+  if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return 0;
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  // Bit 7 of every byte that is not a digit. Carries and borrows run only
+  // from a byte that is not one, so the first flag is exact.
+  std::uint64_t notDigit =
+      ((w + 0x4646464646464646u) | (w - 0x3030303030303030u)) & 0x8080808080808080u;
+  if (notDigit == 0) return 0;
+  unsigned n = (unsigned)__builtin_ctzll(notDigit) >> 3;
+  if (n - 1 >= 4 || (kClasses.of[p[n]] & kNumber)) return 0;
+  // The digits as four byte values, the first digit lowest, padded with
+  // leading zeros; then pairs, then the whole.
+  std::uint32_t d = ((std::uint32_t)w - 0x30303030u) << (8 * (4 - n));
+  d = d * 10 + (d >> 8);
+  *value = (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
+  return n;
+}
+
 inline std::int16_t signedValue(std::uint32_t value, bool negative) {
   value &= 0xFFFF;
   if (negative) value = (0x10000 - value) & 0xFFFF;
@@ -124,29 +146,13 @@ void readIntegers(Source* in, std::int16_t* values, int count) {
     while (p < end && (kClasses.of[*p] & kWhite)) p++;
     bool negative = p < end && *p == '-';
     p += negative;
-    // One to three digits, the usual widths, without a loop.
-    if (end - p >= 4) {
-      unsigned d0 = (unsigned)p[0] - '0', d1 = (unsigned)p[1] - '0', d2 = (unsigned)p[2] - '0';
-      unsigned n = 0, value = 0;
-      if (d0 < 10) {
-        if (d1 >= 10) {
-          n = 1;
-          value = d0;
-        } else if (d2 >= 10) {
-          n = 2;
-          value = d0 * 10 + d1;
-        } else if ((unsigned)p[3] - '0' >= 10) {
-          n = 3;
-          value = d0 * 100 + d1 * 10 + d2;
-        }
-      }
-      if (n != 0 && !(kClasses.of[p[n]] & kNumber)) {
-        p += n;
-        values[i] = signedValue(value, negative);
-        continue;
-      }
-    }
-    values[i] = signedValue(scanNumber(in, p, end), negative);
+    std::uint32_t value;
+    unsigned n = end - p >= 8 ? shortNumber(p, &value) : 0;
+    if (n != 0)
+      p += n;
+    else
+      value = scanNumber(in, p, end);
+    values[i] = signedValue(value, negative);
   }
   in->pos = (std::size_t)(p - in->data);
 }

@@ -101,6 +101,10 @@ TEST(ReadIntegers, SameAsReadIntegerOneAtATime) {
       {"12 ABC 3", 3},
       {"5 000000000000000000001x 5", 3},
       {"5 00000000000000000001 6", 3},
+      // With eight bytes to spare after each token, and bytes above 0x7F
+      // ending some.
+      {"1 12 123 1234 12345 -9 1a 12A 9F; 0001 00001          ", 11},
+      {"12\xB5 3\xBA 45\x80 6789\xFF 1\x2F 2\x3A           ", 6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
