@@ -1,5 +1,7 @@
 // A block of bytes in memory that grows as it is filled: whole inputs read
-// at once, and results built before they are written.
+// at once, and results built before they are written. A large regular file
+// may be mapped instead of read: its bytes then cost no copy and no fresh
+// memory.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +10,22 @@ struct Bytes {
   unsigned char* data = nullptr;
   std::size_t size = 0;
   std::size_t capacity = 0;
+  int mapping = -1;  // the file mapping that holds data, or -1
 };
 
-// Makes room for at least more bytes after size; false when memory is short.
+// Makes room for at least more bytes after size; false when memory is short
+// (and for mapped bytes, which never grow).
 bool bytesReserve(Bytes* b, std::size_t more);
+
+// Maps the first size bytes of the regular file open at fd, read-only, in
+// place of reading them. False when it cannot be mapped: it is then to be
+// read as usual.
+bool bytesMapFile(Bytes* b, int fd, std::size_t size);
+
+// Whether the mapped file of b has been cut short or written since it was
+// mapped, so that what the run saw of it may not be what was there.
+// Always false for bytes that were read. A file cut short reads as zeros
+// past its new end, instead of ending the program.
+bool bytesChanged(const Bytes* b);
 
 void bytesFree(Bytes* b);

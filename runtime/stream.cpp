@@ -160,8 +160,11 @@ int streamFill(Stream* s) {
   return s->buffer[0];
 }
 
-ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit) {
+ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit, bool mayMap) {
   constexpr std::size_t kChunk = 65536;
+  // Below this a copy costs less than a mapping.
+  constexpr std::size_t kMapAtLeast = 32768;
+  if (out->mapping >= 0) bytesFree(out);
   out->size = 0;
   // What was read ahead or pushed back comes first.
   while (s->pushedBack >= 0 || s->readPos < s->readEnd) {
@@ -172,6 +175,13 @@ ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit) {
   // the read that finds its end), rather than growing by copies.
   struct stat st;
   if (s->fd >= 0 && fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // A large file read from its start is mapped rather than copied.
+    if (mayMap && out->size == 0 && (std::size_t)st.st_size >= kMapAtLeast &&
+        (std::size_t)st.st_size <= limit && lseek(s->fd, 0, SEEK_CUR) == 0 &&
+        bytesMapFile(out, s->fd, (std::size_t)st.st_size)) {
+      s->atEnd = true;
+      return ReadAll::complete;
+    }
     std::size_t whole = (std::size_t)st.st_size < limit ? (std::size_t)st.st_size : limit;
     if (whole + 1 > out->size && !bytesReserve(out, whole + 1 - out->size))
       return ReadAll::noMemory;

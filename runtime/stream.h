@@ -97,8 +97,10 @@ enum class ReadAll {
 };
 
 // Reads the rest of the input into out (emptied first), from where the
-// stream stands to its end, but never more than limit + 1 bytes.
-ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit);
+// stream stands to its end, but never more than limit + 1 bytes. With
+// mayMap, a large regular file read from its start may be mapped instead
+// (see bytesChanged).
+ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit, bool mayMap = false);
 inline const char* streamName(const Stream* s) { return s->name; }
 
 // Writes out and closes; false when anything written was lost.

@@ -128,8 +128,8 @@ Stream* openForReading(char* name, std::size_t capacity) {
   }
 }
 
-bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit) {
-  switch (streamReadAll(s, out, limit)) {
+bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit, bool mayMap) {
+  switch (streamReadAll(s, out, limit, mayMap)) {
     case ReadAll::complete: return true;
     case ReadAll::tooLong: return false;
     case ReadAll::failed:
@@ -139,6 +139,12 @@ bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit) {
       consolePrintf("Can't read the file %s: no more room in memory\n", name);
       break;
   }
+  programExit(1);
+}
+
+void checkUnchanged(const Bytes* b, const char* name) {
+  if (!bytesChanged(b)) return;
+  consolePrintf("Can't read the file %s: it changed while it was being read\n", name);
   programExit(1);
 }
 

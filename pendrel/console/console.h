@@ -44,8 +44,14 @@ Stream* openForReading(char* name, std::size_t capacity);
 
 // Reads the rest of an open input named name into out; false when it holds
 // more than limit bytes (out then holds the first limit). A failed read
-// ends the program with a message naming the file and the reason.
-bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit);
+// ends the program with a message naming the file and the reason. With
+// mayMap the file may be mapped, and its user calls checkUnchanged once
+// done with it.
+bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit, bool mayMap = false);
+
+// Ends the program, status 1, when the mapped input in b has been cut short
+// or written since it was mapped: the run may have seen some of each.
+void checkUnchanged(const Bytes* b, const char* name);
 
 // Where a conversion's result is to go: asks before an existing file is
 // overwritten, and for another name until one can be written there.

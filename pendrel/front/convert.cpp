@@ -21,17 +21,19 @@ Bytes input;
 struct stat inputFile;
 Sink output;
 FileTarget target;
+const char* inputName;
 const char* outputName;
 
 Source readWhole(char* name, std::size_t capacity) {
   Stream* s = openForReading(name, capacity);
   if (fstat(s->fd, &inputFile) != 0) std::memset(&inputFile, 0, sizeof inputFile);
-  if (!readInput(s, name, &input, kMaxInputBytes)) {
+  if (!readInput(s, name, &input, kMaxInputBytes, true)) {
     consolePrintf("The file %s is larger than %u MiB: nothing was converted.\n", name,
                   (unsigned)(kMaxInputBytes >> 20));
     programExit(1);
   }
   streamClose(s);
+  inputName = name;
   return sourceOver(input.data, input.size);
 }
 
@@ -55,6 +57,7 @@ bool finishOutput(Sink* result) {
 }
 
 void writeOutput(Sink* result) {
+  checkUnchanged(&input, inputName);
   if (finishOutput(result)) return;
   if (errno == ENOSPC || errno == EDQUOT)
     consolePrintf("Error writing the file %s: the disk may be full\n", outputName);

@@ -401,7 +401,7 @@ void loadNativeFonts(const char* prfName, int level) {
   // No valid file is longer, so no more is read: a device or an endless
   // input ends here too.
   static Bytes bytes;
-  bool cut = !readInput(file, prfName, &bytes, kPrfMaxBytes);
+  bool cut = !readInput(file, prfName, &bytes, kPrfMaxBytes, true);
   streamClose(file);
   Source in = sourceOver(bytes.data, bytes.size);
   clearNativeTables();
@@ -414,6 +414,7 @@ void loadNativeFonts(const char* prfName, int level) {
   ld.line.columns = 0;
   ld.line.lineEnds = 0;
   bool loaded = loadFile(ld);
+  checkUnchanged(&bytes, prfName);
   if (!loaded) {
     // Nothing of a rejected file stays selectable; the page is left as is.
     if (ld.printer) flushLine(ld.line);
