@@ -1,5 +1,9 @@
 #include "pendrel/prf/reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 
 #include "pendrel/console/console.h"
@@ -80,6 +84,17 @@ inline std::uint32_t scanNumber(Source* in, const unsigned char*& p, const unsig
   return value;
 }
 
+// The value of the n (1 to 4) digits at p, four bytes of which can be read.
+inline std::uint32_t digitsValue(const unsigned char* p, unsigned n) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  // The digits as four byte values, the first digit lowest, padded with
+  // leading zeros; then pairs, then the whole.
+  std::uint32_t d = (w - 0x30303030u) << (8 * (4 - n));
+  d = d * 10 + (d >> 8);
+  return (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
+}
+
 // The usual widths, one to four digits and a byte that ends the token,
 // read from the 8 bytes at p eight at a time: their count, and their value
 // in *value; 0 for anything else, which scanNumber then reads.
@@ -94,12 +109,63 @@ inline unsigned shortNumber(const unsigned char* p, std::uint32_t* value) {
   if (notDigit == 0) return 0;
   unsigned n = (unsigned)__builtin_ctzll(notDigit) >> 3;
   if (n - 1 >= 4 || (kClasses.of[p[n]] & kNumber)) return 0;
-  // The digits as four byte values, the first digit lowest, padded with
-  // leading zeros; then pairs, then the whole.
-  std::uint32_t d = ((std::uint32_t)w - 0x30303030u) << (8 * (4 - n));
-  d = d * 10 + (d >> 8);
-  *value = (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
+  *value = digitsValue(p, n);
   return n;
+}
+
+// Of the 64 bytes at p, the digits and the white bytes, one bit each.
+inline void classify64(const unsigned char* p, std::uint64_t* digits, std::uint64_t* whites) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  std::uint64_t d = 0, w = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i x = _mm_loadu_si128((const __m128i*)(p + 16 * k));
+    __m128i v = _mm_sub_epi8(x, zero);
+    __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(v, nine), v);
+    __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr)));
+    d |= (std::uint64_t)(unsigned)_mm_movemask_epi8(digit) << (16 * k);
+    w |= (std::uint64_t)(unsigned)_mm_movemask_epi8(white) << (16 * k);
+  }
+  *digits = d;
+  *whites = w;
+#else
+  std::uint64_t d = 0, w = 0;
+  for (int k = 0; k < 64; k++) {
+    d |= (std::uint64_t)((kClasses.of[p[k]] & kDigit) != 0) << k;
+    w |= (std::uint64_t)((kClasses.of[p[k]] & kWhite) != 0) << k;
+  }
+  *digits = d;
+  *whites = w;
+#endif
+}
+
+// Takes, from p on, the numbers of one to four digits between white bytes
+// within the next 64 bytes, up to count of them: how many were taken, with
+// p left after the last. p must not follow a digit.
+inline int blockOfNumbers(const unsigned char*& p, std::int16_t* values, int count) {
+  std::uint64_t digits, whites;
+  classify64(p, &digits, &whites);
+  // Up to the first byte that is neither a digit nor white.
+  std::uint64_t other = ~(digits | whites);
+  unsigned usable = other ? (unsigned)__builtin_ctzll(other) : 64;
+  std::uint64_t starts = digits & ~(digits << 1);
+  int taken = 0;
+  unsigned after = 0;
+  // Each number on its own: nothing carries from one to the next but the
+  // mask of where they start.
+  while (starts && taken < count) {
+    unsigned s = (unsigned)__builtin_ctzll(starts);
+    unsigned n = (unsigned)__builtin_ctzll(~(digits >> s));
+    if (n > 4 || s + n >= usable) break;
+    values[taken++] = (std::int16_t)digitsValue(p + s, n);
+    after = s + n;
+    starts &= starts - 1;
+  }
+  p += after;
+  return taken;
 }
 
 inline std::int16_t signedValue(std::uint32_t value, bool negative) {
@@ -142,7 +208,14 @@ void readIntegers(Source* in, std::int16_t* values, int count) {
   // tables make this the hottest path.
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
-  for (int i = 0; i < count; i++) {
+  for (int i = 0; i < count;) {
+    // Plain numbers a block at a time (a number at the block's end is read
+    // a word at a time, past it); anything else one by one.
+    if (end - p >= 64 + 8) {
+      int taken = blockOfNumbers(p, values + i, count - i);
+      i += taken;
+      if (taken > 0) continue;
+    }
     while (p < end && (kClasses.of[*p] & kWhite)) p++;
     bool negative = p < end && *p == '-';
     p += negative;
@@ -152,7 +225,7 @@ void readIntegers(Source* in, std::int16_t* values, int count) {
       p += n;
     else
       value = scanNumber(in, p, end);
-    values[i] = signedValue(value, negative);
+    values[i++] = signedValue(value, negative);
   }
   in->pos = (std::size_t)(p - in->data);
 }

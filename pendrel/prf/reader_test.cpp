@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/exit_trap.h"
 
@@ -119,6 +121,42 @@ TEST(ReadIntegers, SameAsReadIntegerOneAtATime) {
     if (b.status == -1) {
       for (int i = 0; i < c.second; i++) EXPECT_EQ(values[i], one[i]) << i;
       EXPECT_EQ(rest(&many.in), rest(&single.in));
+    }
+  }
+}
+
+// Random tables of mostly plain numbers, now and then something else: a
+// sign, a long number, hexadecimal letters, a byte above 0x7F, a brace, a
+// token that is no number. Block by block or one by one, the same values,
+// the same position, the same errors.
+TEST(ReadIntegers, RandomTablesAsOneAtATime) {
+  std::mt19937 random(20261225);
+  const char* oddTokens[] = {"-7", "-", "12345", "99999", "1a", "0F", "\xB5", "}", "x", ";",
+                             "000000000000000000000001", "\t", "\r\n"};
+  for (int round = 0; round < 3000; round++) {
+    std::string text;
+    int tokens = 1 + (int)(random() % 300);
+    for (int t = 0; t < tokens; t++) {
+      text += (random() % 8 == 0) ? "\n " : " ";
+      if (random() % 40 == 0)
+        text += oddTokens[random() % (sizeof oddTokens / sizeof *oddTokens)];
+      else
+        text += std::to_string(random() % (random() % 2 ? 10000 : 1000));
+    }
+    if (random() % 2) text += " }";
+    int count = 1 + (int)(random() % tokens);
+    SCOPED_TRACE(text);
+    Held many(text), single(text);
+    std::vector<std::int16_t> values(count), one(count);
+    Outcome a = capture([&] { readIntegers(&many.in, values.data(), count); });
+    Outcome b = capture([&] {
+      for (int i = 0; i < count; i++) one[i] = readInteger(&single.in);
+    });
+    ASSERT_EQ(a.status, b.status);
+    ASSERT_EQ(a.console, b.console);
+    if (b.status == -1) {
+      ASSERT_EQ(values, one);
+      ASSERT_EQ(rest(&many.in), rest(&single.in));
     }
   }
 }
