@@ -158,7 +158,8 @@ inline int blockOfNumbers(const unsigned char*& p, std::int16_t* values, int cou
   // mask of where they start.
   while (starts && taken < count) {
     unsigned s = (unsigned)__builtin_ctzll(starts);
-    unsigned n = (unsigned)__builtin_ctzll(~(digits >> s));
+    std::uint64_t past = ~(digits >> s);  // none when digits fill the block
+    unsigned n = past ? (unsigned)__builtin_ctzll(past) : 64 - s;
     if (n > 4 || s + n >= usable) break;
     values[taken++] = (std::int16_t)digitsValue(p + s, n);
     after = s + n;

@@ -107,6 +107,7 @@ TEST(ReadIntegers, SameAsReadIntegerOneAtATime) {
       // ending some.
       {"1 12 123 1234 12345 -9 1a 12A 9F; 0001 00001          ", 11},
       {"12\xB5 3\xBA 45\x80 6789\xFF 1\x2F 2\x3A           ", 6},
+      {"1111111111111111111111111111111111111111111111111111111111111111111111    ", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
