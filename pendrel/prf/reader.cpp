@@ -148,24 +148,27 @@ inline void classify64(const unsigned char* p, std::uint64_t* digits, std::uint6
 inline int blockOfNumbers(const unsigned char*& p, std::int16_t* values, int count) {
   std::uint64_t digits, whites;
   classify64(p, &digits, &whites);
-  // Up to the first byte that is neither a digit nor white.
-  std::uint64_t other = ~(digits | whites);
-  unsigned usable = other ? (unsigned)__builtin_ctzll(other) : 64;
   std::uint64_t starts = digits & ~(digits << 1);
-  int taken = 0;
-  unsigned after = 0;
+  std::uint64_t ends = digits & ~(digits >> 1);  // the last digit of each number
+  // The numbers that end, with a white byte, before the first byte that is
+  // neither digit nor white and before the first of five digits in a row.
+  std::uint64_t other = ~(digits | whites);
+  std::uint64_t five = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
+  std::uint64_t stop = other | five | (1ull << 63);
+  ends &= ((stop & -stop) - 1) >> 1;
+  int taken = __builtin_popcountll(ends);
+  if (taken > count) taken = count;
   // Each number on its own: nothing carries from one to the next but the
-  // mask of where they start.
-  while (starts && taken < count) {
+  // masks of where they start and end.
+  unsigned last = 0;
+  for (int k = 0; k < taken; k++) {
     unsigned s = (unsigned)__builtin_ctzll(starts);
-    std::uint64_t past = ~(digits >> s);  // none when digits fill the block
-    unsigned n = past ? (unsigned)__builtin_ctzll(past) : 64 - s;
-    if (n > 4 || s + n >= usable) break;
-    values[taken++] = (std::int16_t)digitsValue(p + s, n);
-    after = s + n;
+    last = (unsigned)__builtin_ctzll(ends);
+    values[k] = (std::int16_t)digitsValue(p + s, last - s + 1);
     starts &= starts - 1;
+    ends &= ends - 1;
   }
-  p += after;
+  if (taken > 0) p += last + 1;
   return taken;
 }
 
