@@ -4,9 +4,30 @@
 // "%d" and "\%03d" (the tests compare every value).
 #pragma once
 
+#include <cstring>
+
+// The text of every number below 1000, digits first and the length in the
+// fourth byte: a width is one load and one store.
+struct ShortDecimals {
+  char text[1000][4] = {};
+  constexpr ShortDecimals() {
+    for (int v = 0; v < 1000; v++) {
+      int length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+      for (int k = length - 1, rest = v; k >= 0; k--, rest /= 10) text[v][k] = (char)('0' + rest % 10);
+      text[v][3] = (char)length;
+    }
+  }
+};
+inline constexpr ShortDecimals kShortDecimals;
+
 // "%d" of value into out (at least 12 bytes); returns the length. No
 // terminator is written.
 __attribute__((always_inline)) inline int formatDecimal(char* out, int value) {
+  if ((unsigned)value < 1000) {
+    const char* t = kShortDecimals.text[value];
+    std::memcpy(out, t, 4);  // the fourth byte is overwritten by what follows, or ignored
+    return t[3];
+  }
   static const char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"

@@ -62,16 +62,18 @@ struct PlainTable {
 };
 constexpr PlainTable kPlain;
 
-// Whether all eight bytes at p show as themselves, tested on the word at
-// once: none below 0x20 or above 0x7E, no quote and no backslash.
-inline bool allPlain(const unsigned char* p) {
+// Of the eight bytes at p, tested on the word at once, those that do not
+// show as themselves (below 0x20 or above 0x7E, a quote, a backslash): bit 7
+// of each, exact up to the first one, as carries and borrows run only from
+// such a byte. 0 when all eight are plain.
+inline std::uint64_t specialBytes(const unsigned char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   std::uint64_t quote = w ^ ('"' * kOnes), backslash = w ^ ('\\' * kOnes);
   std::uint64_t special = ((w - 0x20 * kOnes) & ~w) | ((w + kOnes) | w) |
                           ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
-  return (special & kHigh) == 0;
+  return special & kHigh;
 }
 
 // The text form of one byte of a counted string at q; returns the end.
@@ -96,20 +98,25 @@ inline unsigned char* quotedByte(unsigned char* q, int c) {
 void copyQuoted(Source* in, Sink* out) {
   sinkPutc(out, '"');
   int n = needByte(in);
-  // The bytes that are there, each in at most four characters; eight that
-  // all stand for themselves go at once.
+  // The bytes that are there, each in at most four characters; the plain
+  // ones go eight at a time, or up to the first that is not.
   std::size_t take = (std::size_t)n < sourceLeft(in) ? (std::size_t)n : sourceLeft(in);
   const unsigned char* p = in->data + in->pos;
   unsigned char* start = sinkSpace(out, 4 * take + 1);
   unsigned char* q = start;
   std::size_t i = 0;
-  for (; i + 8 <= take; i += 8) {
-    if (allPlain(p + i)) {
-      std::memcpy(q, p + i, 8);
+  while (i + 8 <= take) {
+    std::uint64_t special = specialBytes(p + i);
+    // Eight bytes fit: what is written so far is at most four per byte.
+    std::memcpy(q, p + i, 8);
+    if (special == 0) {
       q += 8;
-    } else {
-      for (int k = 0; k < 8; k++) q = quotedByte(q, p[i + k]);
+      i += 8;
+      continue;
     }
+    unsigned plain = (unsigned)__builtin_ctzll(special) >> 3;
+    q = quotedByte(q + plain, p[i + plain]);
+    i += plain + 1;
   }
   for (; i < take; i++) q = quotedByte(q, p[i]);
   sinkTake(out, (std::size_t)(q - start));
@@ -125,12 +132,13 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
   const unsigned char* p = in->data + in->pos;
   int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
   *q++ = '{';
-  for (int j = 0; j < present; j++) {
+  for (int j = 0, column = 1; j < present; j++, column++) {
     q += formatDecimal((char*)q, (std::int16_t)(std::uint16_t)(p[2 * j] | p[2 * j + 1] << 8));
-    if ((j + 1) % kNumbersPerLine == 0) {
+    if (column == kNumbersPerLine) {
       if (out->text) *q++ = '\r';
       *q++ = '\n';
       *q++ = ' ';
+      column = 0;
     } else if (j + 1 < entries) {
       *q++ = ' ';
     }
