@@ -131,6 +131,24 @@ inline void printText(PrintLine& line, int c) {
   printTextSlow(line, c);
 }
 
+// Bytes of text as printText takes them one by one: the run that joins the
+// line at once, the byte after it the slow way.
+void printTextRun(PrintLine& line, const unsigned char* p, std::size_t n) {
+  while (n > 0) {
+    std::size_t room = line.columns < kLastColumn ? (std::size_t)(kLastColumn - line.columns) : 0;
+    std::size_t limit = n < room ? n : room, k = 0;
+    while (k < limit && p[k] != '\r' && p[k] != '\n') k++;
+    std::memcpy(line.held + line.columns, p, k);
+    line.columns += (int)k;
+    p += k;
+    n -= k;
+    if (n > 0) {
+      printTextSlow(line, *p++);
+      n--;
+    }
+  }
+}
+
 // Formatted text of the listing on the printer.
 void show(Load& ld, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void show(Load& ld, const char* format, ...) {
@@ -139,7 +157,7 @@ void show(Load& ld, const char* format, ...) {
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
   va_end(ap);
-  for (const char* p = text; *p; p++) printText(ld.line, (unsigned char)*p);
+  printTextRun(ld.line, (const unsigned char*)text, std::strlen(text));
 }
 
 // One byte of text, as "%c" through the level's output gives it.
@@ -181,8 +199,7 @@ bool readText(Load& ld) {
   std::size_t left = sourceLeft(in);
   const void* zero = left ? std::memchr(p, 0, left) : nullptr;
   std::size_t n = zero ? (std::size_t)((const unsigned char*)zero - p) : left;
-  if (ld.printer)
-    for (std::size_t i = 0; i < n; i++) outByte(ld, p[i]);
+  if (ld.printer) printTextRun(ld.line, p, n);
   in->pos += n;
   if (!zero) return endedEarly(ld);
   in->pos++;
