@@ -19,6 +19,9 @@ constexpr int kFifoRetryMs = 50;
 // program, a fatal signal included, can remove it.
 char pendingTemp[kTargetPathCapacity];
 
+// What the system may refuse, refused on purpose by tests.
+TargetRefusal refusal = TargetRefusal::none;
+
 void removePendingTemp() {
   if (pendingTemp[0] != '\0') unlink(pendingTemp);
 }
@@ -123,6 +126,10 @@ void dropPendingTemp() {
 // named is false, else under pendingTemp. -1 on failure. Read as well as
 // written, so that its bytes can move to a named one.
 int openTemp(const FileTarget* t, bool named) {
+  if (!named && refusal == TargetRefusal::unnamedFiles) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   if (!named) {
     char dir[kTargetPathCapacity];
     directoryOf(t->path, dir, sizeof dir);
@@ -141,6 +148,10 @@ int openTemp(const FileTarget* t, bool named) {
 
 // Gives an unnamed temporary file a name beside the target.
 bool nameTemp(const FileTarget* t, int fd) {
+  if (refusal == TargetRefusal::namingUnnamedFiles) {
+    errno = EPERM;
+    return false;
+  }
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
   // Straight from the descriptor where the system allows it (root, or a
@@ -264,6 +275,8 @@ bool targetWrite(const FileTarget* t, const void* bytes, std::size_t n) {
   const unsigned char* p = (const unsigned char*)bytes;
   return t->inPlace ? writeInPlace(t, p, n) : replace(t, p, n);
 }
+
+void targetRefuseForTests(TargetRefusal what) { refusal = what; }
 
 bool isSameFile(const struct stat* st, const char* name) {
   struct stat other;

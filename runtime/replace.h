@@ -39,5 +39,10 @@ bool targetCommit(const FileTarget* t, int fd);
 // a replaced file is then as it was, and a new one is not there.
 bool targetWrite(const FileTarget* t, const void* bytes, std::size_t n);
 
+// Tests make the system's refusals happen: a file system without unnamed
+// temporary files, or one that will not give them a name.
+enum class TargetRefusal { none, unnamedFiles, namingUnnamedFiles };
+void targetRefuseForTests(TargetRefusal what);
+
 // Whether name, followed through its links, is the file of st.
 bool isSameFile(const struct stat* st, const char* name);

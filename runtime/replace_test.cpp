@@ -26,26 +26,42 @@ TEST(Replace, LinksAreFollowedToTheFileTheyEndAt) {
 }
 
 // Written in steps, the new file appears only at the commit, whole, with
-// the old one's mode; until then the directory shows nothing new.
+// the old one's mode; until then the directory shows nothing new, or, where
+// the file system has no unnamed files, only the named temporary file. One
+// that the system will not name has its bytes moved to a named one.
 TEST(Replace, InStepsTheFileChangesOnlyAtTheCommit) {
-  TempDir dir;
-  writeFile(dir.file("f"), "old");
-  ASSERT_EQ(chmod(dir.file("f").c_str(), 0640), 0);
-  FileTarget t;
-  ASSERT_TRUE(targetPrepare(&t, dir.file("f").c_str()));
-  ASSERT_FALSE(t.inPlace);
-  int fd = targetOpen(&t);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, "new ", 4), 4);
-  ASSERT_EQ(write(fd, "bytes", 5), 5);
-  EXPECT_EQ(readFile(dir.file("f")), "old");
-  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"f"});
-  ASSERT_TRUE(targetCommit(&t, fd));
-  EXPECT_EQ(readFile(dir.file("f")), "new bytes");
-  struct stat st;
-  ASSERT_EQ(stat(dir.file("f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"f"});
+  const struct {
+    TargetRefusal refused;
+    std::size_t namesMeanwhile;
+  } cases[] = {
+      {TargetRefusal::none, 1},
+      {TargetRefusal::unnamedFiles, 2},
+      {TargetRefusal::namingUnnamedFiles, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((int)c.refused);
+    TempDir dir;
+    writeFile(dir.file("f"), "old");
+    ASSERT_EQ(chmod(dir.file("f").c_str(), 0640), 0);
+    FileTarget t;
+    ASSERT_TRUE(targetPrepare(&t, dir.file("f").c_str()));
+    ASSERT_FALSE(t.inPlace);
+    targetRefuseForTests(c.refused);
+    int fd = targetOpen(&t);
+    ASSERT_GE(fd, 0);
+    const std::string bytes(20000, 'n');
+    ASSERT_EQ(write(fd, bytes.data(), 10000), 10000);
+    ASSERT_EQ(write(fd, bytes.data(), 10000), 10000);
+    EXPECT_EQ(readFile(dir.file("f")), "old");
+    EXPECT_EQ(listing(dir.path()).size(), c.namesMeanwhile);
+    EXPECT_TRUE(targetCommit(&t, fd));
+    targetRefuseForTests(TargetRefusal::none);
+    EXPECT_EQ(readFile(dir.file("f")), bytes);
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(listing(dir.path()), std::set<std::string>{"f"});
+  }
 }
 
 TEST(Replace, WhereNothingCanBeWritten) {
