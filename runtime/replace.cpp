@@ -94,16 +94,25 @@ bool writeInPlace(const FileTarget* t, const unsigned char* bytes, std::size_t n
   return closeKeepingError(fd, ok);
 }
 
-// A name for the temporary file beside path that no file has yet.
-void tempName(const char* path, char* out, unsigned attempt) {
+// A name for the temporary file beside path that no file has yet: the
+// file's own name in it where there is room. False, with errno set, when
+// not even a short one fits.
+bool tempName(const char* path, char* out, unsigned attempt) {
   const char* slash = std::strrchr(path, '/');
   const char* base = slash ? slash + 1 : path;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)now.tv_sec ^ (unsigned)now.tv_nsec ^
                   attempt * 40503u;
-  std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%06x", (int)(base - path), path, base,
-                seed & 0xFFFFFF);
+  int length = std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%06x", (int)(base - path), path,
+                             base, seed & 0xFFFFFF);
+  if (length >= 0 && length < (int)kTargetPathCapacity) return true;
+  length = std::snprintf(out, kTargetPathCapacity, "%.*s.%06x", (int)(base - path), path,
+                         seed & 0xFFFFFF);
+  if (length >= 0 && length < (int)kTargetPathCapacity) return true;
+  out[0] = '\0';
+  errno = ENAMETOOLONG;
+  return false;
 }
 
 // The old file's owner and mode for the new one; a new file keeps the
@@ -136,7 +145,7 @@ int openTemp(const FileTarget* t, bool named) {
     return open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   }
   for (unsigned attempt = 0;; attempt++) {
-    tempName(t->path, pendingTemp, attempt);
+    if (!tempName(t->path, pendingTemp, attempt)) return -1;
     int fd = open(pendingTemp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt > 100) {
@@ -158,7 +167,7 @@ bool nameTemp(const FileTarget* t, int fd) {
   // recent kernel), which spares the walk through /proc.
   bool direct = true;
   for (unsigned attempt = 0;; attempt++) {
-    tempName(t->path, pendingTemp, attempt);
+    if (!tempName(t->path, pendingTemp, attempt)) return false;
     if (direct && linkat(fd, "", AT_FDCWD, pendingTemp, AT_EMPTY_PATH) == 0) return true;
     if (direct && errno != EEXIST) direct = false;
     if (!direct && linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0)

@@ -64,6 +64,29 @@ TEST(Replace, InStepsTheFileChangesOnlyAtTheCommit) {
   }
 }
 
+// A name so long that the usual temporary name would not fit: a short one
+// is taken, in the same directory, with and without unnamed files.
+TEST(Replace, NoRoomForTheUsualTemporaryName) {
+  TempDir dir;
+  std::string path = dir.path();
+  while (path.size() < 3800) {
+    path += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  }
+  path += "/" + std::string(4090 - path.size(), 'f');
+  for (TargetRefusal refused : {TargetRefusal::none, TargetRefusal::unnamedFiles}) {
+    writeFile(path, "old");
+    ASSERT_EQ(readFile(path), "old");
+    FileTarget t;
+    ASSERT_TRUE(targetPrepare(&t, path.c_str()));
+    targetRefuseForTests(refused);
+    EXPECT_TRUE(targetWrite(&t, "new", 3));
+    targetRefuseForTests(TargetRefusal::none);
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(listing(path.substr(0, path.rfind('/'))).size(), 1u);
+  }
+}
+
 TEST(Replace, WhereNothingCanBeWritten) {
   TempDir dir;
   FileTarget t;
