@@ -105,7 +105,8 @@ void copyQuoted(Source* in, Sink* out) {
   unsigned char* start = sinkSpace(out, 4 * take + 1);
   unsigned char* q = start;
   std::size_t i = 0;
-  while (i + 8 <= take) {
+  // The word's first byte is its lowest on a little-endian machine.
+  while (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && i + 8 <= take) {
     std::uint64_t special = specialBytes(p + i);
     // Eight bytes fit: what is written so far is at most four per byte.
     std::memcpy(q, p + i, 8);

@@ -84,7 +84,8 @@ inline std::uint32_t scanNumber(Source* in, const unsigned char*& p, const unsig
   return value;
 }
 
-// The value of the n (1 to 4) digits at p, four bytes of which can be read.
+// The value of the n (1 to 4) digits at p, four bytes of which can be read;
+// for a little-endian machine.
 inline std::uint32_t digitsValue(const unsigned char* p, unsigned n) {
   std::uint32_t w;
   std::memcpy(&w, p, 4);
@@ -215,7 +216,7 @@ void readIntegers(Source* in, std::int16_t* values, int count) {
   for (int i = 0; i < count;) {
     // Plain numbers a block at a time (a number at the block's end is read
     // a word at a time, past it); anything else one by one.
-    if (end - p >= 64 + 8) {
+    if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && end - p >= 64 + 8) {
       int taken = blockOfNumbers(p, values + i, count - i);
       i += taken;
       if (taken > 0) continue;
