@@ -145,7 +145,7 @@ inline void classify64(const unsigned char* p, std::uint64_t* digits, std::uint6
 
 // Takes, from p on, the numbers of one to four digits between white bytes
 // within the next 64 bytes, up to count of them: how many were taken, with
-// p left after the last. p must not follow a digit.
+// p left after the last. p must not stand inside a number.
 inline int blockOfNumbers(const unsigned char*& p, std::int16_t* values, int count) {
   std::uint64_t digits, whites;
   classify64(p, &digits, &whites);
@@ -214,8 +214,8 @@ void readIntegers(Source* in, std::int16_t* values, int count) {
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
   for (int i = 0; i < count;) {
-    // Plain numbers a block at a time (a number at the block's end is read
-    // a word at a time, past it); anything else one by one.
+    // Plain numbers a block at a time (the block's last one is read as a
+    // word that may reach past the block); anything else one by one.
     if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && end - p >= 64 + 8) {
       int taken = blockOfNumbers(p, values + i, count - i);
       i += taken;
