@@ -13,7 +13,8 @@ struct ShortDecimals {
   constexpr ShortDecimals() {
     for (int v = 0; v < 1000; v++) {
       int length = v >= 100 ? 3 : v >= 10 ? 2 : 1;
-      for (int k = length - 1, rest = v; k >= 0; k--, rest /= 10) text[v][k] = (char)('0' + rest % 10);
+      for (int k = length - 1, rest = v; k >= 0; k--, rest /= 10)
+        text[v][k] = (char)('0' + rest % 10);
       text[v][3] = (char)length;
     }
   }
