@@ -65,24 +65,27 @@ void writeOutput(Sink* result) {
     consolePrintf("Error writing the file %s: %s\n", outputName, std::strerror(errno));
   programExit(1);
 }
+
+// Reads the input, settles where the result goes and gets the output
+// ready for it.
+Source prepare(char* inName, char* outName, std::size_t capacity, bool text) {
+  Source in = readWhole(inName, capacity);
+  chooseOutput(outName, capacity, inName, &inputFile, &target);
+  outputName = outName;
+  output.text = text;
+  startOutput();
+  return in;
+}
 }  // namespace
 
 void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity) {
-  Source in = readWhole(prtName, capacity);
-  chooseOutput(prfName, capacity, prtName, &inputFile, &target);
-  outputName = prfName;
-  output.text = false;
-  startOutput();
+  Source in = prepare(prtName, prfName, capacity, false);
   convertPrtToPrf(&in, &output);
   writeOutput(&output);
 }
 
 void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
-  Source in = readWhole(prfName, capacity);
-  chooseOutput(prtName, capacity, prfName, &inputFile, &target);
-  outputName = prtName;
-  output.text = true;
-  startOutput();
+  Source in = prepare(prfName, prtName, capacity, true);
   convertPrfToPrt(&in, &output, writeOutput);
   writeOutput(&output);
 }
