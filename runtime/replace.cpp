@@ -36,15 +36,20 @@ void directoryOf(const char* path, char* dir, std::size_t capacity) {
 }
 
 // Follows name through its symbolic links to the file they end at, which
-// need not exist.
-bool followLinks(const char* name, char* out) {
+// need not exist: *end is that file's lstat, and *missing is 0, or why it
+// could not be looked at.
+bool followLinks(const char* name, char* out, struct stat* end, int* missing) {
   if (std::snprintf(out, kTargetPathCapacity, "%s", name) >= (int)kTargetPathCapacity) {
     errno = ENAMETOOLONG;
     return false;
   }
   for (int i = 0; i < kMaxLinks; i++) {
-    struct stat st;
-    if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (lstat(out, end) != 0) {
+      *missing = errno;
+      return true;
+    }
+    *missing = 0;
+    if (!S_ISLNK(end->st_mode)) return true;
     char link[kTargetPathCapacity];
     ssize_t n = readlink(out, link, sizeof link - 1);
     if (n < 0) return false;
@@ -258,12 +263,14 @@ bool targetCommit(const FileTarget* t, int fd) {
 }
 
 bool targetPrepare(FileTarget* t, const char* name) {
-  if (!followLinks(name, t->path)) return false;
+  int missing;
+  if (!followLinks(name, t->path, &t->old, &missing)) return false;
   char dir[kTargetPathCapacity];
   directoryOf(t->path, dir, sizeof dir);
   bool dirWritable = faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
-  t->exists = lstat(t->path, &t->old) == 0;
+  t->exists = missing == 0;
   if (!t->exists) {
+    errno = missing;
     if (errno != ENOENT) return false;
     t->inPlace = false;
     if (!dirWritable) return false;
