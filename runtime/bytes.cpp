@@ -71,17 +71,15 @@ bool bytesReserve(Bytes* b, std::size_t more) {
   return true;
 }
 
-bool bytesMapFile(Bytes* b, int fd, std::size_t size) {
+bool bytesMapFile(Bytes* b, int fd, const struct stat& st) {
+  std::size_t size = (std::size_t)st.st_size;
   int slot = 0;
   while (slot < kMaxMappings && mappings[slot].inUse) slot++;
   if (slot == kMaxMappings || size == 0) return false;
   Mapping& m = mappings[slot];
   m.fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (m.fd < 0) return false;
-  if (fstat(m.fd, &m.seen) != 0 || (std::size_t)m.seen.st_size != size) {
-    close(m.fd);
-    return false;
-  }
+  m.seen = st;
   if (!handlerSet) {
     pageMask = (std::uintptr_t)sysconf(_SC_PAGESIZE) - 1;
     struct sigaction sa = {};

@@ -4,6 +4,8 @@
 // memory.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 
 struct Bytes {
@@ -17,10 +19,10 @@ struct Bytes {
 // (and for mapped bytes, which never grow).
 bool bytesReserve(Bytes* b, std::size_t more);
 
-// Maps the first size bytes of the regular file open at fd, read-only, in
-// place of reading them. False when it cannot be mapped: it is then to be
-// read as usual.
-bool bytesMapFile(Bytes* b, int fd, std::size_t size);
+// Maps the regular file open at fd, whose fstat is st, read-only, in place
+// of reading it; what st says is what a later change is measured against.
+// False when it cannot be mapped: it is then to be read as usual.
+bool bytesMapFile(Bytes* b, int fd, const struct stat& st);
 
 // Whether the mapped file of b has been cut short or written since it was
 // mapped, so that what the run saw of it may not be what was there.

@@ -178,7 +178,7 @@ ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit, bool mayMap) {
     // A large file read from its start is mapped rather than copied.
     if (mayMap && out->size == 0 && (std::size_t)st.st_size >= kMapAtLeast &&
         (std::size_t)st.st_size <= limit && lseek(s->fd, 0, SEEK_CUR) == 0 &&
-        bytesMapFile(out, s->fd, (std::size_t)st.st_size)) {
+        bytesMapFile(out, s->fd, st)) {
       s->atEnd = true;
       return ReadAll::complete;
     }
