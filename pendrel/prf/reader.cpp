@@ -52,6 +52,15 @@ struct TokenText {
     }
     length += n;
   }
+  // Bytes known to hold no 0x00.
+  void addPlain(const unsigned char* bytes, std::size_t n) {
+    if (ended) return;
+    if (length + 1 < capacity) {
+      std::size_t room = capacity - 1 - length;
+      std::memcpy(dest + length, bytes, n < room ? n : room);
+    }
+    length += n;
+  }
   void finish() { dest[length + 1 < capacity ? length : capacity - 1] = '\0'; }
 };
 
@@ -93,7 +102,8 @@ inline std::uint32_t digitsValue(const unsigned char* p, unsigned n) {
   // leading zeros; then pairs, then the whole.
   std::uint32_t d = (w - 0x30303030u) << (8 * (4 - n));
   d = d * 10 + (d >> 8);
-  return (d & 0xFF) * 100 + ((d >> 16) & 0xFF);
+  // Bytes 0 and 2 now hold the two pairs: one multiply sums them.
+  return ((d & 0x00FF00FFu) * (100u << 16 | 1u)) >> 16;
 }
 
 // The usual widths, one to four digits and a byte that ends the token,
@@ -143,6 +153,48 @@ inline void classify64(const unsigned char* p, std::uint64_t* digits, std::uint6
 #endif
 }
 
+// The offset of the first of the n bytes at p that equals a, b or c; n
+// when none does. Reads nothing past the n bytes.
+inline std::size_t findAny(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
+                           unsigned char c) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8((char)a), vb = _mm_set1_epi8((char)b), vc = _mm_set1_epi8((char)c);
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128((const __m128i*)(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                               _mm_cmpeq_epi8(x, vc));
+    unsigned mask = (unsigned)_mm_movemask_epi8(hit);
+    if (mask) return i + (unsigned)__builtin_ctz(mask);
+  }
+#endif
+  for (; i < n; i++)
+    if (p[i] == a || p[i] == b || p[i] == c) return i;
+  return n;
+}
+
+// The offset of the first of the n bytes at p that ends a word (kEndsWord);
+// n when none does.
+inline std::size_t findWordEnd(const unsigned char* p, std::size_t n) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  const __m128i eot = _mm_set1_epi8(kEndOfText), semicolon = _mm_set1_epi8(';');
+  for (; i + 16 <= n; i += 16) {
+    __m128i x = _mm_loadu_si128((const __m128i*)(p + i));
+    __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab)),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, eot), _mm_cmpeq_epi8(x, semicolon)));
+    unsigned mask = (unsigned)_mm_movemask_epi8(hit);
+    if (mask) return i + (unsigned)__builtin_ctz(mask);
+  }
+#endif
+  while (i < n && !(kClasses.of[p[i]] & kEndsWord)) i++;
+  return i;
+}
+
 // Takes, from p on, the numbers of one to four digits between white bytes
 // within the next 64 bytes, up to count of them: how many were taken, with
 // p left after the last. p must not stand inside a number.
@@ -157,20 +209,23 @@ inline int blockOfNumbers(const unsigned char*& p, std::int16_t* values, int cou
   std::uint64_t five = digits & (digits >> 1) & (digits >> 2) & (digits >> 3) & (digits >> 4);
   std::uint64_t stop = other | five | (1ull << 63);
   ends &= ((stop & -stop) - 1) >> 1;
-  int taken = __builtin_popcountll(ends);
-  if (taken > count) taken = count;
+  if (ends == 0 || count <= 0) return 0;
   // Each number on its own: nothing carries from one to the next but the
   // masks of where they start and end.
-  unsigned last = 0;
-  for (int k = 0; k < taken; k++) {
-    unsigned s = (unsigned)__builtin_ctzll(starts);
-    last = (unsigned)__builtin_ctzll(ends);
-    values[k] = (std::int16_t)digitsValue(p + s, last - s + 1);
+  std::int16_t* out = values;
+  std::int16_t* full = values + count;
+  std::uint64_t last;
+  for (;;) {
+    std::uint64_t s = (std::uint64_t)__builtin_ctzll(starts);
+    last = (std::uint64_t)__builtin_ctzll(ends);
+    *out++ = (std::int16_t)digitsValue(p + s, (unsigned)(last - s + 1));
     starts &= starts - 1;
     ends &= ends - 1;
+    if (ends == 0) break;
+    if (out == full) break;
   }
-  if (taken > 0) p += last + 1;
-  return taken;
+  p += last + 1;
+  return (int)(out - values);
 }
 
 inline std::int16_t signedValue(std::uint32_t value, bool negative) {
@@ -242,22 +297,24 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
   const unsigned char* end = in->data + in->size;
   if (p < end && *p == '"') {
     // Runs up to the next quote, which ends the string unless a second one
-    // follows; the end of the input or 0x1A before it is an error.
+    // follows; the end of the input or 0x1A before it is an error, and a
+    // 0x00 ends the text but not the token.
     for (p++;;) {
-      const unsigned char* quote =
-          (const unsigned char*)std::memchr(p, '"', (std::size_t)(end - p));
-      const unsigned char* stop = quote ? quote : end;
-      if (!quote || std::memchr(p, kEndOfText, (std::size_t)(stop - p)))
-        parseError("Unexpected end-of-file", nullptr);
-      text.add(p, (std::size_t)(quote - p));
-      p = quote + 1;
+      const unsigned char* stop = p + findAny(p, (std::size_t)(end - p), '"', kEndOfText, 0);
+      if (stop == end || *stop == kEndOfText) parseError("Unexpected end-of-file", nullptr);
+      text.addPlain(p, (std::size_t)(stop - p));
+      p = stop + 1;
+      if (*stop == 0) {
+        text.ended = true;
+        continue;
+      }
       if (p == end || *p != '"') break;
-      text.add(p, 1);
+      text.addPlain(p, 1);
       p++;
     }
   } else {
     const unsigned char* start = p;
-    while (p < end && !(kClasses.of[*p] & kEndsWord)) p++;
+    p += findWordEnd(p, (std::size_t)(end - p));
     text.add(start, (std::size_t)(p - start));
   }
   in->pos = (std::size_t)(p - in->data);
@@ -274,14 +331,28 @@ void parseEscapes(const char* text, std::uint8_t* counted) {
   };
   while (p < end) {
     // The bytes up to the next backslash stand for themselves.
-    const unsigned char* backslash =
-        (const unsigned char*)std::memchr(p, '\\', (std::size_t)(end - p));
-    std::size_t run = (std::size_t)((backslash ? backslash : end) - p);
-    std::size_t room = 255 - n;
-    std::memcpy(counted + 1 + n, p, run < room ? run : room);
-    n += run < room ? run : room;
-    if (!backslash) break;
-    p = backslash + 1;
+#if defined(__SSE2__)
+    if (end - p >= 16 && n + 16 <= 255) {
+      // Sixteen at a time while they fit: the bytes stored past the run
+      // are overwritten by what follows it, or lie past the count.
+      __m128i x = _mm_loadu_si128((const __m128i*)p);
+      _mm_storeu_si128((__m128i*)(counted + 1 + n), x);
+      unsigned mask = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')));
+      std::size_t run = mask ? (unsigned)__builtin_ctz(mask) : 16;
+      p += run;
+      n += run;
+      if (!mask) continue;
+    } else
+#endif
+    {
+      std::size_t run = findAny(p, (std::size_t)(end - p), '\\', '\\', '\\');
+      std::size_t room = 255 - n;
+      std::memcpy(counted + 1 + n, p, run < room ? run : room);
+      n += run < room ? run : room;
+      p += run;
+      if (p == end) break;
+    }
+    p++;  // past the backslash
     int d = *p;
     if (d == 'e') {
       store(0x1B);

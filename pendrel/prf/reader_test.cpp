@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +196,64 @@ TEST(ReadString, QuotedUnquotedAndCut) {
   }
 }
 
+// Tokens built from pieces whose meaning is known, so that quotes, 0x00,
+// 0x1A and the word's end fall at every offset of a scanned block.
+TEST(ReadString, RandomTokensFromKnownPieces) {
+  std::mt19937 random(1225);
+  const std::string plainBytes = "abcXYZ019 ;\t\r\n\\e~\x7f\xff";
+  const std::string enders = " \t\r\n;\x1a";
+  auto plainRun = [&](bool quoted) {
+    std::string run;
+    for (int n = (int)(random() % 40); n > 0; n--) {
+      char c = plainBytes[random() % plainBytes.size()];
+      if (!quoted && enders.find(c) != std::string::npos) c = 'w';
+      run += c;
+    }
+    return run;
+  };
+  for (int round = 0; round < 3000; round++) {
+    bool quoted = random() % 4 != 0;
+    bool broken = quoted && random() % 6 == 0;
+    std::string input = quoted ? "\"" : "", text;
+    bool ended = false;
+    for (int pieces = (int)(random() % 12); pieces > 0; pieces--) {
+      std::string piece;
+      switch (random() % 5) {
+        case 0: piece = std::string(1, '\0'); break;
+        case 1: piece = quoted ? "\"\"" : "q"; break;
+        default: piece = plainRun(quoted);
+      }
+      if (input.empty() && !piece.empty() && piece[0] == '"') piece = "w";  // not quoted
+      input += piece;
+      if (piece == "\"\"") piece = "\"";
+      if (piece == std::string(1, '\0')) ended = true;
+      if (!ended) text += piece;
+    }
+    if (input.empty()) input = text = "w";  // white before a token is skipped
+    bool unclosed = broken && random() % 2;  // else a 0x1A before the quote
+    if (broken && !unclosed) input += '\x1a';
+    if (quoted && !unclosed) input += '"';
+    std::string left;
+    if (!quoted && random() % 4 != 0) left = enders[random() % enders.size()];
+    if (random() % 2) left += " 12 next";
+    input += left;
+    SCOPED_TRACE(testing::PrintToString(input));
+    Held held(input);
+    std::vector<char> dest(1 + random() % 300);
+    std::size_t length = 0;
+    Outcome o = capture([&] { length = readString(&held.in, dest.data(), dest.size()); });
+    if (broken) {
+      ASSERT_EQ(o.status, 1);
+      ASSERT_EQ(o.console, "Unexpected end-of-file");
+      continue;
+    }
+    ASSERT_EQ(o.status, -1);
+    ASSERT_EQ(std::string(dest.data()), text.substr(0, dest.size() - 1));
+    ASSERT_EQ(length, text.size());
+    ASSERT_EQ(rest(&held.in), left);
+  }
+}
+
 TEST(ReadString, UnclosedQuoteHasNoContext) {
   for (const char* input : {"\"abc", "\"ab\x1a" "cd\""}) {
     Held held(input);
@@ -236,6 +296,41 @@ TEST(ParseEscapes, Table) {
       EXPECT_EQ(o.console, std::string("warning: \\\0 (\\0 hex) appears in a string\r\n", 42));
     else
       EXPECT_EQ(o.console, c.warnings);
+  }
+}
+
+// Texts of known pieces, as long as a string may be and longer: the bytes,
+// cut at 255.
+TEST(ParseEscapes, RandomTextsFromKnownPieces) {
+  std::mt19937 random(2512);
+  for (int round = 0; round < 3000; round++) {
+    std::string text, bytes;
+    while (text.size() < 20 + random() % 300) {
+      switch (random() % 6) {
+        case 0: text += "\\e"; bytes += '\x1b'; break;
+        case 1: text += "\\\\"; bytes += '\\'; break;
+        case 2: {
+          int value = (int)(random() % 1000);
+          char digits[4];
+          std::snprintf(digits, sizeof digits, "%03d", value);
+          text += std::string("\\") + digits;
+          bytes += (char)(value & 0xFF);
+          break;
+        }
+        default:
+          for (int n = (int)(random() % 40); n > 0; n--) {
+            char c = (char)(1 + random() % 255);
+            if (c == '\\') c = '/';
+            text += c;
+            bytes += c;
+          }
+      }
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::uint8_t counted[256];
+    parseEscapes(text.c_str(), counted);
+    bytes.resize(std::min<std::size_t>(bytes.size(), 255));
+    ASSERT_EQ(std::string((const char*)counted + 1, counted[0]), bytes);
   }
 }
 
