@@ -1,5 +1,9 @@
 #include "pendrel/prf/prf_to_prt.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 
@@ -105,6 +109,29 @@ void copyQuoted(Source* in, Sink* out) {
   unsigned char* start = sinkSpace(out, 4 * take + 1);
   unsigned char* q = start;
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time where the machine has the registers for it; what is
+  // written so far is at most four per byte, so sixteen more fit.
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (i + 16 <= take) {
+    __m128i x = _mm_loadu_si128((const __m128i*)(p + i));
+    _mm_storeu_si128((__m128i*)q, x);
+    __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, below), x),
+                     _mm_cmpeq_epi8(_mm_max_epu8(x, above), x)),
+        _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+    unsigned mask = (unsigned)_mm_movemask_epi8(special);
+    if (mask == 0) {
+      q += 16;
+      i += 16;
+      continue;
+    }
+    unsigned plain = (unsigned)__builtin_ctz(mask);
+    q = quotedByte(q + plain, p[i + plain]);
+    i += plain + 1;
+  }
+#endif
   // The word's first byte is its lowest on a little-endian machine.
   while (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && i + 8 <= take) {
     std::uint64_t special = specialBytes(p + i);
@@ -133,14 +160,20 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
   const unsigned char* p = in->data + in->pos;
   int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
   *q++ = '{';
-  for (int j = 0, column = 1; j < present; j++, column++) {
-    q += formatDecimal((char*)q, (std::int16_t)(std::uint16_t)(p[2 * j] | p[2 * j + 1] << 8));
-    if (column == kNumbersPerLine) {
+  auto entry = [&](int j) { return (std::int16_t)(std::uint16_t)(p[2 * j] | p[2 * j + 1] << 8); };
+  for (int j = 0; j < present;) {
+    // A line at a time: a space after each number but the line's last.
+    int row = present - j < kNumbersPerLine ? present - j : kNumbersPerLine;
+    for (int last = j + row - 1; j < last; j++) {
+      q += formatDecimal((char*)q, entry(j));
+      *q++ = ' ';
+    }
+    q += formatDecimal((char*)q, entry(j++));
+    if (row == kNumbersPerLine) {
       if (out->text) *q++ = '\r';
       *q++ = '\n';
       *q++ = ' ';
-      column = 0;
-    } else if (j + 1 < entries) {
+    } else if (j < entries) {
       *q++ = ' ';
     }
   }

@@ -55,31 +55,37 @@ TEST(RoundTrip, EveryByteValue) {
   EXPECT_EQ(p.output, prf.bytes);
 }
 
-// Strings are turned into text eight bytes at a time where they can be: each
-// byte value at each place of those eight, among letters that need no form.
-TEST(RoundTrip, EveryByteValueAtEveryPlaceOfAWord) {
-  for (int b = 0; b <= 255; b++) {
-    SCOPED_TRACE(b);
-    Prf prf;
-    prf.text("x").byte(0x1A).byte(2).byte(9).byte(0);
-    std::string text = "\"x\"\n9\n";
-    for (int f = 0; f < 9; f++) {
-      std::string s[2], q[2];
-      for (int k = 0; k < 2; k++) {
-        int at = f * 2 + k;  // 0 to 17: every place in the first three words
-        s[k] = std::string(24, 'x');
-        s[k][at] = (char)b;
-        q[k] = std::string(at, 'x') + form(b) + std::string(23 - at, 'x');
+// Strings are turned into text sixteen or eight bytes at a time where they
+// can be: each byte value at each place of those blocks, among letters that
+// need no form.
+TEST(RoundTrip, EveryByteValueAtEveryPlaceOfABlock) {
+  // 24 bytes: a block of sixteen and a word of eight; 40: two blocks and a
+  // word. Fifteen fonts at most, so that the result stays version 2.
+  for (int length : {24, 40}) {
+    for (int b = 0; b <= 255; b++) {
+      SCOPED_TRACE(std::to_string(length) + " bytes, value " + std::to_string(b));
+      int fonts = length == 24 ? 12 : 15;
+      Prf prf;
+      prf.text("x").byte(0x1A).byte(2).byte(fonts).byte(0);
+      std::string text = "\"x\"\n" + std::to_string(fonts) + "\n";
+      for (int f = 0; f < fonts; f++) {
+        std::string s[2], q[2];
+        for (int k = 0; k < 2; k++) {
+          int at = length - 2 * fonts + f * 2 + k;  // the string's last 24 or 30 places
+          s[k] = std::string(length, 'x');
+          s[k][at] = (char)b;
+          q[k] = std::string(at, 'x') + form(b) + std::string(length - 1 - at, 'x');
+        }
+        prf.text("F").byte(1).byte(2).word(3).word(4).byte(5).counted(s[0]).counted(s[1]);
+        text += "F 1 2 3 4 5 \"" + q[0] + "\" \"" + q[1] + "\"\n";
       }
-      prf.text("F").byte(1).byte(2).word(3).word(4).byte(5).counted(s[0]).counted(s[1]);
-      text += "F 1 2 3 4 5 \"" + q[0] + "\" \"" + q[1] + "\"\n";
+      prf.byte(0);
+      text += "0\n";
+      Outcome t = toText(prf.bytes);
+      ASSERT_EQ(t.status, 0);
+      ASSERT_EQ(t.output, crlf(text));
+      EXPECT_EQ(toPrf(t.output).output, prf.bytes);
     }
-    prf.byte(0);
-    text += "0\n";
-    Outcome t = toText(prf.bytes);
-    ASSERT_EQ(t.status, 0);
-    ASSERT_EQ(t.output, crlf(text));
-    EXPECT_EQ(toPrf(t.output).output, prf.bytes);
   }
 }
 
