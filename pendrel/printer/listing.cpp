@@ -8,6 +8,7 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
+#include "pendrel/prf/scan.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "runtime/bytes.h"
@@ -45,6 +46,7 @@ struct Load {
   bool printer;  // level 3
   bool consoleMidLine;  // level 1 is echoing the commentary
   PrintLine line;
+  bool tableWritten[256];  // by a font; the others are cleared at the end
 };
 
 constexpr char kNotAvailable[] = "native fonts not available.\n";
@@ -136,8 +138,7 @@ inline void printText(PrintLine& line, int c) {
 void printTextRun(PrintLine& line, const unsigned char* p, std::size_t n) {
   while (n > 0) {
     std::size_t room = line.columns < kLastColumn ? (std::size_t)(kLastColumn - line.columns) : 0;
-    std::size_t limit = n < room ? n : room, k = 0;
-    while (k < limit && p[k] != '\r' && p[k] != '\n') k++;
+    std::size_t k = findAny(p, n < room ? n : room, '\r', '\n', '\n');
     std::memcpy(line.held + line.columns, p, k);
     line.columns += (int)k;
     p += k;
@@ -292,6 +293,7 @@ bool readFont(Load& ld, int i, int version) {
     if (!take(ld, 2 * (std::size_t)entries, &bytes)) return false;
     prfWordsFromBytes(table, bytes, entries);
     for (int e = entries; e < kNativeTableEntries; e++) table[e] = 0;
+    ld.tableWritten[-pitch] = true;
   }
   return true;
 }
@@ -368,13 +370,17 @@ bool loadFile(Load& ld) {
       consolePrintf("Native Width Tables: No more room in memory\n");
       programExit(1);
     }
-    std::memset(block, 0, bytes);
     nativeWidthTables.tables = (std::int16_t(*)[kNativeTableEntries])block;
     nativeWidthTables.widthTableCount = (std::int16_t)widthTables;
   }
   nativeFontTable.fontCount = (std::int16_t)fonts;
   for (int i = 0; i < fonts; i++)
     if (!readFont(ld, i, version)) return false;
+  // A rejected file's tables are freed unread; here the tables no font
+  // filled are cleared, instead of the whole block before.
+  for (int k = 0; k < widthTables; k++)
+    if (!ld.tableWritten[k])
+      std::memset(nativeWidthTables.tables[k], 0, sizeof *nativeWidthTables.tables);
   if (ld.printer) newline(ld);
 
   if (!prfHasColorAttrs(version)) return true;
@@ -430,6 +436,7 @@ void loadNativeFonts(const char* prfName, int level) {
   ld.consoleMidLine = false;
   ld.line.columns = 0;
   ld.line.lineEnds = 0;
+  std::memset(ld.tableWritten, 0, sizeof ld.tableWritten);
   bool loaded = loadFile(ld);
   checkUnchanged(&bytes, prfName);
   if (!loaded) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "pendrel/printer/listing_test_support.h"
@@ -74,6 +75,31 @@ TEST_F(Listing, HpVersion2PageByteForByte) {
   for (int e = 128; e < 256; e++) ASSERT_EQ(nativeWidthTables.tables[0][e], 0);
   ASSERT_EQ(nativeColorAttrTable.colorAttrCount, 1);
   EXPECT_EQ(nativeColorAttrTable.entries[0].number, 9);
+}
+
+// A table that no font fills is cleared: nothing the allocation held before
+// shows through.
+TEST_F(Listing, TablesNoFontFillsAreCleared) {
+  setListingAllocator([](std::size_t n) {
+    void* block = std::malloc(n);
+    if (block) std::memset(block, 0xAA, n);
+    return block;
+  });
+  Prf p;
+  p.text("T").byte(0x1A).byte(4).byte(0).byte(2).byte(3);
+  for (int t : {2, 0}) {
+    p.text("F").byte(50).byte(0).word(0).word(-t).byte(0).counted("").counted("");
+    for (int e = 0; e < 256; e++) p.word(1000 * (t + 1) + e);
+  }
+  write(p.byte(0).bytes);
+  ConsoleCapture console;
+  loadNativeFonts("t.prf", 1);
+  ASSERT_EQ(nativeWidthTables.widthTableCount, 3);
+  for (int e = 0; e < 256; e++) {
+    ASSERT_EQ(nativeWidthTables.tables[0][e], 1000 + e);
+    ASSERT_EQ(nativeWidthTables.tables[1][e], 0);
+    ASSERT_EQ(nativeWidthTables.tables[2][e], 3000 + e);
+  }
 }
 
 TEST_F(Listing, LevelOneShowsOnlyTheCommentaryButLoadsEverything) {
