@@ -136,16 +136,35 @@ int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
 
 void termStart() {
   exitAddStep(termFlush);
-  struct sigaction old;
-  if (sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+  // The handlers go in while the signals wait; one the program was started
+  // with ignored is set back to ignored before it could be taken (which
+  // discards it if it came meanwhile).
+  sigset_t caught, started;
+  sigemptyset(&caught);
+  sigaddset(&caught, SIGINT);
+  for (int sig : kFatalSignals) sigaddset(&caught, sig);
+  sigprocmask(SIG_BLOCK, &caught, &started);
+  struct sigaction sa = {}, was;
+  sigfillset(&sa.sa_mask);  // no handler interrupts another
+  sa.sa_flags = 0;          // no SA_RESTART: a blocked call returns EINTR
+  sa.sa_handler = onBreak;
+  bool breakCaught = sigaction(SIGINT, &sa, &was) == 0 && was.sa_handler != SIG_IGN;
+  if (!breakCaught) sigaction(SIGINT, &was, nullptr);
+  sa.sa_handler = onFatal;
+  for (int sig : kFatalSignals)
+    if (sigaction(sig, &sa, &was) == 0 && was.sa_handler == SIG_IGN) sigaction(sig, &was, nullptr);
+  // SIGINT stays blocked outside the waits; inside them the mask is the
+  // one the program started with, less SIGINT.
+  waitMask = started;
+  sigdelset(&waitMask, SIGINT);
+  sigset_t now = started;
+  if (breakCaught) {
     sigemptyset(&breakSet);
     sigaddset(&breakSet, SIGINT);
-    sigprocmask(SIG_BLOCK, &breakSet, &waitMask);
-    sigdelset(&waitMask, SIGINT);
-    catchSignal(SIGINT, onBreak);
+    sigaddset(&now, SIGINT);
     breakBlocked = true;
   }
-  for (int sig : kFatalSignals) catchSignal(sig, onFatal);
+  sigprocmask(SIG_SETMASK, &now, nullptr);
   // A write past the file-size limit fails with EFBIG and is reported as
   // the write error it is, instead of ending the program unannounced.
   signal(SIGXFSZ, SIG_IGN);

@@ -134,16 +134,29 @@ TEST(Terminal, SuspendAndResumeKeepTheKeyMode) {
   }
 }
 
-TEST(Terminal, IgnoredBreakStaysIgnored) {
-  TempDir dir;
-  PtyOptions opt(dir.path());
-  opt.ignoreSigint = true;
-  PtyRun run(tavletPath(), {}, opt);
-  ASSERT_TRUE(run.waitFor("PRD file name>"));
-  run.type("\x03");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  run.type("\x04");
-  EXPECT_EQ(run.wait(), 1);
+// Started with signals ignored (a script's background job, nohup), the
+// programs keep them ignored: a break or a hang-up at a prompt does
+// nothing, and the run goes on as the next key says.
+TEST(Terminal, SignalsIgnoredAtStartStayIgnored) {
+  for (bool tavlet : {true, false}) {
+    SCOPED_TRACE(tavlet ? "tavlet" : "pendrel");
+    TempDir dir;
+    writeFile(dir.file("d.prt"), kDemoTokens);
+    writeFile(dir.file("d.prf"), kDemoPrf);
+    PtyOptions opt(dir.path());
+    opt.ignored = {SIGINT, SIGHUP, SIGTERM};
+    PtyRun run(tavlet ? tavletPath() : pendrelPath(), tavlet ? std::vector<std::string>{}
+                                                             : std::vector<std::string>{"d"},
+               opt);
+    ASSERT_TRUE(run.waitFor(tavlet ? "PRD file name>" : "(y or n)>"));
+    run.type("\x03");
+    kill(run.job(), SIGHUP);
+    kill(run.job(), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    run.type(tavlet ? "\x04" : "y");  // the end of input; overwrite
+    EXPECT_EQ(run.wait(), tavlet ? 1 : 0);
+    EXPECT_EQ(readFile(dir.file("d.prf")), kDemoPrf);
+  }
 }
 
 // The largest kind of description: its text is far more than a pipe holds.

@@ -25,7 +25,7 @@ struct PtyOptions {
   PtyOptions(std::string dir) : cwd(std::move(dir)) {}  // NOLINT: brace-initialised from a path
   std::string cwd;
   bool stdoutToPipe = false;  // standard output a pipe instead of the terminal
-  bool ignoreSigint = false;  // started with SIGINT ignored, as a script's background job
+  std::vector<int> ignored;  // signals ignored at start (a script's background job, nohup)
   std::vector<std::pair<std::string, std::string>> env;
 };
 
@@ -56,7 +56,7 @@ class PtyRun {
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig = 1; sig < NSIG; sig++) signal(sig, SIG_DFL);
-        if (opt.ignoreSigint) signal(SIGINT, SIG_IGN);
+        for (int sig : opt.ignored) signal(sig, SIG_IGN);
         dup2(tty, 0);
         dup2(opt.stdoutToPipe ? outPipe[1] : tty, 1);
         dup2(tty, 2);
