@@ -37,6 +37,7 @@ Stream* claim(int fd, std::FILE* fp, const char* name, bool textOut, bool mayWai
     s->fd = fd;
     s->fp = fp;
     s->mayWait = mayWait;
+    s->infoKnown = false;
     std::snprintf(s->name, sizeof s->name, "%s", name ? name : "");
     return s;
   }
@@ -111,7 +112,12 @@ Stream* streamOpen(const char* name, const char* mode, bool textOut) {
     return nullptr;
   }
   Stream* s = claim(fd, nullptr, name, textOut, !known || !S_ISREG(st.st_mode));
-  if (!s) close(fd);
+  if (!s) {
+    close(fd);
+    return nullptr;
+  }
+  s->infoKnown = known;
+  s->info = st;
   return s;
 }
 
@@ -174,7 +180,11 @@ ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit, bool mayMap) {
   // A file that tells its size gets room for all of it at once (and for
   // the read that finds its end), rather than growing by copies.
   struct stat st;
-  if (s->fd >= 0 && fstat(s->fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  if (s->infoKnown)
+    st = s->info;
+  else if (s->fd < 0 || fstat(s->fd, &st) != 0)
+    st.st_mode = 0;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
     // A large file read from its start is mapped rather than copied.
     if (mayMap && out->size == 0 && (std::size_t)st.st_size >= kMapAtLeast &&
         (std::size_t)st.st_size <= limit && lseek(s->fd, 0, SEEK_CUR) == 0 &&

@@ -8,6 +8,8 @@
 // stdio streams (memory streams in tests) through fread/fwrite/fseek.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -29,6 +31,8 @@ struct Stream {
   int readError;   // errno of a read that failed (the input then ends), or 0
   int fd;          // -1 for an adopted stdio stream
   bool mayWait;    // not a regular file: a transfer can wait, breakably
+  bool infoKnown;  // info holds the fstat of the open
+  struct stat info;
   std::FILE* fp;
   char name[64];   // for messages only; long names are cut
 };

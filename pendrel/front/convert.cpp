@@ -26,7 +26,10 @@ const char* outputName;
 
 Source readWhole(char* name, std::size_t capacity) {
   Stream* s = openForReading(name, capacity);
-  if (fstat(s->fd, &inputFile) != 0) std::memset(&inputFile, 0, sizeof inputFile);
+  if (s->infoKnown)
+    inputFile = s->info;
+  else
+    std::memset(&inputFile, 0, sizeof inputFile);
   if (!readInput(s, name, &input, kMaxInputBytes, true)) {
     consolePrintf("The file %s is larger than %u MiB: nothing was converted.\n", name,
                   (unsigned)(kMaxInputBytes >> 20));
