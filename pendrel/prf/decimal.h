@@ -1,7 +1,7 @@
 // Decimal text of numbers on the hot path of the PRF-to-text conversion: a
-// width table has 256 numbers, and a formatted print for each would cost
-// more than the rest of the conversion. The results are exactly those of
-// "%d" and "\%03d" (the tests compare every value).
+// width table has 256 numbers and a font line five, and a formatted print
+// for each would cost more than the rest of the conversion. The results
+// are exactly those of "%d" and "\%03d" (the tests compare every value).
 #pragma once
 
 #include <cstring>

@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 #endif
 
-#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
@@ -40,10 +39,17 @@ int needWord(Source* in) {
   return (std::int16_t)(std::uint16_t)w;
 }
 
+// Each format here is a "%d" between short fixed texts, and each value has
+// 16 bits: formatDecimal gives what "%d" gives for every such value (the
+// tests compare them all), without a formatted print for each field.
 void putFormatted(Sink* out, const char* format, int value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, format, value);
-  sinkPuts(out, buf);
+  const char* conversion = std::strstr(format, "%d");
+  unsigned char* start = sinkSpace(out, 32);
+  unsigned char* q = start;
+  for (const char* f = format; f < conversion; f++) *q++ = (unsigned char)*f;  // no line ends
+  q += formatDecimal((char*)q, value);
+  sinkTake(out, (std::size_t)(q - start));
+  sinkPuts(out, conversion + 2);
 }
 
 // A terminated text, copied byte for byte without its 0x00.
