@@ -80,6 +80,9 @@ TEST(CommandSet, EverySequenceByteForByte) {
       {"move 50, custom 0x140 is Canon", 0x140, [] { prMoveVert(50); }, "\x9b" "50e"},
       {"move 50, custom 0x120", 0x120, [] { prMoveVert(50); }, "\x9b" "50e"},
       {"move 50, custom 0 is HP", 0, [] { prMoveVert(50); }, "\x1b*p+50Y"},
+      {"the same move again and again", 0x132, [] { for (int i = 0; i < 3; i++) prMoveVert(50); },
+       "\x9b" "50e\x9b" "50e\x9b" "50e"},
+      {"the default font twice", 0x111, [] { prSelectFont(-1); prSelectFont(-1); }, kHpDefault + kHpDefault},
       {"form feed", 0x132, prFormFeed, "\x0c"},
   };
   for (const Case& c : cases) {
