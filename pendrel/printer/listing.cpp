@@ -154,6 +154,12 @@ void printTextRun(PrintLine& line, const unsigned char* p, std::size_t n) {
 void show(Load& ld, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void show(Load& ld, const char* format, ...) {
   char text[80];
+  if (!std::strchr(format, '%')) {
+    // Without a conversion the text is its own output, as far as it fits.
+    std::size_t n = std::strlen(format);
+    printTextRun(ld.line, (const unsigned char*)format, n < sizeof text ? n : sizeof text - 1);
+    return;
+  }
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
