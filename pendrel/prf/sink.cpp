@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/scan.h"
 #include "runtime/exit.h"
 #include "runtime/term.h"
 
@@ -62,10 +63,7 @@ void sinkPutText(Sink* s, const void* bytes, std::size_t n) {
   while (p < end) {
     // A run without line ends goes as it is.
     const unsigned char* run = p;
-    if (s->text)
-      while (p < end && *p != '\n' && *p != '\r') p++;
-    else
-      p = end;
+    p = s->text ? p + findAny(p, (std::size_t)(end - p), '\n', '\r', '\r') : end;
     sinkPutPlain(s, run, (std::size_t)(p - run));
     if (p < end) sinkPutSlow(s, *p++);
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
 
 #include "pendrel/prf/conversion_test_support.h"
@@ -26,6 +27,25 @@ TEST(Sink, TextTurnsLineFeedsIntoCrLfOnce) {
   // Past the first block of memory too.
   std::string many(10000, '\n');
   EXPECT_EQ(put(true, many).size(), 20000u);
+}
+
+// A text given in pieces is what its bytes give one by one: line ends at
+// every place of a scanned block, and a CR that ends one piece before the
+// LF that starts the next.
+TEST(Sink, TextInPiecesAsByteByByte) {
+  std::mt19937 random(2512);
+  for (int round = 0; round < 2000; round++) {
+    std::string text;
+    for (int n = (int)(random() % 100); n > 0; n--)
+      text += random() % 10 == 0 ? (random() % 2 ? '\n' : '\r') : 'x';
+    std::size_t cut = text.empty() ? 0 : random() % (text.size() + 1);
+    Sink s;
+    s.text = true;
+    sinkPutText(&s, text.data(), cut);
+    sinkPutText(&s, text.data() + cut, text.size() - cut);
+    ASSERT_EQ(std::string((const char*)s.bytes.data, s.bytes.size), put(true, text)) << text;
+    bytesFree(&s.bytes);
+  }
 }
 
 // A sink that drains into an unnamed file, and what that file holds.
