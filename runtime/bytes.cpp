@@ -116,6 +116,12 @@ bool bytesChanged(const Bytes* b) {
   return m.cut || fstat(m.fd, &now) != 0 || !sameFile(now, m.seen);
 }
 
+bool bytesMapsUnchanged(const Bytes* b, const struct stat& st) {
+  if (b->mapping < 0) return false;
+  const Mapping& m = mappings[b->mapping];
+  return !m.cut && st.st_dev == m.seen.st_dev && st.st_ino == m.seen.st_ino && sameFile(st, m.seen);
+}
+
 void bytesFree(Bytes* b) {
   if (b->mapping >= 0) {
     Mapping& m = mappings[b->mapping];

@@ -30,4 +30,9 @@ bool bytesMapFile(Bytes* b, int fd, const struct stat& st);
 // past its new end, instead of ending the program.
 bool bytesChanged(const Bytes* b);
 
+// True when b maps the file st describes and neither has changed since
+// (the same file, size and times; never cut short): the mapping still
+// shows that file's bytes.
+bool bytesMapsUnchanged(const Bytes* b, const struct stat& st);
+
 void bytesFree(Bytes* b);

@@ -78,6 +78,34 @@ TEST(Bytes, AMappedFileThatChangesIsToldApart) {
   bytesFree(&b);
 }
 
+// Read again, a mapped file shows its bytes as they are then, and a change
+// after that is measured from then: unchanged (its mapping serves again),
+// written over, or another file.
+TEST(Bytes, AFileReadAgainIsSeenAsItIsThen) {
+  TempDir dir;
+  std::string big = pattern(100000);
+  writeFile(dir.file("a"), big);
+  writeFile(dir.file("b"), big);
+  Bytes b;
+  ASSERT_EQ(readAll(dir.file("a"), &b, true), ReadAll::complete);
+  ASSERT_EQ(readAll(dir.file("a"), &b, true), ReadAll::complete);
+  EXPECT_EQ(std::string((const char*)b.data, b.size), big);
+  EXPECT_FALSE(bytesChanged(&b));
+
+  big[7] = '!';
+  writeFile(dir.file("a"), big);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {54321, 0}};  // even on a coarse clock
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.file("a").c_str(), times, 0), 0);
+  ASSERT_EQ(readAll(dir.file("a"), &b, true), ReadAll::complete);
+  EXPECT_EQ(std::string((const char*)b.data, b.size), big);
+  EXPECT_FALSE(bytesChanged(&b));
+
+  ASSERT_EQ(readAll(dir.file("b"), &b, true), ReadAll::complete);
+  EXPECT_EQ(b.data[7], 'h');
+  EXPECT_FALSE(bytesChanged(&b));
+  bytesFree(&b);
+}
+
 // A SIGBUS that no mapping explains still ends the program by that signal.
 TEST(Bytes, AnyOtherBusErrorEndsTheProgram) {
   TempDir dir;

@@ -170,6 +170,14 @@ ReadAll streamReadAll(Stream* s, Bytes* out, std::size_t limit, bool mayMap) {
   constexpr std::size_t kChunk = 65536;
   // Below this a copy costs less than a mapping.
   constexpr std::size_t kMapAtLeast = 32768;
+  // The file mapped there before, unchanged since (a second pass over
+  // it): the mapping still shows its bytes.
+  if (mayMap && s->infoKnown && s->pushedBack < 0 && s->readPos == s->readEnd &&
+      (std::size_t)s->info.st_size <= limit && bytesMapsUnchanged(out, s->info) &&
+      lseek(s->fd, 0, SEEK_CUR) == 0) {
+    s->atEnd = true;
+    return ReadAll::complete;
+  }
   if (out->mapping >= 0) bytesFree(out);
   out->size = 0;
   // What was read ahead or pushed back comes first.
