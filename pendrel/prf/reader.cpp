@@ -154,28 +154,6 @@ inline void classify64(const unsigned char* p, std::uint64_t* digits, std::uint6
 #endif
 }
 
-// The offset of the first of the n bytes at p that ends a word (kEndsWord);
-// n when none does.
-inline std::size_t findWordEnd(const unsigned char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  const __m128i eot = _mm_set1_epi8(kEndOfText), semicolon = _mm_set1_epi8(';');
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128((const __m128i*)(p + i));
-    __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, space), _mm_cmpeq_epi8(x, tab)),
-                     _mm_or_si128(_mm_cmpeq_epi8(x, lf), _mm_cmpeq_epi8(x, cr))),
-        _mm_or_si128(_mm_cmpeq_epi8(x, eot), _mm_cmpeq_epi8(x, semicolon)));
-    unsigned mask = (unsigned)_mm_movemask_epi8(hit);
-    if (mask) return i + (unsigned)__builtin_ctz(mask);
-  }
-#endif
-  while (i < n && !(kClasses.of[p[i]] & kEndsWord)) i++;
-  return i;
-}
-
 // Takes, from p on, the numbers of one to four digits between white bytes
 // within the next 64 bytes, up to count of them: how many were taken, with
 // p left after the last. p must not stand inside a number.
@@ -295,7 +273,7 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
     }
   } else {
     const unsigned char* start = p;
-    p += findWordEnd(p, (std::size_t)(end - p));
+    p += findAny(p, (std::size_t)(end - p), ' ', '\t', '\n', '\r', kEndOfText, ';');  // kEndsWord
     text.add(start, (std::size_t)(p - start));
   }
   in->pos = (std::size_t)(p - in->data);
@@ -326,7 +304,7 @@ void parseEscapes(const char* text, std::uint8_t* counted) {
     } else
 #endif
     {
-      std::size_t run = findAny(p, (std::size_t)(end - p), '\\', '\\', '\\');
+      std::size_t run = findAny(p, (std::size_t)(end - p), '\\');
       std::size_t room = 255 - n;
       std::memcpy(counted + 1 + n, p, run < room ? run : room);
       n += run < room ? run : room;

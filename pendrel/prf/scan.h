@@ -8,22 +8,21 @@
 
 #include <cstddef>
 
-// The offset of the first of the n bytes at p that equals a, b or c; n
+// The offset of the first of the n bytes at p that equals one of values; n
 // when none does. Reads nothing past the n bytes.
-inline std::size_t findAny(const unsigned char* p, std::size_t n, unsigned char a, unsigned char b,
-                           unsigned char c) {
+template <typename... Values>
+inline std::size_t findAny(const unsigned char* p, std::size_t n, Values... values) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8((char)a), vb = _mm_set1_epi8((char)b), vc = _mm_set1_epi8((char)c);
   for (; i + 16 <= n; i += 16) {
     __m128i x = _mm_loadu_si128((const __m128i*)(p + i));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
-                               _mm_cmpeq_epi8(x, vc));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, _mm_set1_epi8((char)values)))), ...);
     unsigned mask = (unsigned)_mm_movemask_epi8(hit);
     if (mask) return i + (unsigned)__builtin_ctz(mask);
   }
 #endif
   for (; i < n; i++)
-    if (p[i] == a || p[i] == b || p[i] == c) return i;
+    if (((p[i] == (unsigned char)values) || ...)) return i;
   return n;
 }

@@ -63,7 +63,7 @@ void sinkPutText(Sink* s, const void* bytes, std::size_t n) {
   while (p < end) {
     // A run without line ends goes as it is.
     const unsigned char* run = p;
-    p = s->text ? p + findAny(p, (std::size_t)(end - p), '\n', '\r', '\r') : end;
+    p = s->text ? p + findAny(p, (std::size_t)(end - p), '\n', '\r') : end;
     sinkPutPlain(s, run, (std::size_t)(p - run));
     if (p < end) sinkPutSlow(s, *p++);
   }

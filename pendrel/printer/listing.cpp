@@ -138,7 +138,7 @@ inline void printText(PrintLine& line, int c) {
 void printTextRun(PrintLine& line, const unsigned char* p, std::size_t n) {
   while (n > 0) {
     std::size_t room = line.columns < kLastColumn ? (std::size_t)(kLastColumn - line.columns) : 0;
-    std::size_t k = findAny(p, n < room ? n : room, '\r', '\n', '\n');
+    std::size_t k = findAny(p, n < room ? n : room, '\r', '\n');
     std::memcpy(line.held + line.columns, p, k);
     line.columns += (int)k;
     p += k;
