@@ -17,7 +17,7 @@ set -euo pipefail
 export LC_ALL=C
 
 build=$(cd "${1:-build}" && pwd)
-rounds=${2:-31}
+rounds=${2:-101}
 batch=${3:-10}
 pendrel=$build/bin/pendrel
 watch=$build/bench/bench_stopwatch
