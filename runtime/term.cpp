@@ -148,8 +148,9 @@ void termStart() {
   sigfillset(&sa.sa_mask);  // no handler interrupts another
   sa.sa_flags = 0;          // no SA_RESTART: a blocked call returns EINTR
   sa.sa_handler = onBreak;
-  bool breakCaught = sigaction(SIGINT, &sa, &was) == 0 && was.sa_handler != SIG_IGN;
-  if (!breakCaught) sigaction(SIGINT, &was, nullptr);
+  bool installed = sigaction(SIGINT, &sa, &was) == 0;
+  bool breakCaught = installed && was.sa_handler != SIG_IGN;
+  if (installed && !breakCaught) sigaction(SIGINT, &was, nullptr);
   sa.sa_handler = onFatal;
   for (int sig : kFatalSignals)
     if (sigaction(sig, &sa, &was) == 0 && was.sa_handler == SIG_IGN) sigaction(sig, &was, nullptr);
