@@ -24,7 +24,7 @@ inline constexpr ShortDecimals kShortDecimals;
 // "%d" of value into out (at least 12 bytes); returns the length. No
 // terminator is written.
 __attribute__((always_inline)) inline int formatDecimal(char* out, int value) {
-  if ((unsigned)value < 1000) {
+  if (__builtin_expect((unsigned)value < 1000, 1)) {
     const char* t = kShortDecimals.text[value];
     std::memcpy(out, t, 4);  // the fourth byte is overwritten by what follows, or ignored
     return t[3];

@@ -166,15 +166,27 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
   const unsigned char* p = in->data + in->pos;
   int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
   *q++ = '{';
-  auto entry = [&](int j) { return (std::int16_t)(std::uint16_t)(p[2 * j] | p[2 * j + 1] << 8); };
+  // Each entry a signed word, low byte first: the machine's own order on a
+  // little-endian machine.
+  auto entry = [](const unsigned char* e) {
+    std::int16_t v;
+    if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+      std::memcpy(&v, e, 2);
+    else
+      v = (std::int16_t)(std::uint16_t)(e[0] | e[1] << 8);
+    return v;
+  };
   for (int j = 0; j < present;) {
     // A line at a time: a space after each number but the line's last.
     int row = present - j < kNumbersPerLine ? present - j : kNumbersPerLine;
-    for (int last = j + row - 1; j < last; j++) {
-      q += formatDecimal((char*)q, entry(j));
+    const unsigned char* e = p + 2 * (std::size_t)j;
+    const unsigned char* last = e + 2 * (std::size_t)(row - 1);
+    for (; e < last; e += 2) {
+      q += formatDecimal((char*)q, entry(e));
       *q++ = ' ';
     }
-    q += formatDecimal((char*)q, entry(j++));
+    q += formatDecimal((char*)q, entry(last));
+    j += row;
     if (row == kNumbersPerLine) {
       if (out->text) *q++ = '\r';
       *q++ = '\n';
