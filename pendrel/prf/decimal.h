@@ -71,11 +71,21 @@ __attribute__((always_inline)) inline int formatDecimal(char* out, int value) {
   return (int)(p - out);
 }
 
-// "\%03d" of a byte value (0..255) into out (4 bytes): a backslash and
-// three digits.
+// The escape of every byte value: a backslash and three digits.
+struct ByteEscapes {
+  char text[256][4] = {};
+  constexpr ByteEscapes() {
+    for (int b = 0; b < 256; b++) {
+      text[b][0] = '\\';
+      text[b][1] = (char)('0' + b / 100);
+      text[b][2] = (char)('0' + b / 10 % 10);
+      text[b][3] = (char)('0' + b % 10);
+    }
+  }
+};
+inline constexpr ByteEscapes kByteEscapes;
+
+// "\%03d" of a byte value (0..255) into out (4 bytes).
 inline void formatByteEscape(char* out, int byte) {
-  out[0] = '\\';
-  out[1] = (char)('0' + byte / 100);
-  out[2] = (char)('0' + byte / 10 % 10);
-  out[3] = (char)('0' + byte % 10);
+  std::memcpy(out, kByteEscapes.text[byte & 0xFF], 4);
 }
