@@ -25,7 +25,7 @@ bool canonB() { return (printerType & 0x60) != 0; }
 struct KeptSequence {
   int type = -1;
   int value = 0;
-  char text[48];
+  char text[48] = {};
   bool stale(int v) const { return type != printerType || value != v; }
   void keep(int v) {
     type = printerType;
