@@ -66,6 +66,16 @@ void prfWriteCounted(Sink* out, const std::uint8_t* counted);
 // 0..255, or -1 at the end of the input.
 inline int prfReadByte(Source* in) { return sourceGetc(in); }
 
+// The bytes of the terminated text at the input's position: up to its
+// 0x00, or to the end of the input when it has none (*terminated false).
+inline std::size_t prfTextLength(const Source* in, bool* terminated) {
+  const unsigned char* p = in->data + in->pos;
+  std::size_t left = sourceLeft(in);
+  const void* zero = left ? std::memchr(p, 0, left) : nullptr;
+  *terminated = zero != nullptr;
+  return zero ? (std::size_t)((const unsigned char*)zero - p) : left;
+}
+
 // 0..65535, or -1 when the input ends within the value.
 inline int prfReadWord(Source* in) {
   if (sourceLeft(in) < 2) {

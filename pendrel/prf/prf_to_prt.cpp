@@ -54,11 +54,9 @@ void putFormatted(Sink* out, const char* format, int value) {
 
 // A terminated text, copied byte for byte without its 0x00.
 void copyText(Source* in, Sink* out) {
-  const unsigned char* p = in->data + in->pos;
-  std::size_t left = sourceLeft(in);
-  const void* zero = left ? std::memchr(p, 0, left) : nullptr;
-  std::size_t n = zero ? (std::size_t)((const unsigned char*)zero - p) : left;
-  sinkPutText(out, p, n);
+  bool terminated;
+  std::size_t n = prfTextLength(in, &terminated);
+  sinkPutText(out, in->data + in->pos, n);
   in->pos += n;
   needByte(in);  // the 0x00, or the end of the file that has none
 }
@@ -109,7 +107,7 @@ void copyQuoted(Source* in, Sink* out) {
   sinkPutc(out, '"');
   int n = needByte(in);
   // The bytes that are there, each in at most four characters; the plain
-  // ones go eight at a time, or up to the first that is not.
+  // ones go in blocks, up to the first that is not.
   std::size_t take = (std::size_t)n < sourceLeft(in) ? (std::size_t)n : sourceLeft(in);
   const unsigned char* p = in->data + in->pos;
   unsigned char* start = sinkSpace(out, 4 * take + 1);
@@ -166,14 +164,9 @@ void copyWidthTable(Source* in, Sink* out, int entries) {
   const unsigned char* p = in->data + in->pos;
   int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
   *q++ = '{';
-  // Each entry a signed word, low byte first: the machine's own order on a
-  // little-endian machine.
   auto entry = [](const unsigned char* e) {
     std::int16_t v;
-    if (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-      std::memcpy(&v, e, 2);
-    else
-      v = (std::int16_t)(std::uint16_t)(e[0] | e[1] << 8);
+    prfWordsFromBytes(&v, e, 1);
     return v;
   };
   for (int j = 0; j < present;) {

@@ -202,13 +202,11 @@ bool take(Load& ld, std::size_t n, const unsigned char** bytes) {
 // A terminated text; on the printer each byte is shown.
 bool readText(Load& ld) {
   Source* in = ld.in;
-  const unsigned char* p = in->data + in->pos;
-  std::size_t left = sourceLeft(in);
-  const void* zero = left ? std::memchr(p, 0, left) : nullptr;
-  std::size_t n = zero ? (std::size_t)((const unsigned char*)zero - p) : left;
-  if (ld.printer) printTextRun(ld.line, p, n);
+  bool terminated;
+  std::size_t n = prfTextLength(in, &terminated);
+  if (ld.printer) printTextRun(ld.line, in->data + in->pos, n);
   in->pos += n;
-  if (!zero) return endedEarly(ld);
+  if (!terminated) return endedEarly(ld);
   in->pos++;
   return true;
 }
