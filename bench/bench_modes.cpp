@@ -19,7 +19,6 @@
 #include "pendrel/prf/prt_to_prf.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include <string>
 
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace fuzz {
@@ -33,10 +32,11 @@ struct Exited {
 
 inline void throwOnExit(int status) { throw Exited{status}; }
 
-inline int freeStreams();
+inline int lowestFreeFd();
 
-// Streams free at the start; a run that returns must leave as many.
-inline int& baselineStreams() {
+// The lowest free descriptor at the start; a run that returns must leave
+// it free, with nothing open above it.
+inline int& baselineFd() {
   static int n = 0;
   return n;
 }
@@ -98,7 +98,7 @@ inline void setUp() {
   termSetOutput(null);
   setExitHook(throwOnExit);
   setenv("PATH", dir.c_str(), 1);  // a profile search never leaves the directory
-  baselineStreams() = freeStreams();
+  baselineFd() = lowestFreeFd();
 }
 
 // Before each run: no keys to read.
@@ -147,13 +147,11 @@ int runCatching(Fn fn) {
   return -1;
 }
 
-// How many streams can still be opened: 16 when nothing is left open.
-inline int freeStreams() {
-  Stream* open[64];
-  int n = 0;
-  while (n < 64 && (open[n] = streamOpen("/dev/null", "r")) != nullptr) n++;
-  for (int i = 0; i < n; i++) streamClose(open[i]);
-  return n;
+// The descriptor the next open would get: higher when one was left open.
+inline int lowestFreeFd() {
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd;
 }
 
 // A broken invariant: report it and stop with a crash libFuzzer records.

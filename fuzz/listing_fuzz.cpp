@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prFinish();
   });
   FUZZ_CHECK(status == -1);  // a damaged file is reported, never fatal
-  FUZZ_CHECK(fuzz::freeStreams() == fuzz::baselineStreams());
+  FUZZ_CHECK(fuzz::lowestFreeFd() == fuzz::baselineFd());
   // Per record at most a label, the sample line and two selections of at
   // most 255 bytes each; every other byte of the file is shown at most once.
   FUZZ_CHECK(printed <= 1024 + 115 * 1024 + 2 * (long)size);

@@ -38,10 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::memchr(model, 0, sizeof model) != nullptr);
     FUZZ_CHECK(std::memchr(backspaceString, 0, sizeof backspaceString) != nullptr);
     FUZZ_CHECK((portWord == 1) == (access(fuzz::path("quilprn.cap"), F_OK) == 0));
-    // The end of the job closes the capture file; programExit has closed
-    // every stream already.
+    // The end of the job closes the capture file.
     FUZZ_CHECK(fuzz::runCatching([] { prFinish(); }) == -1);
   }
-  FUZZ_CHECK(fuzz::freeStreams() == fuzz::baselineStreams());
+  FUZZ_CHECK(fuzz::lowestFreeFd() == fuzz::baselineFd());
   return 0;
 }

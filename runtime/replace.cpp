@@ -1,6 +1,9 @@
 #include "runtime/replace.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,19 +11,20 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/bytes.h"
 #include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace {
 constexpr int kMaxLinks = 40;  // as the system follows them
 constexpr int kFifoRetryMs = 50;
+constexpr char kShortTempName[] = ".pendrel.";
 
 // The temporary file's name while it has one, so that an end of the
-// program, a fatal signal included, can remove it.
+// program, a fatal signal included, can remove it. It changes only while
+// the signals that end the program are held back, so their cleanup never
+// meets a name that is half written, another program's, or renamed.
 char pendingTemp[kTargetPathCapacity];
-
-// What the system may refuse, refused on purpose by tests.
-TargetRefusal refusal = TargetRefusal::none;
 
 void removePendingTemp() {
   if (pendingTemp[0] != '\0') unlink(pendingTemp);
@@ -75,9 +79,118 @@ bool closeKeepingError(int fd, bool ok) {
   return ok;
 }
 
+// All n bytes at offset at; false, with errno set, when any did not go.
+bool writeAt(int fd, const unsigned char* p, std::size_t n, off_t at) {
+  while (n > 0) {
+    ssize_t done = pwrite(fd, p, n, at);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = EIO;
+      return false;
+    }
+    p += done;
+    n -= (std::size_t)done;
+    at += done;
+  }
+  return true;
+}
+
+bool readAt(int fd, unsigned char* p, std::size_t n, off_t at) {
+  while (n > 0) {
+    ssize_t got = pread(fd, p, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;  // shorter than it was a moment ago
+      return false;
+    }
+    p += got;
+    n -= (std::size_t)got;
+    at += got;
+  }
+  return true;
+}
+
+// A cut at the old end: gives back what a reservation took past it, and
+// changes nothing else.
+void cutToOldEnd(int fd, const struct stat& st) {
+  if (ftruncate(fd, st.st_size) != 0) return;  // nothing more can be done
+}
+
+// Where the file system reserves nothing: whether its free space holds
+// what the new bytes need beyond the file's blocks. A file system that
+// tells nothing is left to the write.
+bool freeSpaceFor(int fd, const struct stat& st, std::size_t n) {
+  struct statvfs fs;
+  if (fstatvfs(fd, &fs) != 0) return true;
+  unsigned long long held = (unsigned long long)st.st_blocks * 512;
+  if (n <= held) return true;
+  unsigned long long blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  if (n - held <= blocks * fs.f_frsize) return true;
+  errno = ENOSPC;
+  return false;
+}
+
+// Makes sure that n bytes can be written over the file from its start:
+// within the file-size limit, and with the room reserved. False, with
+// errno set and the file as it was, when they cannot.
+bool makeRoom(int fd, const struct stat& st, std::size_t n) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      n > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+  if (n == 0) return true;
+  // The size stays as it is, so a reservation that fails shows nothing.
+  int r;
+  do r = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, (off_t)n);
+  while (r != 0 && errno == EINTR);
+  if (r == 0) return true;
+  int why = errno;
+  if (why == EOPNOTSUPP || why == ENOSYS) return freeSpaceFor(fd, st, n);
+  cutToOldEnd(fd, st);
+  errno = why;
+  return false;
+}
+
+// A regular file that must keep its inode. Nothing is written unless the
+// room is sure; the old bytes the write covers are kept until it is done,
+// and put back (the size too) when it fails.
+bool writeRegularInPlace(FileTarget* t, const unsigned char* bytes, std::size_t n) {
+  int fd = open(t->path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !makeRoom(fd, st, n)) return closeKeepingError(fd, false);
+  std::size_t oldSize = (std::size_t)st.st_size;
+  std::size_t covered = n < oldSize ? n : oldSize;
+  Bytes old;
+  if (!bytesReserve(&old, covered) || !readAt(fd, old.data, covered, 0)) {
+    int why = old.data ? errno : ENOMEM;
+    cutToOldEnd(fd, st);
+    bytesFree(&old);
+    errno = why;
+    return closeKeepingError(fd, false);
+  }
+  termHoldSignals();
+  // On the disk before the old end is cut: until then the undo needs only
+  // the bytes kept.
+  bool ok = writeAt(fd, bytes, n, 0) && fsync(fd) == 0 &&
+            (n >= oldSize || ftruncate(fd, (off_t)n) == 0);
+  if (!ok) {
+    int why = errno;
+    errno = 0;
+    if (!writeAt(fd, old.data, covered, 0) || ftruncate(fd, st.st_size) != 0 || fsync(fd) != 0)
+      t->undoError = errno ? errno : EIO;
+    errno = why;
+  }
+  termReleaseSignals();
+  bytesFree(&old);
+  return closeKeepingError(fd, ok);
+}
+
 // A FIFO opens for writing only once a reader has come; the wait is one
 // in which Ctrl-C ends the program.
-int openInPlace(const char* path, bool fifo) {
+int openDevice(const char* path, bool fifo) {
   int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
   if (!fifo) return open(path, flags);
   for (;;) {
@@ -88,36 +201,54 @@ int openInPlace(const char* path, bool fifo) {
   }
 }
 
-bool writeInPlace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
-  bool regular = S_ISREG(t->old.st_mode);
-  int fd = openInPlace(t->path, S_ISFIFO(t->old.st_mode));
+// A FIFO or a device: opened once, and given the bytes once.
+bool writeDevice(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
+  int fd = openDevice(t->path, S_ISFIFO(t->old.st_mode));
   if (fd < 0) return false;
-  // Over the old bytes first, then cut: a disk that fills up can only meet
-  // the part past the old end.
-  bool ok = termWriteAll(fd, bytes, n, !regular) &&
-            (!regular || (ftruncate(fd, (off_t)n) == 0 && fsync(fd) == 0));
-  return closeKeepingError(fd, ok);
+  return closeKeepingError(fd, termWriteAll(fd, bytes, n, true));
 }
 
-// A name for the temporary file beside path that no file has yet: the
-// file's own name in it where there is room. False, with errno set, when
-// not even a short one fits.
+// A name for the temporary file beside path, with six characters that
+// differ from attempt to attempt: the file's own name in it where that
+// makes no name too long for the system. False, with errno set, when not
+// even the short one fits in the path.
 bool tempName(const char* path, char* out, unsigned attempt) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   const char* slash = std::strrchr(path, '/');
   const char* base = slash ? slash + 1 : path;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)now.tv_sec ^ (unsigned)now.tv_nsec ^
-                  attempt * 40503u;
-  int length = std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%06x", (int)(base - path), path,
-                             base, seed & 0xFFFFFF);
-  if (length >= 0 && length < (int)kTargetPathCapacity) return true;
-  length = std::snprintf(out, kTargetPathCapacity, "%.*s.%06x", (int)(base - path), path,
-                         seed & 0xFFFFFF);
+  unsigned long long mix = ((unsigned long long)now.tv_sec << 30) ^ (unsigned long long)now.tv_nsec ^
+                           ((unsigned long long)getpid() << 40) ^ attempt;
+  char tail[7];
+  for (char& c : tail) {
+    mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+    c = kLetters[(mix >> 33) % (sizeof kLetters - 1)];
+  }
+  tail[6] = '\0';
+  bool ownName = std::strlen(base) + 8 <= NAME_MAX;
+  int length = ownName ? std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%s", (int)(base - path),
+                                       path, base, tail)
+                       : std::snprintf(out, kTargetPathCapacity, "%.*s%s%s", (int)(base - path),
+                                       path, kShortTempName, tail);
   if (length >= 0 && length < (int)kTargetPathCapacity) return true;
   out[0] = '\0';
   errno = ENAMETOOLONG;
   return false;
+}
+
+// Creates the temporary file under pendingTemp; -1 when it cannot. Called
+// with the ending signals held back.
+int createTemp(const FileTarget* t) {
+  for (unsigned attempt = 0;; attempt++) {
+    if (!tempName(t->path, pendingTemp, attempt)) return -1;
+    int fd = open(pendingTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt >= 100) {
+      pendingTemp[0] = '\0';
+      return -1;
+    }
+  }
 }
 
 // The old file's owner and mode for the new one; a new file keeps the
@@ -128,143 +259,31 @@ bool takeOver(const FileTarget* t, int fd) {
   return fchmod(fd, t->old.st_mode & 07777) == 0;
 }
 
-void dropPendingTemp() {
-  if (pendingTemp[0] == '\0') return;
-  int saved = errno;
-  unlink(pendingTemp);
-  pendingTemp[0] = '\0';
-  errno = saved;
-}
-
-// A temporary file beside the target: without a name (O_TMPFILE) when
-// named is false, else under pendingTemp. -1 on failure. Read as well as
-// written, so that its bytes can move to a named one.
-int openTemp(const FileTarget* t, bool named) {
-  if (!named && refusal == TargetRefusal::unnamedFiles) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  if (!named) {
-    char dir[kTargetPathCapacity];
-    directoryOf(t->path, dir, sizeof dir);
-    return open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  }
-  for (unsigned attempt = 0;; attempt++) {
-    if (!tempName(t->path, pendingTemp, attempt)) return -1;
-    int fd = open(pendingTemp, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt > 100) {
-      pendingTemp[0] = '\0';
-      return -1;
-    }
-  }
-}
-
-// Gives an unnamed temporary file a name beside the target.
-bool nameTemp(const FileTarget* t, int fd) {
-  if (refusal == TargetRefusal::namingUnnamedFiles) {
-    errno = EPERM;
-    return false;
-  }
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  // Straight from the descriptor where the system allows it (root, or a
-  // recent kernel), which spares the walk through /proc.
-  bool direct = true;
-  for (unsigned attempt = 0;; attempt++) {
-    if (!tempName(t->path, pendingTemp, attempt)) return false;
-    if (direct && linkat(fd, "", AT_FDCWD, pendingTemp, AT_EMPTY_PATH) == 0) return true;
-    if (direct && errno != EEXIST) direct = false;
-    if (!direct && linkat(AT_FDCWD, self, AT_FDCWD, pendingTemp, AT_SYMLINK_FOLLOW) == 0)
-      return true;
-    if (errno != EEXIST || attempt > 100) {
-      pendingTemp[0] = '\0';
-      return false;
-    }
-  }
-}
-
-// Closes and removes the temporary file; false, keeping errno.
-bool abandonTemp(int fd) {
-  int saved = errno;
-  termHoldSignals();
-  dropPendingTemp();
-  termReleaseSignals();
-  close(fd);
-  errno = saved;
-  return false;
-}
-
-// Every byte of from, from its start, onto the end of to.
-bool copyAll(int from, int to) {
-  unsigned char buf[8192];
-  for (off_t at = 0;;) {
-    ssize_t n = pread(from, buf, sizeof buf, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (!termWriteAll(to, buf, (std::size_t)n, false)) return false;
-    at += n;
-  }
-}
-
-bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
-  int fd = targetOpen(t);
-  if (fd < 0) return false;
-  if (!termWriteAll(fd, bytes, n, false)) return abandonTemp(fd);
-  return targetCommit(t, fd);
-}
-}  // namespace
-
-// pendingTemp changes only while the signals that end the program are held
-// back, so their cleanup never meets a name that is half written, another
-// program's, or already renamed.
-int targetOpen(const FileTarget* t) {
+bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   exitAddCleanup(removePendingTemp);
-  // Unnamed until complete where the file system allows it, so that not
-  // even a kill that no program can catch leaves a temporary file behind.
-  int fd = openTemp(t, false);
-  if (fd < 0) {
-    termHoldSignals();
-    fd = openTemp(t, true);
-    termReleaseSignals();
-    if (fd < 0) return -1;
-  }
-  if (!takeOver(t, fd)) {
-    abandonTemp(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool targetCommit(const FileTarget* t, int fd) {
-  if (fsync(fd) != 0) return abandonTemp(fd);
   termHoldSignals();
-  if (pendingTemp[0] == '\0' && !nameTemp(t, fd)) {
-    // The system keeps this one unnamed: its bytes go to a named one.
-    int named = openTemp(t, true);
-    termReleaseSignals();
-    bool ok = named >= 0 && takeOver(t, named) && copyAll(fd, named) && fsync(named) == 0;
-    int saved = errno;
-    close(fd);
-    errno = saved;
-    if (named < 0) return false;
-    fd = named;
-    if (!ok) return abandonTemp(fd);
-    termHoldSignals();
-  }
-  bool ok = rename(pendingTemp, t->path) == 0;
-  if (ok)
-    pendingTemp[0] = '\0';
-  else
-    dropPendingTemp();
+  int fd = createTemp(t);
   termReleaseSignals();
+  if (fd < 0) return false;
+  bool ok = takeOver(t, fd) && termWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
+  int why = errno;
+  termHoldSignals();
+  if (ok && rename(pendingTemp, t->path) != 0) {
+    ok = false;
+    why = errno;
+  }
+  if (!ok) unlink(pendingTemp);
+  pendingTemp[0] = '\0';
+  termReleaseSignals();
+  errno = why;
   return closeKeepingError(fd, ok);
 }
+}  // namespace
 
 bool targetPrepare(FileTarget* t, const char* name) {
   int missing;
   if (!followLinks(name, t->path, &t->old, &missing)) return false;
+  t->undoError = 0;
   char dir[kTargetPathCapacity];
   directoryOf(t->path, dir, sizeof dir);
   bool dirWritable = faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
@@ -273,26 +292,30 @@ bool targetPrepare(FileTarget* t, const char* name) {
     errno = missing;
     if (errno != ENOENT) return false;
     t->inPlace = false;
-    if (!dirWritable) return false;
-    return true;
+    return dirWritable;
   }
   if (S_ISDIR(t->old.st_mode)) {
     errno = EISDIR;
     return false;
   }
-  if (faccessat(AT_FDCWD, t->path, W_OK, AT_EACCESS) != 0) return false;
-  // A writable file in a directory that takes no new file is still
-  // written, in place.
-  t->inPlace = !S_ISREG(t->old.st_mode) || t->old.st_nlink > 1 || !dirWritable;
-  return true;
+  if (!S_ISREG(t->old.st_mode)) {
+    t->inPlace = true;
+    return faccessat(AT_FDCWD, t->path, W_OK, AT_EACCESS) == 0;
+  }
+  // Replacing would part the links, or change the owner, or is not
+  // allowed by the directory: the file keeps its inode.
+  bool owned = geteuid() == 0 || t->old.st_uid == geteuid();
+  t->inPlace = t->old.st_nlink > 1 || !dirWritable || !owned;
+  // In place, the old bytes are read first, to be put back if need be.
+  return faccessat(AT_FDCWD, t->path, t->inPlace ? R_OK | W_OK : W_OK, AT_EACCESS) == 0;
 }
 
-bool targetWrite(const FileTarget* t, const void* bytes, std::size_t n) {
+bool targetWrite(FileTarget* t, const void* bytes, std::size_t n) {
   const unsigned char* p = (const unsigned char*)bytes;
-  return t->inPlace ? writeInPlace(t, p, n) : replace(t, p, n);
+  t->undoError = 0;
+  if (!t->inPlace) return replaceFile(t, p, n);
+  return S_ISREG(t->old.st_mode) ? writeRegularInPlace(t, p, n) : writeDevice(t, p, n);
 }
-
-void targetRefuseForTests(TargetRefusal what) { refusal = what; }
 
 bool isSameFile(const struct stat* st, const char* name) {
   struct stat other;

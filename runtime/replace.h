@@ -1,11 +1,21 @@
-// Writing a file's new contents in one go, so that a failed or interrupted
-// run never leaves it half written. A regular file with one link is
-// replaced: a temporary file in the same directory, given the old file's
-// mode (and owner, when running as root), is written, flushed to the disk
-// and renamed over it. A symbolic link stays a link: the file it points to
-// is the one replaced. A file with several hard links, a device or a FIFO
-// cannot be replaced without changing what it is; it is written in place,
-// once, with the final bytes.
+// Writing a file's new contents whole, so that a failed or interrupted run
+// never leaves it half written.
+//
+// A regular file with one link, in a directory the user can write, that the
+// user owns (any file, for root) is replaced: a temporary file beside it,
+// .NAME.XXXXXX (or .pendrel.XXXXXX where that name would be too long), gets
+// the old file's mode (and owner, for root) and the bytes, is flushed to the
+// disk and renamed over it. A new file is made the same way, with 0666 less
+// the umask. A symbolic link stays a link: the file it names is the one
+// replaced.
+//
+// Any other regular file (several links, a directory the user cannot write,
+// someone else's file) is written in place. Its room is made sure of first:
+// the file-size limit, then a reservation of the new size (or, where the
+// file system reserves nothing, its free space), so that a full disk leaves
+// the file as it was. The old bytes are kept meanwhile: a write that fails
+// all the same is undone with them. A FIFO or a device is written in place,
+// once.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +29,7 @@ struct FileTarget {
   bool exists;
   bool inPlace;
   struct stat old;  // the file that is there, when it exists
+  int undoError;    // after a failed write in place: why the old bytes could not go back, or 0
 };
 
 // Looks at where bytes written under name would go. False, with errno
@@ -26,23 +37,13 @@ struct FileTarget {
 // directory that does not exist); nothing is changed either way.
 bool targetPrepare(FileTarget* t, const char* name);
 
-// Replacing in steps, for a result written while it is made (never for a
-// target written in place): targetOpen gives a temporary file beside the
-// target, with the old file's owner and mode, and targetCommit flushes it
-// to the disk, renames it over the target and closes it. -1 or false, with
-// errno set, when that failed; the target is then as it was. A run that
-// ends before targetCommit, however it ends, leaves no temporary file.
-int targetOpen(const FileTarget* t);
-bool targetCommit(const FileTarget* t, int fd);
-
-// Writes the whole new contents. False, with errno set, when that failed;
-// a replaced file is then as it was, and a new one is not there.
-bool targetWrite(const FileTarget* t, const void* bytes, std::size_t n);
-
-// Tests make the system's refusals happen: a file system without unnamed
-// temporary files, or one that will not give them a name.
-enum class TargetRefusal { none, unnamedFiles, namingUnnamedFiles };
-void targetRefuseForTests(TargetRefusal what);
+// Writes the whole new contents. False, with errno set, when that failed:
+// the file is then as it was and a new one is not there, unless undoError
+// tells that the old bytes of a file written in place could not go back.
+// The signals that end the program wait until a write in place, or its
+// undoing, is done. A run that ends meanwhile, however it ends (but by
+// SIGKILL), leaves no temporary file.
+bool targetWrite(FileTarget* t, const void* bytes, std::size_t n);
 
 // Whether name, followed through its links, is the file of st.
 bool isSameFile(const struct stat* st, const char* name);

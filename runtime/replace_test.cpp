@@ -1,11 +1,35 @@
 #include "runtime/replace.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+
 #include "tests/support/files.h"
+#include "tests/support/small_fs.h"
 
 namespace {
+
+constexpr uid_t kNobody = 65534;
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool write(const std::string& path, const std::string& bytes) {
+  FileTarget t;
+  return targetPrepare(&t, path.c_str()) && targetWrite(&t, bytes.data(), bytes.size());
+}
 
 TEST(Replace, LinksAreFollowedToTheFileTheyEndAt) {
   // A chain of relative links through another directory, ending at a file
@@ -25,65 +49,147 @@ TEST(Replace, LinksAreFollowedToTheFileTheyEndAt) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-// Written in steps, the new file appears only at the commit, whole, with
-// the old one's mode; until then the directory shows nothing new, or, where
-// the file system has no unnamed files, only the named temporary file. One
-// that the system will not name has its bytes moved to a named one.
-TEST(Replace, InStepsTheFileChangesOnlyAtTheCommit) {
-  const struct {
-    TargetRefusal refused;
-    std::size_t namesMeanwhile;
-  } cases[] = {
-      {TargetRefusal::none, 1},
-      {TargetRefusal::unnamedFiles, 2},
-      {TargetRefusal::namingUnnamedFiles, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE((int)c.refused);
-    TempDir dir;
-    writeFile(dir.file("f"), "old");
-    ASSERT_EQ(chmod(dir.file("f").c_str(), 0640), 0);
-    FileTarget t;
-    ASSERT_TRUE(targetPrepare(&t, dir.file("f").c_str()));
-    ASSERT_FALSE(t.inPlace);
-    targetRefuseForTests(c.refused);
-    int fd = targetOpen(&t);
-    ASSERT_GE(fd, 0);
-    const std::string bytes(20000, 'n');
-    ASSERT_EQ(write(fd, bytes.data(), 10000), 10000);
-    ASSERT_EQ(write(fd, bytes.data(), 10000), 10000);
-    EXPECT_EQ(readFile(dir.file("f")), "old");
-    EXPECT_EQ(listing(dir.path()).size(), c.namesMeanwhile);
-    EXPECT_TRUE(targetCommit(&t, fd));
-    targetRefuseForTests(TargetRefusal::none);
-    EXPECT_EQ(readFile(dir.file("f")), bytes);
-    struct stat st;
-    ASSERT_EQ(stat(dir.file("f").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(listing(dir.path()), std::set<std::string>{"f"});
-  }
+// A replaced file is a new inode with the old one's mode; a new file has
+// 0666 less the umask; either way nothing else is left in the directory.
+TEST(Replace, AReplacedFileKeepsItsModeAndLeavesNothingBeside) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  ASSERT_EQ(chmod(dir.file("old").c_str(), 0640), 0);
+  ino_t before = inodeOf(dir.file("old"));
+  const std::string bytes(20000, 'n');
+  ASSERT_TRUE(write(dir.file("old"), bytes));
+  EXPECT_EQ(readFile(dir.file("old")), bytes);
+  EXPECT_NE(inodeOf(dir.file("old")), before);
+  EXPECT_EQ(modeOf(dir.file("old")), 0640u);
+
+  mode_t was = umask(027);
+  ASSERT_TRUE(write(dir.file("new"), "x"));
+  umask(was);
+  EXPECT_EQ(modeOf(dir.file("new")), 0640u);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"new", "old"}));
 }
 
-// A name so long that the usual temporary name would not fit: a short one
-// is taken, in the same directory, with and without unnamed files.
+// Several links, a FIFO, a device: the file keeps its inode, growing or
+// shrinking to the new bytes.
+TEST(Replace, WhatMustKeepItsInodeIsWrittenInPlace) {
+  TempDir dir;
+  writeFile(dir.file("a"), "old contents");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+  ino_t inode = inodeOf(dir.file("a"));
+  for (const std::string& bytes : {std::string(50000, 'L'), std::string("short"), std::string()}) {
+    SCOPED_TRACE(bytes.size());
+    FileTarget t;
+    ASSERT_TRUE(targetPrepare(&t, dir.file("a").c_str()));
+    EXPECT_TRUE(t.inPlace);
+    ASSERT_TRUE(targetWrite(&t, bytes.data(), bytes.size()));
+    EXPECT_EQ(readFile(dir.file("b")), bytes);
+    EXPECT_EQ(inodeOf(dir.file("a")), inode);
+  }
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  for (const char* name : {"fifo", "/dev/null"}) {
+    FileTarget t;
+    ASSERT_TRUE(targetPrepare(&t, name[0] == '/' ? name : dir.file(name).c_str()));
+    EXPECT_TRUE(t.inPlace) << name;
+  }
+  FileTarget single;
+  writeFile(dir.file("single"), "x");
+  ASSERT_TRUE(targetPrepare(&single, dir.file("single").c_str()));
+  EXPECT_FALSE(single.inPlace);
+}
+
+// Seen by another user: a file in a directory that user cannot write, and
+// someone else's file that user may write, are written in place; the
+// user's own file in the user's own directory is replaced. Bit n of the
+// child's status is row n gone wrong.
+TEST(Replace, ForAnotherUserWhatIsNotTheirsToReplaceIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.file("theirs").c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.file("theirs").c_str(), kNobody, kNobody), 0);
+  writeFile(dir.file("kept"), "old");  // root's directory
+  writeFile(dir.file("theirs/other"), "old");  // root's file in their directory
+  writeFile(dir.file("theirs/own"), "old");
+  ASSERT_EQ(chown(dir.file("kept").c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir.file("theirs/other").c_str(), 0666), 0);
+  ASSERT_EQ(chown(dir.file("theirs/own").c_str(), kNobody, kNobody), 0);
+  const struct {
+    const char* name;
+    bool inPlace;
+  } rows[] = {{"kept", true}, {"theirs/other", true}, {"theirs/own", false}};
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(255);
+    int wrong = 0;
+    for (int i = 0; i < 3; i++) {
+      FileTarget t;
+      std::string path = dir.file(rows[i].name);
+      if (!targetPrepare(&t, path.c_str()) || t.inPlace != rows[i].inPlace ||
+          !targetWrite(&t, "new", 3) || readFile(path) != "new")
+        wrong |= 1 << i;
+    }
+    _exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(listing(dir.file("theirs")), (std::set<std::string>{"other", "own"}));
+}
+
+// Where the new bytes cannot all go, a file written in place is left as it
+// was, and a full disk gets its reserved blocks back.
+TEST(Replace, WithoutRoomAFileWrittenInPlaceStaysAsItWas) {
+  TempDir dir;
+  SmallFileSystem fs(dir.file("fs"), 256 * 1024);
+  if (!fs.mounted()) GTEST_SKIP() << "needs root to mount a small file system";
+  writeFile(fs.file("a"), "old");
+  ASSERT_EQ(link(fs.file("a").c_str(), fs.file("b").c_str()), 0);
+  fs.fill("filler");
+  unsigned long long free = fs.freeBytes();
+  const std::string big(200000, 'x');
+  FileTarget t;
+  ASSERT_TRUE(targetPrepare(&t, fs.file("a").c_str()));
+  EXPECT_FALSE(targetWrite(&t, big.data(), big.size()));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(t.undoError, 0);
+  EXPECT_EQ(readFile(fs.file("b")), "old");
+  EXPECT_EQ(fs.freeBytes(), free);
+
+  // The file-size limit, in a child: it is the child's alone.
+  pid_t child = fork();
+  if (child == 0) {
+    struct rlimit limit = {100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    FileTarget c;
+    bool refused = targetPrepare(&c, fs.file("a").c_str()) && !targetWrite(&c, big.data(), 101) &&
+                   errno == EFBIG;
+    _exit(refused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(fs.file("a")), "old");
+}
+
+// Names so long that the usual temporary name would not fit: the longest
+// file name the system allows, and a path that nearly fills the limit. A
+// short temporary name is taken, in the same directory.
 TEST(Replace, NoRoomForTheUsualTemporaryName) {
   TempDir dir;
-  std::string path = dir.path();
-  while (path.size() < 3800) {
-    path += "/" + std::string(200, 'd');
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  std::string deep = dir.path();
+  while (deep.size() < 3800) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
   }
-  path += "/" + std::string(4090 - path.size(), 'f');
-  for (TargetRefusal refused : {TargetRefusal::none, TargetRefusal::unnamedFiles}) {
+  for (const std::string& path :
+       {dir.file(std::string(255, 'f')), deep + "/" + std::string(4090 - deep.size(), 'f')}) {
     writeFile(path, "old");
     ASSERT_EQ(readFile(path), "old");
-    FileTarget t;
-    ASSERT_TRUE(targetPrepare(&t, path.c_str()));
-    targetRefuseForTests(refused);
-    EXPECT_TRUE(targetWrite(&t, "new", 3));
-    targetRefuseForTests(TargetRefusal::none);
+    EXPECT_TRUE(write(path, "new"));
     EXPECT_EQ(readFile(path), "new");
-    EXPECT_EQ(listing(path.substr(0, path.rfind('/'))).size(), 1u);
+    for (const std::string& name : listing(path.substr(0, path.rfind('/'))))
+      EXPECT_NE(name[0], '.') << "left behind: " << name;
   }
 }
 

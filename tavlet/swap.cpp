@@ -1,7 +1,9 @@
 #include "tavlet/swap.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 constexpr unsigned kWordMask = 0xFFFF;
@@ -12,64 +14,57 @@ PrdResult fault(PrdFault f, unsigned value, unsigned position) {
   return PrdResult{f, value, position};
 }
 
-// A read that gave no byte: the end of the file, or a read that failed,
-// which is never taken for an end.
-PrdResult noByte(Stream* s, PrdFault f, unsigned position) {
-  if (streamReadError(s)) return fault(PrdFault::readFailed, (unsigned)streamReadError(s), position);
-  return fault(f, 0, position);
+// One byte written at position; false when it did not go.
+bool writeByteAt(int fd, unsigned value, unsigned position) {
+  unsigned char byte = (unsigned char)(value & 0xFF);
+  for (;;) {
+    ssize_t done = pwrite(fd, &byte, 1, (off_t)position);
+    if (done == 1) return true;
+    if (done < 0 && errno == EINTR) continue;
+    return false;
+  }
 }
 }  // namespace
 
-PrdResult readPrdWord(Stream* s, unsigned position) {
+PrdResult readPrdWord(const PrdBytes& f, unsigned position) {
   position &= kWordMask;
   if (position >= kFirstNegative) return fault(PrdFault::positionTooHigh, 0, position);
-  if (!streamSeek(s, (long)position)) return fault(PrdFault::fileTooShort, 0, position);
-  int low = streamGetc(s);
-  int high = low < 0 ? -1 : streamGetc(s);
-  if (high < 0) return noByte(s, PrdFault::fileTooShort, position);
-  return ok((unsigned)low | (unsigned)high << 8);
+  if (position + 2 > f.size) return fault(PrdFault::fileTooShort, 0, position);
+  return ok((unsigned)f.data[position] | (unsigned)f.data[position + 1] << 8);
 }
 
-PrdResult readSwapOffset(Stream* s) { return readPrdWord(s, kSwapOffsetPos); }
+PrdResult readSwapOffset(const PrdBytes& f) { return readPrdWord(f, kSwapOffsetPos); }
 
-PrdResult computeSwapOffset(Stream* s) {
-  PrdResult blockCount = readPrdWord(s, kBlockCountPos);
+PrdResult computeSwapOffset(const PrdBytes& f) {
+  PrdResult blockCount = readPrdWord(f, kBlockCountPos);
   if (blockCount.fault != PrdFault::none) return blockCount;
-  PrdResult fcdb = readPrdWord(s, kFcdbPos);
+  PrdResult fcdb = readPrdWord(f, kFcdbPos);
   if (fcdb.fault != PrdFault::none) return fcdb;
   if (fcdb.value & 0xF) return fault(PrdFault::fcdbNotMultiple, fcdb.value, kFcdbPos);
 
   unsigned entryPos = (kBlockTablePos + 4 * (blockCount.value - 1)) & kWordMask;
-  PrdResult blockOffset = readPrdWord(s, entryPos);
+  PrdResult blockOffset = readPrdWord(f, entryPos);
   if (blockOffset.fault != PrdFault::none) return blockOffset;
 
   unsigned block = fcdb.value + blockOffset.value;
-  PrdResult recordCount = readPrdWord(s, block + 2);
+  PrdResult recordCount = readPrdWord(f, block + 2);
   if (recordCount.fault != PrdFault::none) return recordCount;
 
   unsigned start = (block + 4 + 18 * recordCount.value) & kWordMask;
   if (start >= kFirstNegative) return fault(PrdFault::positionTooHigh, 0, start);
-  if (!streamSeek(s, (long)start)) return fault(PrdFault::textPastEnd, 0, start);
-  unsigned x = start;  // the position of the byte about to be read
-  for (;;) {
+  unsigned x = start;  // the position of the byte looked at
+  for (;; x++) {
     if (x >= kFirstNegative) return fault(PrdFault::textTooLong, 0, start);
-    int c = streamGetc(s);
-    if (c < 0) return noByte(s, x == start ? PrdFault::textPastEnd : PrdFault::textNoEnd, start);
-    if (c == 0) break;
-    x++;
+    if (x >= f.size) return fault(x == start ? PrdFault::textPastEnd : PrdFault::textNoEnd, 0, start);
+    if (f.data[x] == 0) break;
   }
   unsigned swapOffset = (x + 16) & ~0xFu & kWordMask;
   if (swapOffset >= kFirstNegative) return fault(PrdFault::positionTooHigh, 0, swapOffset);
   return ok(swapOffset);
 }
 
-bool writeSwapOffset(Stream* s, unsigned value) {
-  if (!streamSeek(s, (long)kSwapOffsetPos)) return false;
-  // Each byte is handed on by itself, so a failed first one stops the second.
-  streamPutc(s, (int)(value & 0xFF));
-  if (!streamFlush(s)) return false;
-  streamPutc(s, (int)(value >> 8 & 0xFF));
-  return streamFlush(s);
+bool writeSwapOffset(int fd, unsigned value) {
+  return writeByteAt(fd, value, kSwapOffsetPos) && writeByteAt(fd, value >> 8, kSwapOffsetPos + 1);
 }
 
 void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size) {
@@ -96,9 +91,6 @@ void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size) {
       std::snprintf(buf, size,
                     "%sthe block text at %X hex has no 0x00 before the end of the file\n", prefix,
                     r.position);
-      break;
-    case PrdFault::readFailed:
-      std::snprintf(buf, size, "Error reading the .prd file: %s\n", std::strerror((int)r.value));
       break;
     case PrdFault::textTooLong:
       std::snprintf(buf, size, "%sthe block text at %X hex runs past 7FFF hex\n", prefix,

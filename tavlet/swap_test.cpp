@@ -1,9 +1,12 @@
-// The swap-word computation over memory streams: a row per header layout.
+// The swap-word computation over a file's first bytes: a row per header
+// layout; the write on memory files.
 #include "tavlet/swap.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,16 +18,10 @@ using Image = PrdImage;
 
 Image worked() { return workedPrd(); }
 
-// Runs f on a memory stream over the image, returning what it gave. A
-// memory stream refuses seeks past its end, so a failed close is not
-// checked here (the seek failure is what closing reports).
-template <class F>
-PrdResult onStream(std::string& bytes, F f) {
-  std::FILE* fp = fmemopen(&bytes[0], bytes.size(), "r+");
-  Stream* s = streamAdopt(fp, "mem");
-  PrdResult r = f(s);
-  streamClose(s);
-  return r;
+// What the tool reads of a file: no more than the computations can reach.
+PrdBytes reach(const std::string& bytes) {
+  return PrdBytes{(const unsigned char*)bytes.data(),
+                  bytes.size() < kPrdReachBytes ? bytes.size() : kPrdReachBytes};
 }
 
 struct Row {
@@ -93,6 +90,11 @@ std::vector<Row> rows() {
     r.push_back({"recordCount past the end", m, PrdFault::fileTooShort, 0, 0x1402});
   }
   {
+    Image m(0x8010);  // recordCount 0x100, its high byte at 0x8000
+    m.word(kBlockCountPos, 1).word(kFcdbPos, 0).word(0x102, 0x7FFD).word(0x7FFF, 0x100);
+    r.push_back({"a word at 0x7FFF ends at 0x8000", m, PrdFault::positionTooHigh, 0, 0x9201});
+  }
+  {
     Image m = worked();
     m.word(0x552, 0x0700);  // 0x554 + 18 * 0x700 = 0x8354
     r.push_back({"text start at 0x8354", m, PrdFault::positionTooHigh, 0, 0x8354});
@@ -135,8 +137,7 @@ std::vector<Row> rows() {
 TEST(TavletSwap, ComputeSwapOffsetTable) {
   for (Row& row : rows()) {
     SCOPED_TRACE(row.what);
-    std::string before = row.image.bytes;
-    PrdResult r = onStream(row.image.bytes, computeSwapOffset);
+    PrdResult r = computeSwapOffset(reach(row.image.bytes));
     EXPECT_EQ((int)r.fault, (int)row.fault);
     if (row.fault == PrdFault::none || row.fault == PrdFault::fcdbNotMultiple) {
       EXPECT_EQ(r.value, row.value);
@@ -144,33 +145,56 @@ TEST(TavletSwap, ComputeSwapOffsetTable) {
     if (row.fault != PrdFault::none) {
       EXPECT_EQ(r.position, row.position);
     }
-    EXPECT_EQ(row.image.bytes, before);  // reading only
   }
 }
 
 TEST(TavletSwap, ReadSwapOffsetAt0xDA) {
   Image m = worked();
   m.word(kSwapOffsetPos, 0x0580);
-  PrdResult r = onStream(m.bytes, readSwapOffset);
+  PrdResult r = readSwapOffset(reach(m.bytes));
   EXPECT_EQ((int)r.fault, (int)PrdFault::none);
   EXPECT_EQ(r.value, 0x580u);
 
   Image cut(0xDB);  // one byte of the word only
-  r = onStream(cut.bytes, readSwapOffset);
+  r = readSwapOffset(reach(cut.bytes));
   EXPECT_EQ((int)r.fault, (int)PrdFault::fileTooShort);
   EXPECT_EQ(r.position, kSwapOffsetPos);
 }
 
+// A memory file holding bytes, sealed against growing: a write past its
+// end fails as a full disk's would.
+int memoryFile(const std::string& bytes) {
+  int fd = memfd_create("prd", MFD_ALLOW_SEALING);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size() ||
+      fcntl(fd, F_ADD_SEALS, F_SEAL_GROW) != 0)
+    return -1;
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string all(lseek(fd, 0, SEEK_END), '\0');
+  return pread(fd, &all[0], all.size(), 0) == (ssize_t)all.size() ? all : "";
+}
+
+// Two bytes at 0xDA, low first, and nothing else; a second byte that
+// cannot go is a failed write, with the first one written.
 TEST(TavletSwap, WriteSwapOffsetTouchesOnlyTwoBytes) {
   Image m = worked();
   std::string expected = m.bytes;
   expected[0xDA] = (char)0x80;
   expected[0xDB] = 0x05;
-  std::FILE* fp = fmemopen(&m.bytes[0], m.bytes.size(), "r+");
-  Stream* s = streamAdopt(fp, "mem");
-  EXPECT_TRUE(writeSwapOffset(s, 0x0580));
-  EXPECT_TRUE(streamClose(s));
-  EXPECT_EQ(m.bytes, expected);
+  int fd = memoryFile(m.bytes);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(writeSwapOffset(fd, 0x0580));
+  EXPECT_EQ(contents(fd), expected);
+  close(fd);
+
+  Image shortFile(0xDB);
+  fd = memoryFile(shortFile.bytes);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(writeSwapOffset(fd, 0x0580));
+  EXPECT_EQ(contents(fd), shortFile.bytes.substr(0, 0xDA) + "\x80");
+  close(fd);
 }
 
 TEST(TavletSwap, PrdFaultMessageTexts) {
@@ -182,34 +206,6 @@ TEST(TavletSwap, PrdFaultMessageTexts) {
   EXPECT_EQ(prdFaultStatus(PrdFault::fcdbNotMultiple), 255);
   EXPECT_EQ(prdFaultStatus(PrdFault::textNoEnd), 1);
   EXPECT_EQ(prdFaultStatus(PrdFault::none), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// A stream whose every write fails, counting the attempts.
-int writeAttempts;
-ssize_t failingWrite(void*, const char*, size_t) {
-  writeAttempts++;
-  return -1;
-}
-ssize_t zeroRead(void*, char* buf, size_t size) {
-  for (size_t i = 0; i < size; i++) buf[i] = 0;
-  return (ssize_t)size;
-}
-int anySeek(void*, off64_t*, int) { return 0; }
-
-TEST(TavletSwap, WriteSwapOffsetStopsAfterAFailedFirstByte) {
-  writeAttempts = 0;
-  cookie_io_functions_t io = {zeroRead, failingWrite, anySeek, nullptr};
-  std::FILE* fp = fopencookie(nullptr, "r+", io);
-  ASSERT_NE(fp, nullptr);
-  setvbuf(fp, nullptr, _IONBF, 0);  // each byte reaches the device at once
-  Stream* s = streamAdopt(fp, "failing");
-  EXPECT_FALSE(writeSwapOffset(s, 0x0580));
-  EXPECT_EQ(writeAttempts, 1);
-  EXPECT_FALSE(streamClose(s));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // tavlet: marks a PRD file as swappable or not swappable. The
 // dialogue runs on standard input and output; the header arithmetic is in
 // swap.cpp, the name line and the key in console.cpp.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "runtime/exit.h"
-#include "runtime/stream.h"
+#include "runtime/input.h"
 #include "runtime/term.h"
 #include "tavlet/console.h"
 #include "tavlet/swap.h"
@@ -19,23 +23,16 @@ void say(const char* text) { consolePuts(con, text); }
 
 void sayName(const NameLine& name) { consoleWrite(con, name.text, (std::size_t)name.length); }
 
-[[noreturn]] void failFile(const NameLine& name, const PrdResult& r) {
-  if (r.fault == PrdFault::readFailed) {
-    say("Can't read ");
-    sayName(name);
-    say(": ");
-    say(std::strerror((int)r.value));
-    say("\n");
-    programExit(kStatusFailed);
-  }
+[[noreturn]] void failFile(const PrdResult& r) {
   char message[160];
   prdFaultMessage(r, message, sizeof message);
   say(message);
   programExit(prdFaultStatus(r.fault));
 }
 
-// The prompt until a name opens.
-Stream* openByName(NameLine* name) {
+// The prompt until a name opens for reading and writing. A FIFO or a
+// socket has no positions to write at: it is no PRD file.
+void openByName(NameLine* name, Input* file) {
   for (;;) {
     say("PRD file name>");
     NameRead got = readName(con, name);
@@ -45,10 +42,10 @@ Stream* openByName(NameLine* name) {
     }
     if (got == NameRead::refused) continue;
     // A name with a zero byte in it names no file.
-    Stream* s = (int)std::strlen(name->text) == name->length
-                    ? streamOpen(name->text, "r+")
-                    : nullptr;
-    if (s) return s;
+    if ((int)std::strlen(name->text) == name->length && inputOpen(file, name->text, true)) {
+      if (!S_ISFIFO(file->info.st_mode) && !S_ISSOCK(file->info.st_mode)) return;
+      inputClose(file);
+    }
     say("Can't open ");
     sayName(*name);
     say("\n");
@@ -71,9 +68,28 @@ bool ask(const char* question) {
   }
 }
 
-[[noreturn]] void writeAndEnd(Stream* s, const NameLine& name, unsigned swapOffset) {
-  bool written = writeSwapOffset(s, swapOffset);
-  bool closed = streamClose(s);
+// What the computations can reach of the file, read once.
+PrdBytes readReach(Input* file, const NameLine& name) {
+  static Bytes bytes;
+  int error = 0;
+  switch (inputReadAll(file, &bytes, kPrdReachBytes, &error)) {
+    case ReadAll::complete:
+    case ReadAll::tooLong: return PrdBytes{bytes.data, bytes.size};
+    case ReadAll::failed: break;
+    case ReadAll::noMemory: error = ENOMEM; break;
+  }
+  say("Can't read ");
+  sayName(name);
+  say(": ");
+  say(std::strerror(error));
+  say("\n");
+  programExit(kStatusFailed);
+}
+
+[[noreturn]] void writeAndEnd(Input* file, const NameLine& name, unsigned swapOffset) {
+  bool written = writeSwapOffset(file->fd, swapOffset);
+  bool closed = close(file->fd) == 0;
+  file->fd = -1;
   if (written && closed) programExit(kStatusOk);
   say("Error: writing the swap word to ");
   sayName(name);
@@ -88,9 +104,11 @@ int main() {  // command-line arguments are ignored
   say("Tavlet: Make a .prd file (un)swappable, version 1.1\n");
 
   NameLine name;
-  Stream* s = openByName(&name);
-  PrdResult current = readSwapOffset(s);
-  if (current.fault != PrdFault::none) failFile(name, current);
+  Input file;
+  openByName(&name, &file);
+  PrdBytes prd = readReach(&file, name);
+  PrdResult current = readSwapOffset(prd);
+  if (current.fault != PrdFault::none) failFile(current);
 
   bool swappable = current.value != 0;
   sayName(name);
@@ -99,12 +117,12 @@ int main() {  // command-line arguments are ignored
                               : "Would you like to make it swappable (y or n)>");
   if (!change) {
     say("no changes made\n");
-    streamClose(s);
+    inputClose(&file);
     programExit(kStatusOk);
   }
-  if (swappable) writeAndEnd(s, name, 0);
+  if (swappable) writeAndEnd(&file, name, 0);
 
-  PrdResult next = computeSwapOffset(s);
-  if (next.fault != PrdFault::none) failFile(name, next);
-  writeAndEnd(s, name, next.value);
+  PrdResult next = computeSwapOffset(prd);
+  if (next.fault != PrdFault::none) failFile(next);
+  writeAndEnd(&file, name, next.value);
 }

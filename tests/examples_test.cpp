@@ -14,12 +14,8 @@
 
 namespace {
 
-// The source tree: FIXTURES_DIR is its tests/fixtures, which need not exist.
-std::string sourceDir() {
-  std::string dir = FIXTURES_DIR;
-  for (int up = 0; up < 2; up++) dir = dir.substr(0, dir.rfind('/'));
-  return dir;
-}
+// The source tree, as the build names it.
+std::string sourceDir() { return SOURCE_DIR; }
 
 const std::string kExamples = sourceDir() + "/examples";
 const char kAfmDir[] = "/usr/share/fonts/type1/urw-base35";

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace {
@@ -115,36 +114,30 @@ bool askOverwrite(const char* name) {
   return askChoice("Do you want to overwrite it", "yn") == 'y';
 }
 
-Stream* openFile(const char* name, const char* mode) { return streamOpen(name, mode); }
+bool openFile(Input* in, const char* name) { return inputOpen(in, name); }
 
-Stream* openForReading(char* name, std::size_t capacity) {
+void openForReading(Input* in, char* name, std::size_t capacity) {
   for (;;) {
-    if (name[0] != '\0') {
-      Stream* s = streamOpen(name, "r");
-      if (s) return s;
-    }
+    if (name[0] != '\0' && inputOpen(in, name)) return;
     consolePrintf("Can't open file %s; try another name>", name);
     readLine(name, capacity);
   }
 }
 
-bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit, bool mayMap) {
-  switch (streamReadAll(s, out, limit, mayMap)) {
+bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
+  int error = 0;
+  ReadAll got = inputReadAll(in, out, limit, &error);
+  inputClose(in);
+  switch (got) {
     case ReadAll::complete: return true;
     case ReadAll::tooLong: return false;
     case ReadAll::failed:
-      consolePrintf("Can't read the file %s: %s\n", name, std::strerror(streamReadError(s)));
+      consolePrintf("Can't read the file %s: %s\n", name, std::strerror(error));
       break;
     case ReadAll::noMemory:
       consolePrintf("Can't read the file %s: no more room in memory\n", name);
       break;
   }
-  programExit(1);
-}
-
-void checkUnchanged(const Bytes* b, const char* name) {
-  if (!bytesChanged(b)) return;
-  consolePrintf("Can't read the file %s: it changed while it was being read\n", name);
   programExit(1);
 }
 

@@ -8,9 +8,8 @@
 #include <cstddef>
 
 #include "runtime/bytes.h"
+#include "runtime/input.h"
 #include "runtime/replace.h"
-
-struct Stream;
 
 // File-name buffers hold any name the system can open.
 constexpr std::size_t kNameCapacity = 4096;
@@ -36,22 +35,17 @@ int askChoice(const char* question, const char* answers);
 // True when the file does not exist or the user agrees to overwrite it.
 bool askOverwrite(const char* name);
 
-// Plain open, binary, no dialogue; nullptr on failure.
-Stream* openFile(const char* name, const char* mode);
+// Plain open for reading, no dialogue; false when the file does not open.
+bool openFile(Input* in, const char* name);
 
 // Open for reading, asking for another name until one opens.
-Stream* openForReading(char* name, std::size_t capacity);
+void openForReading(Input* in, char* name, std::size_t capacity);
 
-// Reads the rest of an open input named name into out; false when it holds
-// more than limit bytes (out then holds the first limit). A failed read
-// ends the program with a message naming the file and the reason. With
-// mayMap the file may be mapped, and its user calls checkUnchanged once
-// done with it.
-bool readInput(Stream* s, const char* name, Bytes* out, std::size_t limit, bool mayMap = false);
-
-// Ends the program, status 1, when the mapped input in b has been cut short
-// or written since it was mapped: the run may have seen some of each.
-void checkUnchanged(const Bytes* b, const char* name);
+// Reads the open input named name whole into out, and closes it; false
+// when it holds more than limit bytes (out then holds the first limit). A
+// failed read ends the program with a message naming the file and the
+// reason.
+bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit);
 
 // Where a conversion's result is to go: asks before an existing file is
 // overwritten, and for another name until one can be written there.

@@ -89,9 +89,13 @@ TEST(FileDialogue, ReadingAsksUntilAFileOpens) {
   std::string keys = "\r" + dir.file("goox\bd") + "\r";
   ConsoleCapture cap(keys);
   char name[kNameCapacity] = "";
-  Stream* s = openForReading(name, sizeof name);
-  ASSERT_NE(s, nullptr);
-  streamClose(s);
+  Input in;
+  openForReading(&in, name, sizeof name);
+  Bytes b;
+  EXPECT_TRUE(readInput(&in, name, &b, 10));
+  EXPECT_EQ(std::string((const char*)b.data, b.size), "x");
+  EXPECT_EQ(in.fd, -1);  // read once and closed
+  bytesFree(&b);
   EXPECT_EQ(std::string(name), dir.file("good"));
   std::string out = cap.text();
   EXPECT_EQ(out.substr(0, 41), "Can't open file ; try another name>\r\r\nCan");

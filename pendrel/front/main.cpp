@@ -12,7 +12,6 @@
 #include "pendrel/printer/listing.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace {

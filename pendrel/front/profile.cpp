@@ -1,5 +1,6 @@
 #include "pendrel/front/profile.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +9,7 @@
 #include "pendrel/printer/channel.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
+#include "runtime/input.h"
 
 std::int16_t profileNumber1 = 80;
 std::int16_t profileNumber2 = 24;
@@ -31,17 +32,17 @@ constexpr PortName kPorts[] = {
     {"serial", 0x40},   {"com1", 0x40}, {"com2", 0x41}, {"file", 0x01},
 };
 
-// Opens the profile; *name is the name it was found under.
-Stream* findProfile(const char** name) {
+// Opens the profile; *name is the name it was found under. False when
+// there is none.
+bool findProfile(Input* file, const char** name) {
   *name = kProfileName;
-  Stream* s = openFile(kProfileName, "r");
+  if (openFile(file, kProfileName)) return true;
   static char candidate[kNameCapacity];
-  for (int n = 0; !s; n++) {
-    if (!pathCandidate(candidate, sizeof candidate, kProfileName, n)) return nullptr;
-    if (candidate[0] != '\0') s = openFile(candidate, "r");
+  for (int n = 0;; n++) {
+    if (!pathCandidate(candidate, sizeof candidate, kProfileName, n)) return false;
     *name = candidate;
+    if (candidate[0] != '\0' && openFile(file, candidate)) return true;
   }
-  return s;
 }
 
 void setDefaults(char* model) {
@@ -96,16 +97,15 @@ char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n) {
 
 void readProfile(char* model) {
   const char* name;
-  Stream* file = findProfile(&name);
-  if (!file) {
+  Input file;
+  if (!findProfile(&file, &name)) {
     consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
     setDefaults(model);
     return;
   }
   static Bytes bytes;
   // Read no further than the limit: what lies past it is never reached.
-  bool cut = !readInput(file, name, &bytes, kMaxProfileBytes);
-  streamClose(file);
+  bool cut = !readInput(&file, name, &bytes, kMaxProfileBytes);
   Source source = sourceOver(bytes.data, bytes.size);
   Source* in = &source;
 

@@ -1,37 +1,16 @@
 #include "pendrel/prf/sink.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/scan.h"
 #include "runtime/exit.h"
-#include "runtime/term.h"
 
 namespace {
-// Small enough that a result going to a file costs a few pages of memory,
-// large enough that it takes a handful of writes.
-constexpr std::size_t kWindowBytes = 16384;
-
-void failed(Sink* s) {
-  if (s->error == 0) s->error = errno ? errno : EIO;
-}
-
-void grow(Sink* s, std::size_t n) {
-  if (!bytesReserve(&s->bytes, n)) {
-    consolePrintf("No more room in memory for the output\n");
-    programExit(1);
-  }
-}
-
 void reserve(Sink* s, std::size_t n) {
-  Bytes& b = s->bytes;
-  if (b.capacity - b.size >= n) return;
-  if (s->fd < 0) return grow(s, n);
-  sinkFlush(s);
-  grow(s, n > kWindowBytes ? n : kWindowBytes);
+  if (bytesReserve(&s->bytes, n)) return;
+  consolePrintf("No more room in memory for the output\n");
+  programExit(1);
 }
 
 void putRaw(Sink* s, int c) {
@@ -69,45 +48,13 @@ void sinkPutText(Sink* s, const void* bytes, std::size_t n) {
   }
 }
 
-void sinkDrainTo(Sink* s, int fd) {
-  s->fd = fd;
-  s->drained = 0;
-  s->error = 0;
-  s->bytes.size = 0;
-}
+void sinkExpect(Sink* s, std::size_t n) { reserve(s, n); }
 
-bool sinkFlush(Sink* s) {
-  Bytes& b = s->bytes;
-  // After a failed write the result is lost anyway; what follows is only
-  // counted, so that the conversion and its messages go on as before.
-  if (s->fd >= 0 && b.size > 0) {
-    if (s->error == 0 && !termWriteAll(s->fd, b.data, b.size, false)) failed(s);
-    s->drained += b.size;
-    b.size = 0;
-  }
-  return s->error == 0;
-}
-
-void sinkExpect(Sink* s, std::size_t n) {
-  if (s->fd < 0) reserve(s, n);
-}
-
-void sinkPatch(Sink* s, std::size_t offset, int c) {
-  if (offset >= s->drained) {
-    s->bytes.data[offset - s->drained] = (unsigned char)c;
-    return;
-  }
-  unsigned char byte = (unsigned char)c;
-  if (s->error == 0 && pwrite(s->fd, &byte, 1, (off_t)offset) != 1) failed(s);
-}
+void sinkPatch(Sink* s, std::size_t offset, int c) { s->bytes.data[offset] = (unsigned char)c; }
 
 void sinkReset(Sink* s) {
   s->bytes.size = 0;
   s->lastWasCR = false;
-  if (s->fd < 0 || s->drained == 0) return;
-  s->drained = 0;
-  s->error = 0;  // the new result starts on an empty file
-  if (ftruncate(s->fd, 0) != 0 || lseek(s->fd, 0, SEEK_SET) != 0) failed(s);
 }
 
 unsigned char* sinkSpace(Sink* s, std::size_t n) {

@@ -1,7 +1,6 @@
-// A conversion's output: built in memory, or, when it drains into a file
-// (a temporary one that becomes the result only once it is complete),
-// passed on through a small window of memory. A text sink turns each line
-// feed into CR LF, except one that directly follows a CR.
+// A conversion's output, built whole in memory and written only once it is
+// complete. A text sink turns each line feed into CR LF, except one that
+// directly follows a CR.
 #pragma once
 
 #include <cstddef>
@@ -9,26 +8,15 @@
 #include "runtime/bytes.h"
 
 struct Sink {
-  Bytes bytes;  // everything, or what the window holds
+  Bytes bytes;
   bool text = false;
   bool lastWasCR = false;
-  int fd = -1;  // where a full window goes; -1 when all is kept in memory
-  std::size_t drained = 0;  // bytes already written to fd
-  int error = 0;  // errno of the first write to fd that failed; later bytes are dropped
 };
 
-// From now on the sink passes its bytes on to fd, which is empty.
-void sinkDrainTo(Sink* s, int fd);
-
-// Writes out what the window holds; false (error set) when a write to fd
-// has failed.
-bool sinkFlush(Sink* s);
-
 // Bytes put so far.
-inline std::size_t sinkOffset(const Sink* s) { return s->drained + s->bytes.size; }
+inline std::size_t sinkOffset(const Sink* s) { return s->bytes.size; }
 
-// A result of about n bytes is coming: room for it at once when it is kept
-// in memory.
+// A result of about n bytes is coming: room for it at once.
 void sinkExpect(Sink* s, std::size_t n);
 
 void sinkPutSlow(Sink* s, int c);  // the slow path of sinkPutc

@@ -1,5 +1,9 @@
 #include "pendrel/printer/channel.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +13,6 @@
 #include "pendrel/printer/cups_printer.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 #include "runtime/term.h"
 
 namespace {
@@ -71,7 +74,7 @@ const PrinterDevice realDevice = {connectionWrite, connectionFinish,  connection
 const PrinterDevice* device = &realDevice;
 
 constexpr const char* kCaptureName = "quilprn.cap";
-Stream* capture = nullptr;  // open while portWord is 1
+int capture = -1;  // open while portWord is 1; its bytes gather in block
 
 unsigned char block[kPrBlockBytes];
 std::size_t blockLength = 0;
@@ -88,8 +91,29 @@ DeviceKind kind() {
   return onParallel() ? DeviceKind::Parallel : DeviceKind::Serial;
 }
 
-// programExit has closed every stream by the time this runs.
-void forgetCapture() { capture = nullptr; }
+// Writes the gathered bytes into the capture file; false when they did
+// not all go.
+bool writeCapture() {
+  const unsigned char* p = block;
+  std::size_t n = blockLength;
+  blockLength = 0;
+  while (n > 0) {
+    ssize_t done = write(capture, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    p += done;
+    n -= (std::size_t)done;
+  }
+  return true;
+}
+
+// At any end of the program the capture file keeps what was printed.
+void closeCapture() {
+  if (capture < 0) return;
+  writeCapture();
+  close(capture);
+  capture = -1;
+}
 
 // The ends that no waiting mends.
 void checkFatal(DeviceStatus status) {
@@ -160,25 +184,26 @@ void prSetDevice(const PrinterDevice* d) {
 void prSetJobName(const char* name) { jobName = name; }
 
 void prOpenCapture() {
-  capture = openFile(kCaptureName, "w");
-  if (!capture) {
+  capture = open(kCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  if (capture < 0) {
     consolePrintf("Can't create the capture file '%s'.\n", kCaptureName);
     programExit(1);
   }
-  exitAddCleanup(forgetCapture);
+  exitAddStep(closeCapture);
 }
 
 namespace {
-Stream* openCapture() {
-  if (!capture) {
+void checkCaptureOpen() {
+  if (onCapture() && capture < 0) {
     consolePrintf("\nThe capture file is not open: nothing can be printed.\n");
     programExit(1);
   }
-  return capture;
 }
 
-void checkCapture() {
-  if (streamFailed(capture)) {
+// A full block goes into the capture file or to the device.
+void passBlock() {
+  if (!onCapture()) return sendBlock();
+  if (!writeCapture()) {
     consolePrintf("\nCan't write to the capture file '%s'.\n", kCaptureName);
     programExit(1);
   }
@@ -186,22 +211,13 @@ void checkCapture() {
 }  // namespace
 
 void prPutc(int byte) {
-  byte &= 0xFF;
-  if (onCapture()) {
-    streamPutc(openCapture(), byte);
-    checkCapture();
-    return;
-  }
+  checkCaptureOpen();
   block[blockLength++] = (unsigned char)byte;
-  if (blockLength == sizeof block) sendBlock();
+  if (blockLength == sizeof block) passBlock();
 }
 
 void prWrite(const unsigned char* bytes, std::size_t n) {
-  if (onCapture()) {
-    streamWrite(openCapture(), bytes, n);
-    checkCapture();
-    return;
-  }
+  checkCaptureOpen();
   while (n > 0) {
     std::size_t room = sizeof block - blockLength;
     std::size_t chunk = n < room ? n : room;
@@ -209,7 +225,7 @@ void prWrite(const unsigned char* bytes, std::size_t n) {
     blockLength += chunk;
     bytes += chunk;
     n -= chunk;
-    if (blockLength == sizeof block) sendBlock();
+    if (blockLength == sizeof block) passBlock();
   }
 }
 
@@ -238,9 +254,10 @@ void prFinish() {
   if (onCapture()) {
     // The capture file's last bytes reach the disk only now: a loss there
     // is a listing that was not made.
-    if (!capture) return;
-    bool written = streamClose(capture);
-    capture = nullptr;
+    if (capture < 0) return;
+    bool written = writeCapture();
+    if (close(capture) != 0) written = false;
+    capture = -1;
     if (!written) {
       consolePrintf("Can't write to the capture file '%s'.\n", kCaptureName);
       programExit(1);

@@ -13,7 +13,6 @@
 #include "pendrel/printer/commands.h"
 #include "runtime/bytes.h"
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 
 namespace {
 void* (*allocate)(std::size_t) = std::malloc;
@@ -419,8 +418,8 @@ void listNewline(bool onPrinter) {
 void setListingAllocator(void* (*alloc)(std::size_t)) { allocate = alloc ? alloc : std::malloc; }
 
 void loadNativeFonts(const char* prfName, int level) {
-  Stream* file = openFile(prfName, "r");
-  if (!file) {
+  Input file;
+  if (!openFile(&file, prfName)) {
     consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", prfName);
     nativeFontTable.fontCount = 0;
     return;
@@ -428,8 +427,7 @@ void loadNativeFonts(const char* prfName, int level) {
   // No valid file is longer, so no more is read: a device or an endless
   // input ends here too.
   static Bytes bytes;
-  bool cut = !readInput(file, prfName, &bytes, kPrfMaxBytes, true);
-  streamClose(file);
+  bool cut = !readInput(&file, prfName, &bytes, kPrfMaxBytes);
   Source in = sourceOver(bytes.data, bytes.size);
   clearNativeTables();
   Load ld;
@@ -442,7 +440,6 @@ void loadNativeFonts(const char* prfName, int level) {
   ld.line.lineEnds = 0;
   std::memset(ld.tableWritten, 0, sizeof ld.tableWritten);
   bool loaded = loadFile(ld);
-  checkUnchanged(&bytes, prfName);
   if (!loaded) {
     // Nothing of a rejected file stays selectable; the page is left as is.
     if (ld.printer) flushLine(ld.line);

@@ -4,11 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 #include "runtime/exit.h"
-#include "runtime/stream.h"
 #include "runtime/term.h"
 
 struct ProgramExited {
@@ -48,20 +46,3 @@ class ConsoleCapture {
   char* buf_ = nullptr;
   std::size_t len_ = 0;
 };
-
-// A read stream over the given bytes (fmemopen), registered like a file.
-inline Stream* memoryInput(const std::string& bytes) {
-  // fmemopen of zero bytes fails; an empty input is a one-byte buffer read
-  // from past its only byte.
-  static char empty[1];
-  if (bytes.empty()) {
-    std::FILE* fp = fmemopen(empty, 1, "rb");
-    std::fgetc(fp);
-    return streamAdopt(fp, "memory");
-  }
-  // Kept for the whole test run: programExit may close the stream at any
-  // time, and the bytes must outlive it.
-  static std::deque<std::string> keep;
-  keep.push_back(bytes);
-  return streamAdopt(fmemopen(&keep.back()[0], bytes.size(), "rb"), "memory");
-}
