@@ -1,25 +1,37 @@
 // What the conversions do to the files a user has: a run that fails leaves
-// them as they were, links and modes survive a replacement, FIFOs and
-// devices get their bytes once, and the input is read once, whole and
-// bounded.
+// them as they were, links and modes survive a replacement, a file written
+// in place is written only when it has room and is put back when a write
+// fails all the same, FIFOs and devices get their bytes once, and the
+// input is read once, whole and bounded.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/harness.h"
+#include "tests/support/exec.h"
 #include "tests/support/prf_builder.h"
+#include "tests/support/small_fs.h"
 
 namespace {
 
 const char kOld[] = "the user's own PRF file";
+constexpr uid_t kNobody = 65534;
+const char kSetpriv[] = "/usr/bin/setpriv";
 
 bool isLink(const std::string& path) {
   struct stat st;
@@ -235,6 +247,16 @@ TEST(Files, FifosAndDevicesGetTheirBytesOnce) {
          EXPECT_TRUE(peerDone());
          EXPECT_EQ(readFile(d.file("demo.prf")), kDemoPrf);
        }},
+      {"a FIFO as the input of the text", {"demo", "t"},
+       [](const TempDir& d) {
+         ASSERT_EQ(mkfifo(d.file("demo.prf").c_str(), 0644), 0);
+         peer = fifoPeer(d.file("demo.prf"), kDemoPrf, "");
+       },
+       "", 0, "to the text file: demo.prt\n",
+       [](const TempDir& d, const std::set<std::string>&) {
+         EXPECT_TRUE(peerDone());
+         EXPECT_EQ(readFile(d.file("demo.prt")), kDemoText);
+       }},
       {"a FIFO as the output", {"demo"},
        [](const TempDir& d) {
          writeFile(d.file("demo.prt"), kDemoTokens);
@@ -280,32 +302,228 @@ TEST(Files, ReadErrorsOfTheListingAndTheSwapTool) {
             "PRD file name>Can't read demo.prd: Input/output error\n");
 }
 
+
+// An old PRF file of some length, so that a write over it covers bytes
+// that must come back.
+std::string oldPrf() {
+  std::string bytes(3000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); i++) bytes[i] = (char)('A' + i % 26);
+  return bytes;
+}
+
+// pendrel demo in cwd, answering y to the overwrite question; as nobody
+// (through setpriv) for otherUser.
+RunResult compile(const std::string& cwd, bool otherUser, long fileSizeLimit,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  RunOptions opt(cwd, "y");
+  opt.unsetEnv = {"PATH"};
+  opt.fileSizeLimit = fileSizeLimit;
+  opt.env = env;
+  opt.timeoutSeconds = 10;
+  if (!otherUser) return runProgram(pendrelPath(), {"demo"}, opt);
+  const std::string id = std::to_string(kNobody);
+  return runProgram(kSetpriv, {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
+                               pendrelPath(), "demo"}, opt);
+}
+
+void expectReport(const RunResult& r, const std::string& report) {
+  const std::string tail = crlf(report);
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
+}
+
+// A file that must keep its inode, without room for the new bytes (a full
+// disk, or a file-size limit): it stays byte for byte as it was, with
+// status 1 and the reason. It keeps its inode for a second hard link, or
+// because the user (nobody) cannot write its directory.
+TEST(Files, InPlaceWithoutRoomTheFileStaysAsItWas) {
+  const struct {
+    const char* what;
+    bool otherUser, fullDisk;
+  } rows[] = {
+      {"a second hard link, a full disk", false, true},
+      {"a second hard link, a file-size limit", false, false},
+      {"a directory the user cannot write, a full disk", true, true},
+      {"a directory the user cannot write, a file-size limit", true, false},
+  };
+  int skipped = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    if ((row.otherUser || row.fullDisk) && geteuid() != 0) {
+      skipped++;  // mounting, and acting as another user, need root
+      continue;
+    }
+    if (row.otherUser && access(kSetpriv, X_OK) != 0) {
+      skipped++;
+      continue;
+    }
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::string work = dir.file("work");
+    std::unique_ptr<SmallFileSystem> fs;
+    if (row.fullDisk) {
+      fs.reset(new SmallFileSystem(work, 1 << 20));
+      ASSERT_TRUE(fs->mounted());
+    } else {
+      ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    }
+    writeFile(work + "/demo.prt", manyFonts());
+    writeFile(work + "/demo.prf", oldPrf());
+    if (row.otherUser)
+      ASSERT_EQ(chown((work + "/demo.prf").c_str(), kNobody, kNobody), 0);
+    else
+      ASSERT_EQ(link((work + "/demo.prf").c_str(), (work + "/twin.prf").c_str()), 0);
+    if (fs) fs->fill("filler");
+    const std::set<std::string> names = listing(work);
+
+    RunResult r = compile(work, row.otherUser, row.fullDisk ? -1 : 20000);
+    EXPECT_EQ(r.status, 1);
+    expectReport(r, row.fullDisk ? "Error writing the file demo.prf: the disk may be full\n"
+                                 : "Error writing the file demo.prf: File too large\n");
+    EXPECT_EQ(readFile(work + "/demo.prf"), oldPrf());
+    if (!row.otherUser) {
+      EXPECT_EQ(readFile(work + "/twin.prf"), oldPrf());
+    }
+    EXPECT_EQ(listing(work), names);
+  }
+  if (skipped > 0) GTEST_SKIP() << skipped << " rows need root";
+}
+
+// With room, a write in place that fails all the same (injected by the
+// preload library after the first 1000 bytes) is undone: the old bytes
+// and size come back, status 1. When they cannot go back either, the run
+// says so.
+TEST(Files, AWriteInPlaceThatFailsIsUndone) {
+#ifndef FAIL_WRITE_LIB
+  GTEST_SKIP() << "the preload library could not be built";
+#else
+  if (access(FAIL_WRITE_LIB, R_OK) != 0) GTEST_SKIP() << "no preload library";
+  const std::string failed = "Error writing the file demo.prf: Input/output error\n";
+  const struct {
+    const char* failures;
+    std::string report;
+    bool undone;
+  } rows[] = {
+      {"1", failed, true},
+      {"2", failed + "The old contents of the file demo.prf could not be written back: "
+                     "Input/output error\n",
+       false},
+  };
+  // A preloaded library comes before a sanitizer's runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("failed writes: ") + row.failures);
+    TempDir dir;
+    writeFile(dir.file("demo.prt"), manyFonts());
+    writeFile(dir.file("demo.prf"), oldPrf());
+    ASSERT_EQ(link(dir.file("demo.prf").c_str(), dir.file("twin.prf").c_str()), 0);
+    const std::set<std::string> names = listing(dir.path());
+    RunResult r = compile(dir.path(), false, -1,
+                          {{"LD_PRELOAD", FAIL_WRITE_LIB},
+                           {"FAIL_WRITE_FILE", "demo.prf"},
+                           {"FAIL_WRITE_AFTER", "1000"},
+                           {"FAIL_WRITE_COUNT", row.failures},
+                           {"ASAN_OPTIONS", asanOptions}});
+    EXPECT_EQ(r.status, 1);
+    expectReport(r, row.report);
+    if (row.undone) {
+      EXPECT_EQ(readFile(dir.file("twin.prf")), oldPrf());
+    }
+    EXPECT_EQ(listing(dir.path()), names);
+  }
+#endif
+}
+
+// The longest stem the system allows names for: NAME.prf is 255 bytes, so
+// its temporary file takes the short name. Made new, then replaced.
+TEST(Files, AStemOfTheLongestNameCompiles) {
+  const std::string stem(251, 's');
+  TempDir dir;
+  writeFile(dir.file(stem + ".prt"), kDemoTokens);
+  for (bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    if (replacing) writeFile(dir.file(stem + ".prf"), kOld);
+    RunOptions opt(dir.path(), replacing ? "y" : "");
+    opt.noInput = !replacing;
+    opt.unsetEnv = {"PATH"};
+    RunResult r = runProgram(pendrelPath(), {stem}, opt);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(readFile(dir.file(stem + ".prf")), kDemoPrf);
+    EXPECT_EQ(listing(dir.path()), (std::set<std::string>{stem + ".prt", stem + ".prf"}));
+  }
+}
+
+// pendrel demo in dir, answering y, sent sig after us microseconds.
+void runKilled(const TempDir& dir, int sig, long us) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(write(in[1], "y", 1), 1);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    close(in[0]);
+    close(in[1]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    unsetenv("PATH");
+    execProgram(pendrelPath(), {"demo"});
+  }
+  close(in[0]);
+  close(in[1]);
+  struct timespec delay = {us / 1000000, us % 1000000 * 1000};
+  nanosleep(&delay, nullptr);
+  kill(pid, sig);
+  waitpid(pid, nullptr, 0);
+}
+
+long microsecondsSince(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000;
+}
+
 // Killed at any moment of a run that replaces it, the PRF file is either
-// the old one or the complete new one, and nothing else is left.
+// the old one or the complete new one. SIGTERM and SIGINT leave nothing
+// else; only SIGKILL, which no program can catch, may leave a temporary
+// file of the pattern the manual names.
 TEST(Files, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
   TempDir dir;
   writeFile(dir.file("demo.prt"), manyFonts());
   RunOptions opt(dir.path(), "");
   opt.noInput = true;
   opt.unsetEnv = {"PATH"};
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
   ASSERT_EQ(runProgram(pendrelPath(), {"demo"}, opt).status, 0);
+  const long runUs = microsecondsSince(start);
   const std::string fresh = readFile(dir.file("demo.prf"));
   const std::set<std::string> names = listing(dir.path());
+  const std::string tempPrefix = ".demo.prf.";
 
-  int replaced = 0, kept = 0;
-  for (int us = 0; us < 12000; us += 300) {
-    writeFile(dir.file("demo.prf"), kOld);
-    RunOptions kill(dir.path(), "y");
-    kill.unsetEnv = {"PATH"};
-    kill.killAfterUs = us;
-    RunResult r = runProgram(pendrelPath(), {"demo"}, kill);
-    std::string now = readFile(dir.file("demo.prf"));
-    SCOPED_TRACE("killed after " + std::to_string(us) + " us, status " + std::to_string(r.status));
-    EXPECT_TRUE(now == kOld || now == fresh);
-    EXPECT_EQ(listing(dir.path()), names);
-    (now == fresh ? replaced : kept)++;
+  constexpr int kMoments = 40;
+  for (int sig : {SIGTERM, SIGINT, SIGKILL}) {
+    int replaced = 0, kept = 0, leftOver = 0;
+    for (int i = 0; i <= kMoments; i++) {
+      const long us = runUs * 5 / 4 * i / kMoments;
+      writeFile(dir.file("demo.prf"), kOld);
+      runKilled(dir, sig, us);
+      SCOPED_TRACE(std::string(strsignal(sig)) + " after " + std::to_string(us) + " us");
+      const std::string now = readFile(dir.file("demo.prf"));
+      EXPECT_TRUE(now == kOld || now == fresh);
+      (now == fresh ? replaced : kept)++;
+      for (const std::string& name : listing(dir.path())) {
+        if (names.count(name)) continue;
+        bool temp = name.size() == tempPrefix.size() + 6 && name.compare(0, tempPrefix.size(), tempPrefix) == 0;
+        EXPECT_TRUE(sig == SIGKILL && temp) << "left behind: " << name;
+        std::remove(dir.file(name).c_str());
+        leftOver++;
+      }
+    }
+    std::cout << strsignal(sig) << ": old file kept " << kept << " times, replaced " << replaced
+              << " times, " << leftOver << " temporary files left\n";
   }
-  std::cout << "old file kept " << kept << " times, replaced " << replaced << " times\n";
 }
 
 }  // namespace
