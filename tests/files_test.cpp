@@ -303,6 +303,21 @@ TEST(Files, ReadErrorsOfTheListingAndTheSwapTool) {
 }
 
 
+// A FIFO has no positions for the swap word: the swap tool asks for
+// another name instead of waiting on it.
+TEST(Files, TheSwapToolTakesNoFifo) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("demo.prd").c_str(), 0644), 0);
+  RunOptions opt(dir.path(), "demo.prd\n");
+  opt.timeoutSeconds = 10;
+  RunResult r = runProgram(tavletPath(), {}, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
+            "PRD file name>Can't open demo.prd\n"
+            "PRD file name>\nEnd of input: no file name read\n");
+}
+
 // An old PRF file of some length, so that a write over it covers bytes
 // that must come back.
 std::string oldPrf() {
