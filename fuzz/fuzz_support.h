@@ -32,15 +32,6 @@ struct Exited {
 
 inline void throwOnExit(int status) { throw Exited{status}; }
 
-inline int lowestFreeFd();
-
-// The lowest free descriptor at the start; a run that returns must leave
-// it free, with nothing open above it.
-inline int& baselineFd() {
-  static int n = 0;
-  return n;
-}
-
 inline std::string& workDir() {
   static std::string dir;
   return dir;
@@ -98,7 +89,6 @@ inline void setUp() {
   termSetOutput(null);
   setExitHook(throwOnExit);
   setenv("PATH", dir.c_str(), 1);  // a profile search never leaves the directory
-  baselineFd() = lowestFreeFd();
 }
 
 // Before each run: no keys to read.
@@ -147,7 +137,10 @@ int runCatching(Fn fn) {
   return -1;
 }
 
-// The descriptor the next open would get: higher when one was left open.
+// The descriptor the next open would get. A run that returns must leave it
+// as it found it: higher means a file was left open. (libFuzzer and the
+// sanitizers open pipes of their own between runs, so it is compared
+// within one run only.)
 inline int lowestFreeFd() {
   int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (fd >= 0) close(fd);

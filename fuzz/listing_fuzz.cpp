@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   printerType = (std::uint16_t)(0x100 | data[0]);
   fuzz::writeFile(prfName, data + 1, size - 1);
   printed = 0;
+  const int freeFd = fuzz::lowestFreeFd();
   int status = fuzz::runCatching([] {
     loadNativeFonts(prfName, 1);
     prSelectFont(0);
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prFinish();
   });
   FUZZ_CHECK(status == -1);  // a damaged file is reported, never fatal
-  FUZZ_CHECK(fuzz::lowestFreeFd() == fuzz::baselineFd());
+  FUZZ_CHECK(fuzz::lowestFreeFd() == freeFd);
   // Per record at most a label, the sample line and two selections of at
   // most 255 bytes each; every other byte of the file is shown at most once.
   FUZZ_CHECK(printed <= 1024 + 115 * 1024 + 2 * (long)size);

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeFile(fuzz::path("quiltype.pro"), data, size);
   std::memset(model, 0x55, sizeof model);
   portWord = 0;
+  const int freeFd = fuzz::lowestFreeFd();
   // The profile and the capture file live in the current directory.
   int here = open(".", O_RDONLY | O_DIRECTORY);
   FUZZ_CHECK(here >= 0 && chdir(fuzz::workDir().c_str()) == 0);
@@ -41,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The end of the job closes the capture file.
     FUZZ_CHECK(fuzz::runCatching([] { prFinish(); }) == -1);
   }
-  FUZZ_CHECK(fuzz::lowestFreeFd() == fuzz::baselineFd());
+  FUZZ_CHECK(fuzz::lowestFreeFd() == freeFd);
   return 0;
 }
