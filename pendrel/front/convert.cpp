@@ -26,50 +26,50 @@ struct Conversion {
   FileTarget target;
   const char* outputName;
 };
-Conversion run;
+Conversion conversion;
 
 Source readWhole(char* name, std::size_t capacity) {
   Input file;
   openForReading(&file, name, capacity);
-  run.inputFile = file.info;
-  if (!readInput(&file, name, &run.input, kMaxInputBytes)) {
+  conversion.inputFile = file.info;
+  if (!readInput(&file, name, &conversion.input, kMaxInputBytes)) {
     consolePrintf("The file %s is larger than %u MiB: nothing was converted.\n", name,
                   (unsigned)(kMaxInputBytes >> 20));
     programExit(1);
   }
-  return sourceOver(run.input.data, run.input.size);
+  return sourceOver(conversion.input.data, conversion.input.size);
 }
 
 void writeOutput(Sink* result) {
-  if (targetWrite(&run.target, result->bytes.data, result->bytes.size)) return;
+  if (targetWrite(&conversion.target, result->bytes.data, result->bytes.size)) return;
   if (errno == ENOSPC || errno == EDQUOT)
-    consolePrintf("Error writing the file %s: the disk may be full\n", run.outputName);
+    consolePrintf("Error writing the file %s: the disk may be full\n", conversion.outputName);
   else
-    consolePrintf("Error writing the file %s: %s\n", run.outputName, std::strerror(errno));
-  if (run.target.undoError != 0)
+    consolePrintf("Error writing the file %s: %s\n", conversion.outputName, std::strerror(errno));
+  if (conversion.target.undoError != 0)
     consolePrintf("The old contents of the file %s could not be written back: %s\n",
-                  run.outputName, std::strerror(run.target.undoError));
+                  conversion.outputName, std::strerror(conversion.target.undoError));
   programExit(1);
 }
 
 // Reads the input and settles where the result goes.
 Source prepare(char* inName, char* outName, std::size_t capacity, bool text) {
   Source in = readWhole(inName, capacity);
-  chooseOutput(outName, capacity, inName, &run.inputFile, &run.target);
-  run.outputName = outName;
-  run.output.text = text;
+  chooseOutput(outName, capacity, inName, &conversion.inputFile, &conversion.target);
+  conversion.outputName = outName;
+  conversion.output.text = text;
   return in;
 }
 }  // namespace
 
 void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity) {
   Source in = prepare(prtName, prfName, capacity, false);
-  convertPrtToPrf(&in, &run.output);
-  writeOutput(&run.output);
+  convertPrtToPrf(&in, &conversion.output);
+  writeOutput(&conversion.output);
 }
 
 void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
   Source in = prepare(prfName, prtName, capacity, true);
-  convertPrfToPrt(&in, &run.output, writeOutput);
-  writeOutput(&run.output);
+  convertPrfToPrt(&in, &conversion.output, writeOutput);
+  writeOutput(&conversion.output);
 }
