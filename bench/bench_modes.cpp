@@ -57,7 +57,7 @@ void BM_PrfToPrt(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     Source in = sourceOver(prfBytes.data(), prfBytes.size());
-    convertPrfToPrt(&in, &out, nullptr);
+    convertPrfToPrt(&in, &out);
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }

@@ -89,6 +89,7 @@ void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity) {
 
 void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
   Source in = prepare(prfName, prtName, capacity, true);
-  convertPrfToPrt(&in, &output, writeOutput);
-  writeOutput(&output);
+  bool whole = convertPrfToPrt(&in, &output);
+  writeOutput(&output);  // a damaged file still gives the text of its readable part
+  if (!whole) programExit(1);
 }

@@ -105,7 +105,7 @@ TEST(Sink, DrainedResultsAreTheResultsInMemory) {
     {
       ConsoleCapture cap("");
       if (c.toText)
-        convertPrfToPrt(&in, &d.sink, nullptr);
+        convertPrfToPrt(&in, &d.sink);
       else
         convertPrtToPrf(&in, &d.sink);
       EXPECT_EQ(cap.text(), memory.console);
