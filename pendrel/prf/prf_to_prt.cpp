@@ -89,10 +89,11 @@ bool copyQuoted(Source* in, Sink* out) {
   int n;
   if (!needByte(in, &n)) return false;
   std::size_t have = (std::size_t)n < sourceLeft(in) ? (std::size_t)n : sourceLeft(in);
-  char text[4 * 255];  // at most four characters a byte
-  char* q = text;
-  for (std::size_t i = 0; i < have; i++) q = quotedByte(q, in->data[in->pos + i]);
-  sinkPutPlain(out, text, (std::size_t)(q - text));
+  const unsigned char* p = in->data + in->pos;
+  char* start = (char*)sinkSpace(out, 4 * have + 1);  // at most four characters a byte
+  char* q = start;
+  for (std::size_t i = 0; i < have; i++) q = quotedByte(q, p[i]);
+  sinkTake(out, (std::size_t)(q - start));
   in->pos += have;
   int c;
   if (have < (std::size_t)n) return needByte(in, &c);  // the file ends within the string
@@ -100,17 +101,31 @@ bool copyQuoted(Source* in, Sink* out) {
   return true;
 }
 
+// The entries of a width table between braces, 25 to a line, each line
+// after the first beginning with a blank.
 bool copyWidthTable(Source* in, Sink* out, int entries) {
-  sinkPutc(out, '{');
-  for (int j = 0; j < entries; j++) {
-    int value;
-    if (!needWord(in, &value)) return false;
-    putDecimal(out, value);
-    if ((j + 1) % kNumbersPerLine == 0)
-      sinkPuts(out, "\n ");
-    else if (j + 1 < entries)
-      sinkPutc(out, ' ');
+  int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
+  // Each entry in at most 6 characters and a separator of up to 3.
+  char* start = (char*)sinkSpace(out, 1 + 9 * (std::size_t)present);
+  char* q = start;
+  const unsigned char* p = in->data + in->pos;
+  *q++ = '{';
+  int column = 0;
+  for (int j = 0; j < present; j++) {
+    q += formatDecimal(q, prfWordAt(p + 2 * j));
+    if (++column == kNumbersPerLine) {
+      column = 0;
+      if (out->text) *q++ = '\r';
+      *q++ = '\n';
+      *q++ = ' ';
+    } else if (j + 1 < entries) {
+      *q++ = ' ';
+    }
   }
+  sinkTake(out, (std::size_t)(q - start));
+  in->pos += 2 * (std::size_t)present;
+  int value;
+  if (present < entries) return needWord(in, &value);  // the file ends within the table
   sinkPuts(out, "}\n");
   return true;
 }

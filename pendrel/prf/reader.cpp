@@ -49,7 +49,9 @@ struct TokenText {
 bool isWhite(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 void skipWhite(Source* in) {
-  while (in->pos < in->size && isWhite(in->data[in->pos])) in->pos++;
+  std::size_t pos = in->pos;
+  while (pos < in->size && isWhite(in->data[pos])) pos++;
+  in->pos = pos;
 }
 
 bool expectChar(int expected, Source* in, bool consume) {
@@ -61,22 +63,30 @@ bool expectChar(int expected, Source* in, bool consume) {
 }
 
 std::int16_t readInteger(Source* in) {
-  bool negative = expectChar('-', in, true);
-  std::size_t start = in->pos;
+  // As expectChar('-') and then the token's characters, with the position
+  // kept here.
+  const unsigned char* p = in->data + in->pos;
+  const unsigned char* end = in->data + in->size;
+  while (p < end && isWhite(*p)) p++;
+  bool negative = p < end && *p == '-';
+  if (negative) p++;
+  const unsigned char* start = p;
   // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
-  // Hexadecimal letters belong to the token, but the value ends before them.
   std::uint32_t value = 0;
-  bool inDigits = true;
-  int c;
-  while ((c = sourceGetc(in)) >= 0 && isNumberChar(c)) {
-    if (in->pos - start > (std::size_t)kMaxNumberChars) parseError("Number is too long", in);
-    if (inDigits && isDigit(c))
-      value = value * 10 + (std::uint32_t)(c - '0');
-    else
-      inDigits = false;
+  unsigned digit;
+  while (p < end && (digit = (unsigned)*p - '0') < 10) {
+    value = value * 10 + digit;
+    p++;
   }
-  sourceUngetc(in, c);
-  if (in->pos == start || !isDigit(in->data[start])) parseError("Expecting an integer", in);
+  bool startsWithDigit = p > start;
+  // Hexadecimal letters still belong to the token, but not to its value.
+  while (p < end && isNumberChar(*p)) p++;
+  if (p - start > kMaxNumberChars) {
+    in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;  // after the 21st
+    parseError("Number is too long", in);
+  }
+  in->pos = (std::size_t)(p - in->data);
+  if (!startsWithDigit) parseError("Expecting an integer", in);
   value &= 0xFFFF;
   if (negative) value = (0x10000 - value) & 0xFFFF;
   return (std::int16_t)(std::uint16_t)value;

@@ -240,7 +240,7 @@ TEST(ReadString, QuotedUnquotedAndCut) {
 }
 
 // Tokens built from pieces whose meaning is known, so that quotes, 0x00,
-// 0x1A and the word's end fall at every offset of a scanned block.
+// 0x1A and the word's end fall at every offset of a token.
 TEST(ReadString, RandomTokensFromKnownPieces) {
   std::mt19937 random(1225);
   const std::string plainBytes = "abcXYZ019 ;\t\r\n\\e~\x7f\xff";
