@@ -63,8 +63,8 @@ bool expectChar(int expected, Source* in, bool consume) {
 }
 
 std::int16_t readInteger(Source* in) {
-  // As expectChar('-') and then the token's characters, with the position
-  // kept here.
+  // White space and a minus sign, as expectChar('-') takes them; then the
+  // token.
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
   while (p < end && isWhite(*p)) p++;
