@@ -1,9 +1,9 @@
 // Each mode of pendrel in-process on the largest valid inputs: the
-// conversion to PRF and the conversion to text in memory, and the whole
-// list mode onto the capture file. Bytes per second count the mode's input
-// once per run. Files live in a temporary directory; the console goes to a
-// memory buffer and any question meets an empty script, so nothing can
-// wait.
+// conversion to PRF and the conversion to text in memory, and both passes
+// of the list mode over the file's bytes onto the capture file. Bytes per
+// second count the mode's input once per run. The capture file lives in a
+// temporary directory; the console goes to a memory buffer and any
+// question meets an empty script, so nothing can wait.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -56,7 +56,7 @@ void BM_PrfToPrt(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     Source in = sourceOver(prfBytes.data(), prfBytes.size());
-    convertPrfToPrt(&in, &out, nullptr);
+    convertPrfToPrt(&in, &out);
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }
@@ -70,9 +70,10 @@ void BM_List(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     prOpenCapture();
-    loadNativeFonts("largest.prf", 1);
+    Source prf = sourceOver(prfBytes.data(), prfBytes.size());
+    loadNativeFonts(&prf, "largest.prf", 1);
     prSelectFont(0);
-    loadNativeFonts("largest.prf", 3);
+    loadNativeFonts(&prf, "largest.prf", 3);
     prFinish();
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
@@ -96,16 +97,11 @@ int main(int argc, char** argv) {
   termSetOutput(console);
   termSetScript("", 0);
   setExitHook(onExit);
-  if (!writeWholeFile("largest.prf", prfBytes)) {
-    std::perror("bench_modes: largest.prf");
-    return 1;
-  }
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  for (const char* f : {"largest.prf", "quilprn.cap"})
-    std::remove(f);
+  std::remove("quilprn.cap");
   if (chdir("/") != 0 || rmdir(dir) != 0) std::perror(dir);
   return 0;
 }

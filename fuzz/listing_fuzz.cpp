@@ -14,7 +14,7 @@
 
 namespace {
 long printed = 0;
-char prfName[256];
+Source prf;
 
 DeviceStatus countBytes(DeviceKind, int, const unsigned char*, std::size_t n, std::size_t* taken) {
   printed += (long)n;
@@ -29,7 +29,6 @@ const PrinterDevice sink = {countBytes, finished, noText, noText, noText, noPaus
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::setUp();
-  std::snprintf(prfName, sizeof prfName, "%s", fuzz::path("a.prf"));
   prSetDevice(&sink);
   portWord = 0x80;
   return 0;
@@ -38,13 +37,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   printerType = (std::uint16_t)(0x100 | data[0]);
-  fuzz::writeFile(prfName, data + 1, size - 1);
+  prf = sourceOver(data + 1, size - 1);
   printed = 0;
   const int freeFd = fuzz::lowestFreeFd();
   int status = fuzz::runCatching([] {
-    loadNativeFonts(prfName, 1);
+    loadNativeFonts(&prf, "a.prf", 1);
     prSelectFont(0);
-    loadNativeFonts(prfName, 3);
+    loadNativeFonts(&prf, "a.prf", 3);
     prFinish();
   });
   FUZZ_CHECK(status == -1);  // a damaged file is reported, never fatal

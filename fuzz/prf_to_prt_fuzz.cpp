@@ -1,18 +1,14 @@
-// PRF to description text. Besides "no crash": the conversion ends with
-// status 1 or returns, and writes text in proportion to the file (no byte
-// read gives more than a few characters), the part it keeps after damage
-// included.
+// PRF to description text. Besides "no crash": the conversion returns,
+// never ends the program, and writes text in proportion to the file (no
+// byte read gives more than a few characters), the part it keeps after
+// damage included.
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
 #include "pendrel/prf/prf_to_prt.h"
 
 namespace {
-Source in;
 Sink text;
-long kept = -1;
-
-void keep(Sink* s) { kept = (long)s->bytes.size; }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -22,11 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  in = sourceOver(data, size);
-  kept = -1;
-  int status = fuzz::runCatching([] { convertPrfToPrt(&in, &text, keep); });
-  FUZZ_CHECK(status == -1 || status == 1);
-  FUZZ_CHECK((status == 1) == (kept >= 0));  // a damaged file keeps its readable part
+  Source in = sourceOver(data, size);
+  int status = fuzz::runCatching([&] { convertPrfToPrt(&in, &text); });
+  FUZZ_CHECK(status == -1);  // damage is reported and returned
   // The widest forms: a width-table word as "-32768\r\n " (9 for 2 bytes),
   // a string byte as a three-digit escape (4 for 1); the count lines and
   // quotes are the fixed part.

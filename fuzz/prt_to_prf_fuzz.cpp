@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Source in;
   in = sourceOver(prf.bytes.data, prf.bytes.size);
-  FUZZ_CHECK(fuzz::runCatching([] { convertPrfToPrt(&in, &text, nullptr); }) == -1);
+  bool whole = false;
+  FUZZ_CHECK(fuzz::runCatching([&] { whole = convertPrfToPrt(&in, &text); }) == -1);
+  FUZZ_CHECK(whole);
   FUZZ_CHECK(toPrf(text.bytes.data, text.bytes.size, &again) == -1);
   FUZZ_CHECK(bytesOf(again) == first);
   return 0;

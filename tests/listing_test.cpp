@@ -1,6 +1,10 @@
 // The list mode end to end: the printer bytes through the capture file and
 // the console, for each command family.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -152,6 +156,60 @@ TEST(ListMode, MissingAndUnusableFiles) {
     EXPECT_EQ(r.status, 0) << row.what;
     EXPECT_EQ(listConsole(r.out), crlf(kPrinting + row.console)) << row.what;
     EXPECT_EQ(readFile(dir.file("quilprn.cap")), row.capture) << row.what;
+  }
+}
+
+// Writes bytes into the FIFO once, from a child of its own; the child gives
+// up after a few seconds if nobody opens the FIFO.
+pid_t feedFifo(const std::string& fifo, const std::string& bytes) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  alarm(10);
+  int fd = open(fifo.c_str(), O_WRONLY);
+  ssize_t n = fd < 0 ? -1 : write(fd, bytes.data(), bytes.size());
+  _exit(n == (ssize_t)bytes.size() ? 0 : 1);
+}
+
+// The PRF file read once for both passes: through a FIFO, and through a
+// pipe (standard input, by a link to /dev/stdin), the run shows and prints
+// what it does for a regular file.
+TEST(ListMode, PrfThroughAFifoOrAPipe) {
+  std::string prf = prfFile(
+      2, "Demo", {{"Courier", 50, 0, 0, 30, 0, kSel0, "", {}},
+                  {"Times", 42, 1, -1, 0, 3, kNulLf, "", widthRun(128, 10)}},
+      {{"Red", 1, "\x1b&v1S", ""}});
+  TempDir plain;
+  RunResult expected = list(plain, "laserjetii", prf);
+  ASSERT_EQ(expected.status, 0);
+  ASSERT_EQ(listConsole(expected.out), crlf(std::string(kPrinting) + "Demo\n\n"));
+  std::string capture = readFile(plain.file("quilprn.cap"));
+  ASSERT_NE(capture.find("\\e0 is: Red"), std::string::npos);
+
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "pipe");
+    TempDir dir;
+    writeFile(dir.file("quiltype.pro"), profile("laserjetii"));
+    RunOptions opt;
+    opt.cwd = dir.path();
+    opt.timeoutSeconds = 5;  // a second open of the FIFO would wait for ever
+    pid_t writer = -1;
+    if (fifo) {
+      ASSERT_EQ(mkfifo(dir.file("demo.prf").c_str(), 0644), 0);
+      writer = feedFifo(dir.file("demo.prf"), prf);
+      opt.noInput = true;
+    } else {
+      ASSERT_EQ(symlink("/dev/stdin", dir.file("demo.prf").c_str()), 0);
+      opt.input = prf;
+    }
+    RunResult r = runProgram(pendrelPath(), {"demo", "list"}, opt);
+    if (writer > 0) {
+      int status = 0;
+      ASSERT_EQ(waitpid(writer, &status, 0), writer);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(readFile(dir.file("quilprn.cap")), capture);
   }
 }
 }  // namespace

@@ -70,6 +70,7 @@ void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity) {
 
 void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
   Source in = prepare(prfName, prtName, capacity, true);
-  convertPrfToPrt(&in, &conversion.output, writeOutput);
-  writeOutput(&conversion.output);
+  bool whole = convertPrfToPrt(&in, &conversion.output);
+  writeOutput(&conversion.output);  // a damaged file still gives the text of its readable part
+  if (!whole) programExit(1);
 }

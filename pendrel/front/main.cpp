@@ -7,6 +7,7 @@
 #include "pendrel/front/convert.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
+#include "pendrel/prf/layout.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/printer/listing.h"
@@ -38,6 +39,19 @@ constexpr const char* kUsage[] = {
 
 char prtName[kNameCapacity];
 char prfName[kNameCapacity];
+
+// The PRF file of the list mode, read once for both passes, and no further
+// than one byte past the largest valid file, so that an endless input ends
+// too. nullptr when it cannot be opened.
+const Source* readListedFile(const char* name) {
+  static Bytes bytes;
+  static Source file;
+  Input in;
+  if (!openFile(&in, name)) return nullptr;
+  readInput(&in, name, &bytes, kPrfMaxBytes + 1);
+  file = sourceOver(bytes.data, bytes.size);
+  return &file;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,14 +91,16 @@ int main(int argc, char** argv) {
       consolePrintf("       to the text file: %s\n", prtName);
       runPrfToPrt(prfName, prtName, sizeof prfName);
       break;
-    case 'l':
+    case 'l': {
       consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
       prSetJobName(prfName);
-      loadNativeFonts(prfName, 1);
+      const Source* prf = readListedFile(prfName);
+      loadNativeFonts(prf, prfName, 1);
       prSelectFont(0);
-      loadNativeFonts(prfName, 3);
+      loadNativeFonts(prf, prfName, 3);
       prFinish();
       break;
+    }
   }
   programExit(0);
 }

@@ -17,7 +17,8 @@ namespace conv {
 
 struct Outcome {
   std::string console;
-  int status = 0;      // 0: the conversion returned
+  int status = 0;  // the exit status; of a conversion that returned, 0, or 1 for damage
+  bool returned = false;
   std::string output;  // what the conversion had produced when it ended
 };
 
@@ -30,7 +31,8 @@ Outcome run(Convert convert, const std::string& input, bool text, const std::str
   {
     ConsoleCapture cap(keys);
     try {
-      convert(&in, &out);
+      o.status = convert(&in, &out);
+      o.returned = true;
     } catch (const ProgramExited& e) {
       o.status = e.status;
     }
@@ -42,11 +44,16 @@ Outcome run(Convert convert, const std::string& input, bool text, const std::str
 }
 
 inline Outcome toPrf(const std::string& text, const std::string& keys = std::string()) {
-  return run([](Source* in, Sink* out) { convertPrtToPrf(in, out); }, text, false, keys);
+  auto convert = [](Source* in, Sink* out) {
+    convertPrtToPrf(in, out);
+    return 0;
+  };
+  return run(convert, text, false, keys);
 }
 
 inline Outcome toText(const std::string& prf, const std::string& keys = std::string()) {
-  return run([](Source* in, Sink* out) { convertPrfToPrt(in, out, nullptr); }, prf, true, keys);
+  auto convert = [](Source* in, Sink* out) { return convertPrfToPrt(in, out) ? 0 : 1; };
+  return run(convert, prf, true, keys);
 }
 
 // The text of a width table in the form the conversion writes.

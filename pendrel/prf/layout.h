@@ -35,25 +35,21 @@ inline void prfWriteWord(Sink* out, int value) {
   sinkPutc(out, (value >> 8) & 0xFF);
 }
 
-// n 16-bit values from their bytes in the file (low byte first), and back.
+// The signed 16-bit value stored at bytes, low byte first.
+inline std::int16_t prfWordAt(const unsigned char* bytes) {
+  return (std::int16_t)(std::uint16_t)(bytes[0] | bytes[1] << 8);
+}
+
+// n 16-bit values from their bytes in the file, and back.
 inline void prfWordsFromBytes(std::int16_t* values, const unsigned char* bytes, int n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(values, bytes, 2 * (std::size_t)n);  // the file's order is the machine's
-#else
-  for (int i = 0; i < n; i++)
-    values[i] = (std::int16_t)(std::uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
-#endif
+  for (int i = 0; i < n; i++) values[i] = prfWordAt(bytes + 2 * i);
 }
 
 inline void prfWordsToBytes(unsigned char* bytes, const std::int16_t* values, int n) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(bytes, values, 2 * (std::size_t)n);
-#else
   for (int i = 0; i < n; i++) {
     bytes[2 * i] = (unsigned char)((std::uint16_t)values[i] & 0xFF);
     bytes[2 * i + 1] = (unsigned char)((std::uint16_t)values[i] >> 8);
   }
-#endif
 }
 
 // n values in a row, each low byte first.

@@ -5,7 +5,7 @@
 #include "pendrel/prf/source.h"
 
 // The whole PRF file is in `in`; the text goes to `out`, a text sink,
-// which is emptied first. A damaged file ends the program with status 1
-// after its report; keep (when given) is called first with the text
-// converted up to the damage, the readable part of the file.
-void convertPrfToPrt(Source* in, Sink* out, void (*keep)(Sink* text));
+// which is emptied first. Returns false for a damaged file, after its
+// report on the console: `out` then holds the text converted up to the
+// damage, the readable part of the file.
+bool convertPrfToPrt(Source* in, Sink* out);

@@ -199,6 +199,7 @@ TEST(PrfToPrt, ErrorReports) {
     SCOPED_TRACE(c.what);
     Outcome o = toText(c.prf);
     EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(o.returned);  // the caller writes the text and ends the run
     EXPECT_EQ(o.console, crlf(c.console));
     EXPECT_EQ(o.output, crlf(c.text));
   }

@@ -37,10 +37,10 @@ void readEscaped(Source* in, std::uint8_t* counted) {
 // Exactly 128 or 256 values between braces; returns the number read.
 int readWidthTable(Source* in) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
-  readIntegers(in, description.widthBuffer, kSmallTable);
+  for (int j = 0; j < kSmallTable; j++) description.widthBuffer[j] = readInteger(in);
   int count = kSmallTable;
   if (!expectChar('}', in, false)) {
-    readIntegers(in, description.widthBuffer + kSmallTable, kWidthEntries - kSmallTable);
+    for (int j = kSmallTable; j < kWidthEntries; j++) description.widthBuffer[j] = readInteger(in);
     count = kWidthEntries;
   }
   if (!expectChar('}', in, true)) parseError("Expecting a width table ending with }", in);
@@ -153,7 +153,7 @@ bool convertPass(Source* in, Sink* out, bool version4) {
 void convertPrtToPrf(Source* in, Sink* out) {
   in->pos = 0;
   sinkReset(out);
-  sinkExpect(out, kPrfMaxBytes);  // no valid result is larger: no growing by copies
+  sinkExpect(out, kPrfMaxBytes);  // room for the largest valid result
   if (!convertPass(in, out, true)) return;
   // The first result is thrown away: the same text again, as version 2.
   in->pos = 0;

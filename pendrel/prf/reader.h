@@ -18,9 +18,6 @@ bool expectChar(int expected, Source* in, bool consume);
 // One integer token, taken modulo 65536 as signed.
 std::int16_t readInteger(Source* in);
 
-// count integer tokens in a row, as readInteger reads them.
-void readIntegers(Source* in, std::int16_t* values, int count);
-
 // One string token, quoted or not. What does not fit dest (capacity bytes
 // with the terminator) is read and dropped. Returns the length of the
 // token's text, which a 0x00 inside it ends; it may exceed capacity - 1.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/exit_trap.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -87,79 +88,121 @@ TEST(ReadInteger, Cases) {
   }
 }
 
-// readIntegers takes the usual short numbers without its general loop: it
-// must come to what readInteger gives one token at a time, errors included.
-TEST(ReadIntegers, SameAsReadIntegerOneAtATime) {
-  const std::pair<const char*, int> cases[] = {
-      {"1 12 123 1234 12345 0 00 000 0000", 9},
-      {"-1 -12 -123 -1234\t\r\n-0", 5},
-      {"1a 12A 123f 1234b 9F;", 5},  // hexadecimal letters end no token
-      {"7", 1},
-      {"42", 1},
-      {"-3", 1},
-      {"123", 1},
-      {"1 2", 2},
-      {"65535 65536 99999999 -65535", 4},
-      {"12 x", 2},
-      {"1 -", 2},
-      {"12 ABC 3", 3},
-      {"5 000000000000000000001x 5", 3},
-      {"5 00000000000000000001 6", 3},
-      // With eight bytes to spare after each token, and bytes above 0x7F
-      // ending some.
-      {"1 12 123 1234 12345 -9 1a 12A 9F; 0001 00001          ", 11},
-      {"12\xB5 3\xBA 45\x80 6789\xFF 1\x2F 2\x3A           ", 6},
-      {"1111111111111111111111111111111111111111111111111111111111111111111111    ", 1},
+// Integers in a row, as a width table holds them: each token ends where the
+// next read begins, and a token that is no number stops the row.
+TEST(ReadInteger, TokensInARow) {
+  struct Row {
+    std::string input;
+    std::vector<int> values;
+    const char* error;  // the report of the read after the values, or nullptr
+    const char* left;   // without an error: what the next read sees
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.first);
-    Held many(c.first), single(c.first);
-    std::int16_t values[16] = {}, one[16] = {};
-    Outcome a = capture([&] { readIntegers(&many.in, values, c.second); });
-    Outcome b = capture([&] {
-      for (int i = 0; i < c.second; i++) one[i] = readInteger(&single.in);
+  const Row rows[] = {
+      {"1 12 123 1234 12345 0 00 000 0000", {1, 12, 123, 1234, 12345, 0, 0, 0, 0}, nullptr, ""},
+      {"-1 -12 -123 -1234\t\r\n-0 x", {-1, -12, -123, -1234, 0}, nullptr, " x"},
+      {"1a 12A 123f 1234b 9F;", {1, 12, 123, 1234, 9}, nullptr, ";"},
+      {"65535 65536 99999999 -65535", {-1, 0, -7937, 1}, nullptr, ""},
+      {"5 00000000000000000001 6}", {5, 1, 6}, nullptr, "}"},
+      {"12\xB5 3", {12}, "Expecting an integer\r\njust before: \xB5 3", nullptr},
+      {"1 2/3", {1, 2}, "Expecting an integer\r\njust before: /3", nullptr},  // '0' - 1
+      {"1 2:3", {1, 2}, "Expecting an integer\r\njust before: :3", nullptr},  // '9' + 1
+      {"1 -", {1}, "Expecting an integer\r\njust before: ", nullptr},
+      {"5 000000000000000000001x 5", {5}, "Number is too long\r\njust before: x 5", nullptr},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::PrintToString(r.input));
+    Held held(r.input);
+    std::vector<int> values;
+    Outcome o = capture([&] {
+      for (std::size_t i = 0; i < r.values.size(); i++) values.push_back(readInteger(&held.in));
+      if (r.error) readInteger(&held.in);
     });
-    EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(a.console, b.console);
-    if (b.status == -1) {
-      for (int i = 0; i < c.second; i++) EXPECT_EQ(values[i], one[i]) << i;
-      EXPECT_EQ(rest(&many.in), rest(&single.in));
+    EXPECT_EQ(values, r.values);
+    if (r.error) {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.console, r.error);
+    } else {
+      EXPECT_EQ(o.status, -1);
+      EXPECT_EQ(rest(&held.in), r.left);
     }
   }
 }
 
 // Random tables of mostly plain numbers, now and then something else: a
 // sign, a long number, hexadecimal letters, a byte above 0x7F, a brace, a
-// token that is no number. Block by block or one by one, the same values,
-// the same position, the same errors.
-TEST(ReadIntegers, RandomTablesAsOneAtATime) {
+// token that is no number. Each token's outcome is known as it is made: the
+// same values, the same position, the same errors.
+TEST(ReadInteger, RandomTablesAgainstTheirTokens) {
+  struct Token {
+    const char* text;
+    int value;
+    const char* error;  // nullptr: a number
+    std::size_t errorAt;  // where the report's context begins, in the token
+  };
+  const Token oddTokens[] = {
+      {"-7", -7, nullptr, 0},
+      {"12345", 12345, nullptr, 0},
+      {"99999", -31073, nullptr, 0},
+      {"1a", 1, nullptr, 0},
+      {"0F", 0, nullptr, 0},
+      {"-", 0, "Expecting an integer", 1},
+      {"\xB5", 0, "Expecting an integer", 0},
+      {"}", 0, "Expecting an integer", 0},
+      {"x", 0, "Expecting an integer", 0},
+      {"a1", 0, "Expecting an integer", 2},  // a number's letters, but not its start
+      {";", 0, "Expecting an integer", 0},
+      {"000000000000000000000001", 0, "Number is too long", 21},
+      {"\t", 0, nullptr, 0},  // white space: no token
+      {"\r\n", 0, nullptr, 0},
+  };
   std::mt19937 random(20261225);
-  const char* oddTokens[] = {"-7", "-", "12345", "99999", "1a", "0F", "\xB5", "}", "x", ";",
-                             "000000000000000000000001", "\t", "\r\n"};
   for (int round = 0; round < 3000; round++) {
     std::string text;
-    int tokens = 1 + (int)(random() % 300);
-    for (int t = 0; t < tokens; t++) {
+    int count = 1 + (int)(random() % 300);
+    std::vector<int> expected;
+    std::size_t end = 0;  // after the last number read
+    const char* error = nullptr;
+    std::size_t errorAt = 0;
+    for (int t = 0; t < count + 5; t++) {
       text += (random() % 8 == 0) ? "\n " : " ";
-      if (random() % 40 == 0)
-        text += oddTokens[random() % (sizeof oddTokens / sizeof *oddTokens)];
-      else
-        text += std::to_string(random() % (random() % 2 ? 10000 : 1000));
+      std::size_t start = text.size();
+      Token token{nullptr, 0, nullptr, 0};
+      std::string own;
+      if (random() % 40 == 0) {
+        token = oddTokens[random() % (sizeof oddTokens / sizeof *oddTokens)];
+        own = token.text;
+      } else {
+        token.value = (int)(random() % (random() % 2 ? 10000 : 1000));
+        own = std::to_string(token.value);
+      }
+      text += own;
+      if (own == "\t" || own == "\r\n") continue;
+      if ((int)expected.size() == count || error) continue;
+      if (token.error) {
+        error = token.error;
+        errorAt = start + token.errorAt;
+      } else {
+        expected.push_back(token.value);
+        end = text.size();
+      }
     }
-    if (random() % 2) text += " }";
-    int count = 1 + (int)(random() % tokens);
-    SCOPED_TRACE(text);
-    Held many(text), single(text);
-    std::vector<std::int16_t> values(count), one(count);
-    Outcome a = capture([&] { readIntegers(&many.in, values.data(), count); });
-    Outcome b = capture([&] {
-      for (int i = 0; i < count; i++) one[i] = readInteger(&single.in);
+    if (!error && (int)expected.size() < count) {
+      error = "Expecting an integer";  // at the end of the input
+      errorAt = text.size();
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    Held held(text);
+    std::vector<int> values;
+    Outcome o = capture([&] {
+      for (int i = 0; i < count; i++) values.push_back(readInteger(&held.in));
     });
-    ASSERT_EQ(a.status, b.status);
-    ASSERT_EQ(a.console, b.console);
-    if (b.status == -1) {
-      ASSERT_EQ(values, one);
-      ASSERT_EQ(rest(&many.in), rest(&single.in));
+    ASSERT_EQ(values, expected);
+    if (error) {
+      ASSERT_EQ(o.status, 1);
+      ASSERT_EQ(o.console, crlf(std::string(error) + "\njust before: " + text.substr(errorAt, 100)));
+    } else {
+      ASSERT_EQ(o.status, -1);
+      ASSERT_EQ(rest(&held.in), text.substr(end));
     }
   }
 }
@@ -197,7 +240,7 @@ TEST(ReadString, QuotedUnquotedAndCut) {
 }
 
 // Tokens built from pieces whose meaning is known, so that quotes, 0x00,
-// 0x1A and the word's end fall at every offset of a scanned block.
+// 0x1A and the word's end fall at every offset of a token.
 TEST(ReadString, RandomTokensFromKnownPieces) {
   std::mt19937 random(1225);
   const std::string plainBytes = "abcXYZ019 ;\t\r\n\\e~\x7f\xff";

@@ -55,12 +55,10 @@ TEST(RoundTrip, EveryByteValue) {
   EXPECT_EQ(p.output, prf.bytes);
 }
 
-// Strings are turned into text sixteen or eight bytes at a time where they
-// can be: each byte value at each place of those blocks, among letters that
-// need no form.
-TEST(RoundTrip, EveryByteValueAtEveryPlaceOfABlock) {
-  // 24 bytes: a block of sixteen and a word of eight; 40: two blocks and a
-  // word. Fifteen fonts at most, so that the result stays version 2.
+// Each byte value in a string among letters that need no form, at each of
+// the last places of a string of 24 or 40 bytes: its text form, and back.
+TEST(RoundTrip, EveryByteValueAtManyPlacesOfAString) {
+  // Fifteen fonts at most, so that the result stays version 2.
   for (int length : {24, 40}) {
     for (int b = 0; b <= 255; b++) {
       SCOPED_TRACE(std::to_string(length) + " bytes, value " + std::to_string(b));

@@ -1,6 +1,5 @@
-// Input held in memory, read at once from its file: the byte operations of
-// the readers over it (one byte of push-back, -1 at the end) cost a compare
-// and a load, and the hot loops can keep the position in a local.
+// Input held in memory, read whole from its file, and the byte operations
+// of the readers over it: one byte of push-back, -1 at the end.
 #pragma once
 
 #include <cstddef>

@@ -8,15 +8,11 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
-#include "pendrel/prf/scan.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
-#include "runtime/bytes.h"
 #include "runtime/exit.h"
 
 namespace {
-void* (*allocate)(std::size_t) = std::malloc;
-
 constexpr int kLineDots = 50;  // one printed line, 1/6 inch
 
 // The printed page: 80 columns of the default font fit across it, 63 lines
@@ -40,12 +36,11 @@ struct PrintLine {
 // One load: the input, where the text goes, and how to report damage.
 struct Load {
   Source* in;
-  bool cut;  // the file goes on past the largest valid one
+  bool tooLong;  // the file goes on past the largest valid one
   const char* name;
   bool printer;  // level 3
   bool consoleMidLine;  // level 1 is echoing the commentary
   PrintLine line;
-  bool tableWritten[256];  // by a font; the others are cleared at the end
 };
 
 constexpr char kNotAvailable[] = "native fonts not available.\n";
@@ -53,7 +48,7 @@ constexpr char kNotAvailable[] = "native fonts not available.\n";
 // The file is cut short: nothing it would have told can be trusted.
 bool endedEarly(Load& ld) {
   if (ld.consoleMidLine) consolePutc('\n');
-  if (ld.cut)
+  if (ld.tooLong)
     consolePrintf("The .prf file '%s' is longer than any valid one, %s", ld.name, kNotAvailable);
   else
     consolePrintf("The .prf file '%s' ends too early, %s", ld.name, kNotAvailable);
@@ -101,7 +96,7 @@ void newline(Load& ld) {
 // One byte of the listing's text on the printer. A CR or LF in the text
 // starts its own line; a line that would pass the last column is broken at
 // its last blank in reach (which is dropped), else after the last column.
-void printTextSlow(PrintLine& line, int c) {
+void printText(PrintLine& line, int c) {
   if (c == '\r' || c == '\n') {
     flushLine(line);
     prPuts(c == '\n' ? "\n" : "\r");
@@ -123,42 +118,14 @@ void printTextSlow(PrintLine& line, int c) {
   std::memmove(line.held, line.held + cut + skip, line.columns);
 }
 
-// The common case, a byte that joins a line with room for it, in line.
-inline void printText(PrintLine& line, int c) {
-  if (c != '\r' && c != '\n' && line.columns < kLastColumn) {
-    line.held[line.columns++] = (char)c;
-    return;
-  }
-  printTextSlow(line, c);
-}
-
-// Bytes of text as printText takes them one by one: the run that joins the
-// line at once, the byte after it the slow way.
 void printTextRun(PrintLine& line, const unsigned char* p, std::size_t n) {
-  while (n > 0) {
-    std::size_t room = line.columns < kLastColumn ? (std::size_t)(kLastColumn - line.columns) : 0;
-    std::size_t k = findAny(p, n < room ? n : room, '\r', '\n');
-    std::memcpy(line.held + line.columns, p, k);
-    line.columns += (int)k;
-    p += k;
-    n -= k;
-    if (n > 0) {
-      printTextSlow(line, *p++);
-      n--;
-    }
-  }
+  for (std::size_t i = 0; i < n; i++) printText(line, p[i]);
 }
 
 // Formatted text of the listing on the printer.
 void show(Load& ld, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void show(Load& ld, const char* format, ...) {
   char text[80];
-  if (!std::strchr(format, '%')) {
-    // Without a conversion the text is its own output, as far as it fits.
-    std::size_t n = std::strlen(format);
-    printTextRun(ld.line, (const unsigned char*)format, n < sizeof text ? n : sizeof text - 1);
-    return;
-  }
   va_list ap;
   va_start(ap, format);
   std::vsnprintf(text, sizeof text, format, ap);
@@ -214,7 +181,7 @@ bool readText(Load& ld) {
 bool readCounted(Load& ld, std::uint8_t** slot, const char* what) {
   int length = prfReadByte(ld.in);
   if (length < 0) return endedEarly(ld);
-  std::uint8_t* s = (std::uint8_t*)allocate(length + 1);
+  std::uint8_t* s = (std::uint8_t*)std::malloc((std::size_t)length + 1);
   if (!s) {
     if (ld.printer) flushLine(ld.line);
     consolePrintf("%s: No more room in memory\n", what);
@@ -294,9 +261,7 @@ bool readFont(Load& ld, int i, int version) {
     int entries = prfTableEntries(version);
     const unsigned char* bytes;
     if (!take(ld, 2 * (std::size_t)entries, &bytes)) return false;
-    prfWordsFromBytes(table, bytes, entries);
-    for (int e = entries; e < kNativeTableEntries; e++) table[e] = 0;
-    ld.tableWritten[-pitch] = true;
+    prfWordsFromBytes(table, bytes, entries);  // the block starts empty: the rest stay 0
   }
   return true;
 }
@@ -321,8 +286,8 @@ bool readColorAttr(Load& ld, int j) {
   return skipCounted(ld);
 }
 
-// Everything after the open; false when the file was rejected (the message
-// has been shown).
+// The whole load; false when the file was rejected (the message has been
+// shown).
 bool loadFile(Load& ld) {
   if (ld.printer) {
     prInit();
@@ -368,22 +333,18 @@ bool loadFile(Load& ld) {
   }
   if (widthTables != 0) {
     std::size_t bytes = (std::size_t)widthTables * sizeof *nativeWidthTables.tables;
-    void* block = allocate(bytes);
+    void* block = std::malloc(bytes);
     if (!block) {
       consolePrintf("Native Width Tables: No more room in memory\n");
       programExit(1);
     }
+    std::memset(block, 0, bytes);  // a table that no font fills stays empty
     nativeWidthTables.tables = (std::int16_t(*)[kNativeTableEntries])block;
     nativeWidthTables.widthTableCount = (std::int16_t)widthTables;
   }
   nativeFontTable.fontCount = (std::int16_t)fonts;
   for (int i = 0; i < fonts; i++)
     if (!readFont(ld, i, version)) return false;
-  // A rejected file's tables are freed unread; here the tables no font
-  // filled are cleared, instead of the whole block before.
-  for (int k = 0; k < widthTables; k++)
-    if (!ld.tableWritten[k])
-      std::memset(nativeWidthTables.tables[k], 0, sizeof *nativeWidthTables.tables);
   if (ld.printer) newline(ld);
 
   if (!prfHasColorAttrs(version)) return true;
@@ -415,32 +376,23 @@ void listNewline(bool onPrinter) {
   }
 }
 
-void setListingAllocator(void* (*alloc)(std::size_t)) { allocate = alloc ? alloc : std::malloc; }
-
-void loadNativeFonts(const char* prfName, int level) {
-  Input file;
-  if (!openFile(&file, prfName)) {
+void loadNativeFonts(const Source* prf, const char* prfName, int level) {
+  if (!prf) {
     consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", prfName);
     nativeFontTable.fontCount = 0;
     return;
   }
-  // No valid file is longer, so no more is read: a device or an endless
-  // input ends here too.
-  static Bytes bytes;
-  bool cut = !readInput(&file, prfName, &bytes, kPrfMaxBytes);
-  Source in = sourceOver(bytes.data, bytes.size);
+  Source in = sourceOver(prf->data, prf->size < kPrfMaxBytes ? prf->size : kPrfMaxBytes);
   clearNativeTables();
   Load ld;
   ld.in = &in;
-  ld.cut = cut;
+  ld.tooLong = prf->size > kPrfMaxBytes;
   ld.name = prfName;
   ld.printer = level == 3;
   ld.consoleMidLine = false;
   ld.line.columns = 0;
   ld.line.lineEnds = 0;
-  std::memset(ld.tableWritten, 0, sizeof ld.tableWritten);
-  bool loaded = loadFile(ld);
-  if (!loaded) {
+  if (!loadFile(ld)) {
     // Nothing of a rejected file stays selectable; the page is left as is.
     if (ld.printer) flushLine(ld.line);
     clearNativeTables();

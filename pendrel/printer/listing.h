@@ -5,14 +5,13 @@
 // and is reported on the console; the run goes on.
 #pragma once
 
-#include <cstddef>
+#include "pendrel/prf/source.h"
 
-void loadNativeFonts(const char* prfName, int level);
+// prf holds the file's bytes, from its start; nullptr when it could not be
+// opened. prfName names it on the page and in the messages. Of a file
+// longer than the largest valid one (kPrfMaxBytes), that much is read.
+void loadNativeFonts(const Source* prf, const char* prfName, int level);
 
 // A line end of the listing: CR and a move of one line (50 dots) on the
 // printer, else a console line end.
 void listNewline(bool onPrinter);
-
-// Tests: the allocator of the loader's strings and width tables (freed with
-// free); nullptr puts malloc back.
-void setListingAllocator(void* (*allocate)(std::size_t));

@@ -15,14 +15,15 @@ struct Family {
 
 inline Family familyFor(int printerType) {
   Family f;
-  bool canonA = (printerType & 0x60) == 0x20;
-  bool canonB = (printerType & 0x60) != 0;
-  f.init = canonA ? std::string("\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I")
-                  : std::string("\x1b&l.16C\x1b&k.4H");
-  f.reset = canonA ? std::string("\x9b" "0m\x1b(B\x1b=") : std::string("\x1b" "E");
-  f.defaultFont = canonB ? std::string("\x1b(B\x9b" "0 K\x9b" "50 C\x9b" "0m\x9b" "3y")
-                         : std::string("\x1b(8U\x1b(s0p10h12v0s0b3T");
-  if (canonB)
+  bool canonSetUpAndReset = (printerType & 0x60) == 0x20;
+  bool canonFontAndMoves = (printerType & 0x60) != 0;
+  f.init = canonSetUpAndReset ? std::string("\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I")
+                              : std::string("\x1b&l.16C\x1b&k.4H");
+  f.reset = canonSetUpAndReset ? std::string("\x9b" "0m\x1b(B\x1b=") : std::string("\x1b" "E");
+  f.defaultFont = canonFontAndMoves
+                      ? std::string("\x1b(B\x9b" "0 K\x9b" "50 C\x9b" "0m\x9b" "3y")
+                      : std::string("\x1b(8U\x1b(s0p10h12v0s0b3T");
+  if (canonFontAndMoves)
     f.newline = "\r\x9b" "50e";
   else if (printerType == 0x110)
     f.newline = "\r\x1b&l.16C\x1b&a+50R";

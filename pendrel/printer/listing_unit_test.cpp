@@ -1,33 +1,56 @@
 #include "pendrel/printer/listing.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "pendrel/prf/layout.h"
 #include "pendrel/printer/listing_test_support.h"
 #include "pendrel/printer/printer_test_sink.h"
 #include "tests/support/exit_trap.h"
-#include "tests/support/files.h"
+
+// The loader's allocations reach these wrappers (the test links with
+// --wrap for both, as the compiler may turn a malloc that is cleared at once
+// into a calloc), so that a test can run out of memory after a number of
+// them, or get every new malloc block filled with 0xAA.
+extern "C" void* __real_malloc(std::size_t n);
+extern "C" void* __real_calloc(std::size_t count, std::size_t n);
+namespace {
+int mallocsLeft = -1;  // -1: no limit
+bool poisonMallocs = false;
+
+bool mayAllocate() {
+  if (mallocsLeft == 0) return false;
+  if (mallocsLeft > 0) mallocsLeft--;
+  return true;
+}
+}  // namespace
+extern "C" void* __wrap_malloc(std::size_t n) {
+  void* block = mayAllocate() ? __real_malloc(n) : nullptr;
+  if (block && poisonMallocs) std::memset(block, 0xAA, n);
+  return block;
+}
+extern "C" void* __wrap_calloc(std::size_t count, std::size_t n) {
+  return mayAllocate() ? __real_calloc(count, n) : nullptr;
+}
 
 namespace {
-// Runs in a fresh directory so the listing can name its file briefly.
+// The file the listing reads, named t.prf, held in memory.
 class Listing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(getcwd(old_, sizeof old_), old_);
-    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
-  }
   void TearDown() override {
-    setListingAllocator(nullptr);
-    ASSERT_EQ(chdir(old_), 0);
+    mallocsLeft = -1;
+    poisonMallocs = false;
   }
-  void write(const std::string& bytes) { writeFile("t.prf", bytes); }
-  TempDir dir_;
-  char old_[4096];
+  void setFile(const std::string& bytes) { file_ = bytes; }
+  void load(int level) {
+    Source in = sourceOver(file_.data(), file_.size());
+    loadNativeFonts(&in, "t.prf", level);
+  }
+  std::string file_;
 };
 
 const std::string kNulLf("\x1b\0\n(s3T", 7);
@@ -45,10 +68,10 @@ std::string fontLine(const Family& f, const std::string& label, const std::strin
 }
 
 TEST_F(Listing, HpVersion2PageByteForByte) {
-  write(prfFile(2, "Demo", {courier(), timesItalic()}, {{"Red", 9, "\x1b&v1S\n", "c"}}));
+  setFile(prfFile(2, "Demo", {courier(), timesItalic()}, {{"Red", 9, "\x1b&v1S\n", "c"}}));
   SinkPrinter printer(0x115);
   ConsoleCapture console;
-  loadNativeFonts("t.prf", 3);
+  load(3);
   Family f = familyFor(0x115);
   std::string sel0 = "\x1b(s3T";
   std::string expected =
@@ -80,20 +103,16 @@ TEST_F(Listing, HpVersion2PageByteForByte) {
 // A table that no font fills is cleared: nothing the allocation held before
 // shows through.
 TEST_F(Listing, TablesNoFontFillsAreCleared) {
-  setListingAllocator([](std::size_t n) {
-    void* block = std::malloc(n);
-    if (block) std::memset(block, 0xAA, n);
-    return block;
-  });
+  poisonMallocs = true;
   Prf p;
   p.text("T").byte(0x1A).byte(4).byte(0).byte(2).byte(3);
   for (int t : {2, 0}) {
     p.text("F").byte(50).byte(0).word(0).word(-t).byte(0).counted("").counted("");
     for (int e = 0; e < 256; e++) p.word(1000 * (t + 1) + e);
   }
-  write(p.byte(0).bytes);
+  setFile(p.byte(0).bytes);
   ConsoleCapture console;
-  loadNativeFonts("t.prf", 1);
+  load(1);
   ASSERT_EQ(nativeWidthTables.widthTableCount, 3);
   for (int e = 0; e < 256; e++) {
     ASSERT_EQ(nativeWidthTables.tables[0][e], 1000 + e);
@@ -117,10 +136,10 @@ TEST_F(Listing, LevelOneShowsOnlyTheCommentaryButLoadsEverything) {
   for (const Row& r : rows) {
     TestFont t = timesItalic();
     if (r.version >= 3) t.widths = widthRun(256, -3);
-    write(prfFile(r.version, "Demo", {courier(), t}, {{"Red", 9, "R", ""}}, r.colorSection));
+    setFile(prfFile(r.version, "Demo", {courier(), t}, {{"Red", 9, "R", ""}}, r.colorSection));
     SinkPrinter printer;
     ConsoleCapture console;
-    loadNativeFonts("t.prf", 1);
+    load(1);
     EXPECT_EQ(console.text(), r.console) << r.version;
     EXPECT_EQ(printer.take(), "") << r.version;
     EXPECT_EQ(nativeFontTable.fontCount, 2);
@@ -146,10 +165,10 @@ TEST_F(Listing, EndOfPageDependsOnTheColourSection) {
       {4, true, font0 + f.newline + f.newline + f.newline + end},
   };
   for (const Row& r : rows) {
-    write(prfFile(r.version, "", {courier()}, {}, r.colorSection) + (r.version == 1 ? "junk" : ""));
+    setFile(prfFile(r.version, "", {courier()}, {}, r.colorSection) + (r.version == 1 ? "junk" : ""));
     SinkPrinter printer(0x132);
     ConsoleCapture console;
-    loadNativeFonts("t.prf", 3);
+    load(3);
     std::string bytes = printer.take();
     std::string head = f.init + f.defaultFont + ".prf file: t.prf  ()" + f.newline;
     EXPECT_EQ(bytes.substr(0, head.size()), head) << r.version;
@@ -172,10 +191,10 @@ TEST_F(Listing, LabelsPastNineAndTheDescriptions) {
   }
   std::vector<TestColorAttr> colors;
   for (int j = 0; j < 15; j++) colors.push_back({"C" + std::to_string(j), j, std::string(1, (char)('a' + j)), ""});
-  write(prfFile(2, "x", fonts, colors));
+  setFile(prfFile(2, "x", fonts, colors));
   SinkPrinter printer(0x110);
   ConsoleCapture console;
-  loadNativeFonts("t.prf", 3);
+  load(3);
   std::string bytes = printer.take();
   const char* pieces[] = {
       "\\fn\\f0 is: F0, 12 points, 10.0 cpi\r",
@@ -238,13 +257,13 @@ TEST_F(Listing, CommentaryIsBrokenToFitTheLine) {
   };
   Family f = familyFor(0x115);
   for (const Row& r : rows) {
-    write(prfFile(2, r.commentary, {}));
+    setFile(prfFile(2, r.commentary, {}));
     SinkPrinter printer;
     ConsoleCapture console;
-    loadNativeFonts("t.prf", 1);
+    load(1);
     EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
     printer.take();
-    loadNativeFonts("t.prf", 3);
+    load(3);
     std::string head = f.init + f.defaultFont;
     for (const std::string& line : r.lines) head += line + f.newline;
     head += f.newline + "The native font numbers";
@@ -273,10 +292,10 @@ TEST_F(Listing, SamplesKeepClearOfLongLines) {
     for (const Row& r : rows) {
       TestFont font = courier();
       font.name = std::string(r.nameLength, 'N');
-      write(prfFile(2, "", {font}));
+      setFile(prfFile(2, "", {font}));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      loadNativeFonts("t.prf", 3);
+      load(3);
       std::string line;
       for (char c : r.line) line += c == '\n' ? f.newline : std::string(1, c);
       std::string expected = line + "\r" + col56("0") + ": \x1b(s3TQuillotype\x1b(s3T" +
@@ -347,10 +366,10 @@ TEST_F(Listing, PagesOfSixtyLines) {
       std::vector<TestColorAttr> entries;
       for (int j = 0; j < r.entries; j++)
         entries.push_back({"C" + std::to_string(j), j, std::string(1, entryLabel(j)), ""});
-      write(prfFile(2, "p", numberedFonts(r.fonts), entries));
+      setFile(prfFile(2, "p", numberedFonts(r.fonts), entries));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      loadNativeFonts("t.prf", 3);
+      load(3);
       EXPECT_EQ(printer.take(), pagedListing(f, r)) << type << ": " << r.fonts << " fonts";
     }
   }
@@ -358,10 +377,10 @@ TEST_F(Listing, PagesOfSixtyLines) {
   // A sample on a line of its own can start the next page.
   std::vector<TestFont> fonts = numberedFonts(56);
   fonts[55].name = std::string(22, 'L');
-  write(prfFile(2, "p", fonts, {}));
+  setFile(prfFile(2, "p", fonts, {}));
   SinkPrinter printer;
   ConsoleCapture console;
-  loadNativeFonts("t.prf", 3);
+  load(3);
   Family f = familyFor(0x115);
   std::string tail = fontLabel(55) + fonts[55].name + ", 12 points, 10.0 cpi" + f.newline +
                      "\x0c\r" + col56("55") + ": sQuillotypes" + f.defaultFont +
@@ -372,12 +391,12 @@ TEST_F(Listing, PagesOfSixtyLines) {
 }
 
 TEST_F(Listing, MissingFileLeavesNoFonts) {
-  write(prfFile(2, "Demo", {courier()}));
+  setFile(prfFile(2, "Demo", {courier()}));
   SinkPrinter printer;
   ConsoleCapture console;
-  loadNativeFonts("t.prf", 1);
+  load(1);
   ASSERT_EQ(nativeFontTable.fontCount, 1);
-  loadNativeFonts("gone.prf", 3);
+  loadNativeFonts(nullptr, "gone.prf", 3);
   EXPECT_EQ(console.text(),
             "Demo\r\n\r\nCan't find the .prf file 'gone.prf'.  Not using multiple native fonts.\r\n");
   EXPECT_EQ(nativeFontTable.fontCount, 0);
@@ -416,10 +435,10 @@ TEST_F(Listing, RejectedFilesLeaveNoFontsAndNoPageEnd) {
                      "fonts not available.\r\n"},
   };
   for (const Row& r : rows) {
-    write(r.file);
+    setFile(r.file);
     SinkPrinter printer;
     ConsoleCapture console;
-    loadNativeFonts("t.prf", 3);
+    load(3);
     EXPECT_EQ(console.text(), r.message);
     EXPECT_EQ(nativeFontTable.fontCount, 0);
     EXPECT_EQ(nativeColorAttrTable.colorAttrCount, 0);
@@ -435,11 +454,11 @@ TEST_F(Listing, EveryEarlyEndIsRejected) {
   std::string good = prfFile(4, "Demo", {courier(), t}, {{"Red", 9, std::string("R\0\n", 3), "cc"}});
   std::size_t afterFonts = prfFile(4, "Demo", {courier(), t}, {}, false).size();
   for (std::size_t n = 0; n < good.size(); n++) {
-    write(good.substr(0, n));
+    setFile(good.substr(0, n));
     for (int level : {1, 3}) {
       SinkPrinter printer;
       ConsoleCapture console;
-      loadNativeFonts("t.prf", level);
+      load(level);
       if (n == afterFonts) {  // the colour section may be missing
         EXPECT_EQ(nativeFontTable.fontCount, 2);
         continue;
@@ -454,31 +473,45 @@ TEST_F(Listing, EveryEarlyEndIsRejected) {
   }
 }
 
+// No valid file is longer than kPrfMaxBytes: what lies past that is never
+// read, and a file that would need it is too long.
+TEST_F(Listing, FileLongerThanAnyValidOne) {
+  SinkPrinter printer;
+  {
+    setFile(prfFile(2, "Demo", {courier()}) + std::string(kPrfMaxBytes, 'x'));
+    ConsoleCapture console;
+    load(1);
+    EXPECT_EQ(console.text(), "Demo\r\n\r\n");
+    EXPECT_EQ(nativeFontTable.fontCount, 1);
+  }
+  setFile(std::string(kPrfMaxBytes + 1, 'c'));
+  ConsoleCapture console;
+  load(1);
+  EXPECT_EQ(console.text(), std::string(kPrfMaxBytes, 'c') +
+                                "\r\nThe .prf file 't.prf' is longer than any valid one, native "
+                                "fonts not available.\r\n");
+  EXPECT_EQ(nativeFontTable.fontCount, 0);
+}
+
 TEST_F(Listing, EachPassLoadsFreshCopies) {
-  write(prfFile(2, "A", {courier()}));
+  setFile(prfFile(2, "A", {courier()}));
   SinkPrinter printer;
   ConsoleCapture console;
-  loadNativeFonts("t.prf", 1);
+  load(1);
   std::uint8_t* first = nativeFontTable.entries[0].selectString;
   ASSERT_NE(first, nullptr);
   TestFont other = courier();
   other.select = "\x1b(s9T";
-  write(prfFile(2, "A", {other, courier()}));
-  loadNativeFonts("t.prf", 3);
+  setFile(prfFile(2, "A", {other, courier()}));
+  load(3);
   ASSERT_EQ(nativeFontTable.fontCount, 2);
   printer.take();
   prSelectFont(0);
   EXPECT_EQ(printer.take(), "\x1b(s9T");
 }
 
-int allocationsLeft;
-void* failingAllocator(std::size_t n) {
-  if (allocationsLeft-- <= 0) return nullptr;
-  return std::malloc(n);
-}
-
 TEST_F(Listing, NoMemoryEndsTheRun) {
-  write(prfFile(2, "", {courier(), timesItalic()}, {{"Red", 9, "R", ""}}));
+  setFile(prfFile(2, "", {courier(), timesItalic()}, {{"Red", 9, "R", ""}}));
   struct Row {
     int allowed;
     const char* message;
@@ -491,15 +524,14 @@ TEST_F(Listing, NoMemoryEndsTheRun) {
   for (const Row& r : rows) {
     SinkPrinter printer;
     ConsoleCapture console;
-    allocationsLeft = r.allowed;
-    setListingAllocator(failingAllocator);
+    mallocsLeft = r.allowed;
     try {
-      loadNativeFonts("t.prf", 1);
+      load(1);
       FAIL() << "no exit";
     } catch (const ProgramExited& e) {
       EXPECT_EQ(e.status, 1);
     }
-    setListingAllocator(nullptr);
+    mallocsLeft = -1;
     EXPECT_EQ(console.text(), r.message);
   }
 }
