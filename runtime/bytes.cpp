@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "runtime/exit.h"
+#include "runtime/signals.h"
 
 namespace {
 constexpr int kMaxMappings = 4;
@@ -44,7 +44,7 @@ void onBusError(int sig, siginfo_t* info, void*) {
       return;
     }
   }
-  exitRunCleanups();
+  signalsRunCleanups();
   signal(sig, SIG_DFL);
   raise(sig);
 }

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/exit.h"
-#include "runtime/term.h"
+#include "runtime/signals.h"
+#include "runtime/wait.h"
 
 namespace {
 constexpr int kMaxLinks = 40;  // as the system follows them
@@ -84,7 +84,7 @@ int openInPlace(const char* path, bool fifo) {
     int fd = open(path, flags | O_NONBLOCK);
     if (fd >= 0) return fd;  // left non-blocking: the writes wait breakably
     if (errno != ENXIO) return -1;
-    termPause(kFifoRetryMs);
+    waitPause(kFifoRetryMs);
   }
 }
 
@@ -94,7 +94,7 @@ bool writeInPlace(const FileTarget* t, const unsigned char* bytes, std::size_t n
   if (fd < 0) return false;
   // Over the old bytes first, then cut: a disk that fills up can only meet
   // the part past the old end.
-  bool ok = termWriteAll(fd, bytes, n, !regular) &&
+  bool ok = waitWriteAll(fd, bytes, n, !regular) &&
             (!regular || (ftruncate(fd, (off_t)n) == 0 && fsync(fd) == 0));
   return closeKeepingError(fd, ok);
 }
@@ -187,9 +187,9 @@ bool nameTemp(const FileTarget* t, int fd) {
 // Closes and removes the temporary file; false, keeping errno.
 bool abandonTemp(int fd) {
   int saved = errno;
-  termHoldSignals();
+  signalsHold();
   dropPendingTemp();
-  termReleaseSignals();
+  signalsRelease();
   close(fd);
   errno = saved;
   return false;
@@ -203,7 +203,7 @@ bool copyAll(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!termWriteAll(to, buf, (std::size_t)n, false)) return false;
+    if (!waitWriteAll(to, buf, (std::size_t)n, false)) return false;
     at += n;
   }
 }
@@ -211,7 +211,7 @@ bool copyAll(int from, int to) {
 bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   int fd = targetOpen(t);
   if (fd < 0) return false;
-  if (!termWriteAll(fd, bytes, n, false)) return abandonTemp(fd);
+  if (!waitWriteAll(fd, bytes, n, false)) return abandonTemp(fd);
   return targetCommit(t, fd);
 }
 }  // namespace
@@ -220,14 +220,14 @@ bool replace(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
 // back, so their cleanup never meets a name that is half written, another
 // program's, or already renamed.
 int targetOpen(const FileTarget* t) {
-  exitAddCleanup(removePendingTemp);
+  signalsAddCleanup(removePendingTemp);
   // Unnamed until complete where the file system allows it, so that not
   // even a kill that no program can catch leaves a temporary file behind.
   int fd = openTemp(t, false);
   if (fd < 0) {
-    termHoldSignals();
+    signalsHold();
     fd = openTemp(t, true);
-    termReleaseSignals();
+    signalsRelease();
     if (fd < 0) return -1;
   }
   if (!takeOver(t, fd)) {
@@ -239,11 +239,11 @@ int targetOpen(const FileTarget* t) {
 
 bool targetCommit(const FileTarget* t, int fd) {
   if (fsync(fd) != 0) return abandonTemp(fd);
-  termHoldSignals();
+  signalsHold();
   if (pendingTemp[0] == '\0' && !nameTemp(t, fd)) {
     // The system keeps this one unnamed: its bytes go to a named one.
     int named = openTemp(t, true);
-    termReleaseSignals();
+    signalsRelease();
     bool ok = named >= 0 && takeOver(t, named) && copyAll(fd, named) && fsync(named) == 0;
     int saved = errno;
     close(fd);
@@ -251,14 +251,14 @@ bool targetCommit(const FileTarget* t, int fd) {
     if (named < 0) return false;
     fd = named;
     if (!ok) return abandonTemp(fd);
-    termHoldSignals();
+    signalsHold();
   }
   bool ok = rename(pendingTemp, t->path) == 0;
   if (ok)
     pendingTemp[0] = '\0';
   else
     dropPendingTemp();
-  termReleaseSignals();
+  signalsRelease();
   return closeKeepingError(fd, ok);
 }
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "runtime/exit.h"
-#include "runtime/term.h"
+#include "runtime/wait.h"
 
 namespace {
 constexpr int kMaxStreams = 16;
@@ -51,7 +51,7 @@ bool writeAll(Stream* s, const unsigned char* p, std::size_t n) {
       if (std::putc(p[i], s->fp) == EOF) return false;
     return !std::ferror(s->fp);
   }
-  return termWriteAll(s->fd, p, n, s->mayWait);
+  return waitWriteAll(s->fd, p, n, s->mayWait);
 }
 
 bool flushWrites(Stream* s) {
@@ -139,10 +139,10 @@ ssize_t readSome(Stream* s, unsigned char* p, std::size_t n) {
       got = -1;
     }
   } else {
-    got = (ssize_t)termRead(s->fd, p, n, s->mayWait);
+    got = (ssize_t)waitRead(s->fd, p, n, s->mayWait);
     if (got < 0) s->readError = errno;
   }
-  termCheckBreak();
+  waitCheckBreak();
   return got;
 }
 }  // namespace

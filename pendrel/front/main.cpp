@@ -43,6 +43,7 @@ char prfName[kNameCapacity];
 
 int main(int argc, char** argv) {
   termStart();
+  readTimeLimits();
   char model[kModelCapacity];
   readProfile(model);
   printerType = printerTypeFromName(model);

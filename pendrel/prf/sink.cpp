@@ -8,7 +8,7 @@
 #include "pendrel/console/console.h"
 #include "pendrel/prf/scan.h"
 #include "runtime/exit.h"
-#include "runtime/term.h"
+#include "runtime/wait.h"
 
 namespace {
 // Small enough that a result going to a file costs a few pages of memory,
@@ -81,7 +81,7 @@ bool sinkFlush(Sink* s) {
   // After a failed write the result is lost anyway; what follows is only
   // counted, so that the conversion and its messages go on as before.
   if (s->fd >= 0 && b.size > 0) {
-    if (s->error == 0 && !termWriteAll(s->fd, b.data, b.size, false)) failed(s);
+    if (s->error == 0 && !waitWriteAll(s->fd, b.data, b.size, false)) failed(s);
     s->drained += b.size;
     b.size = 0;
   }
