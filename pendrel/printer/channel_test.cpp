@@ -179,7 +179,12 @@ std::string drain(int fd, std::size_t atMost = std::string::npos) {
   return got;
 }
 
+// The write calls of this process so far, or -1 where they cannot be
+// counted (a sanitizer's runtime makes write calls of its own).
 long writeCalls() {
+#ifdef __SANITIZE_ADDRESS__
+  return -1;
+#endif
   std::ifstream io("/proc/self/io");
   for (std::string word; io >> word;)
     if (word == "syscw:") {
