@@ -107,7 +107,8 @@ class WatchedConsole {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
       int n = 0;
-      for (std::size_t at = seen_.find(text); at != std::string::npos; at = seen_.find(text, at + 1))
+      for (std::size_t at = seen_.find(text); at != std::string::npos;
+           at = seen_.find(text, at + 1))
         n++;
       return n >= times;
     });

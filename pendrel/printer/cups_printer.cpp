@@ -106,7 +106,8 @@ bool load() {
   lib.tried = true;
   void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    std::snprintf(job.problem, sizeof job.problem, "the CUPS library could not be loaded (%s)", dlerror());
+    std::snprintf(job.problem, sizeof job.problem, "the CUPS library could not be loaded (%s)",
+                  dlerror());
     return false;
   }
 #define QT_CUPS_LOAD(name)                                                                 \
@@ -255,7 +256,8 @@ CupsStatus openJob(const char* name) {
   if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) return failure("the job was refused: ");
   job.id = id;
   job.documentOpen = true;
-  if (lib.cupsStartDestDocument(job.http, job.dest, job.info, job.id, title, CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+  if (lib.cupsStartDestDocument(job.http, job.dest, job.info, job.id, title, CUPS_FORMAT_RAW, 0,
+                                nullptr, 1) !=
       HTTP_STATUS_CONTINUE) {
     waitCheckBreak();
     // The job exists now: waiting for the server would make a second one.
