@@ -1,5 +1,5 @@
 // PRF through the font listing, as the list mode runs it: level 1 to the
-// console, then level 3 to a printer that is a memory sink. The first byte
+// console, then level 3 to the printer's job, which stays in memory. The first byte
 // chooses the printer type (either command family, custom types too); the
 // rest is the file. AddressSanitizer watches the tables; the harness checks
 // that the printer gets an amount in proportion to the file and that a run
@@ -15,21 +15,11 @@
 namespace {
 long printed = 0;
 Source prf;
-
-DeviceStatus countBytes(DeviceKind, int, const unsigned char*, std::size_t n, std::size_t* taken) {
-  printed += (long)n;
-  *taken = n;
-  return DeviceStatus::Accepted;
-}
-DeviceStatus finished(DeviceKind, int) { return DeviceStatus::Accepted; }
-const char* noText(DeviceKind, int) { return ""; }
-void noPause(int) {}
-const PrinterDevice sink = {countBytes, finished, noText, noText, noText, noPause};
+Bytes job;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::setUp();
-  prSetDevice(&sink);
   portWord = 0x80;
   return 0;
 }
@@ -38,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   printerType = (std::uint16_t)(0x100 | data[0]);
   prf = sourceOver(data + 1, size - 1);
-  printed = 0;
   const int freeFd = fuzz::lowestFreeFd();
   int status = fuzz::runCatching([] {
     loadNativeFonts(&prf, "a.prf", 1);
     prSelectFont(0);
     loadNativeFonts(&prf, "a.prf", 3);
-    prFinish();
   });
+  prTakeJob(&job);  // what the printer would get
+  printed = (long)job.size;
   FUZZ_CHECK(status == -1);  // a damaged file is reported, never fatal
   FUZZ_CHECK(fuzz::lowestFreeFd() == freeFd);
   // Per record at most a label, the sample line and two selections of at

@@ -1,47 +1,35 @@
 #include "runtime/exit.h"
 
-#include <signal.h>
-
 #include <cstdlib>
 
-namespace {
-constexpr int kMaxActions = 8;
+#include "runtime/signals.h"
 
-struct Actions {
-  void (*fn[kMaxActions])();
-  volatile sig_atomic_t count;
+namespace {
+constexpr int kMaxSteps = 8;
+
+struct Exit {
+  void (*steps[kMaxSteps])();
+  int count;
+  ExitHook hook;
 };
 
-Actions steps;
-Actions cleanups;
-ExitHook exitHook = nullptr;
-
-void add(Actions* a, void (*fn)()) {
-  for (int i = 0; i < a->count; i++)
-    if (a->fn[i] == fn) return;
-  if (a->count >= kMaxActions) std::abort();  // a fixed set of owners
-  a->fn[a->count] = fn;
-  a->count = a->count + 1;  // published after the slot, for a signal handler
-}
-
-void run(const Actions* a) {
-  for (int i = a->count - 1; i >= 0; i--) a->fn[i]();
-}
+Exit ending;
 }  // namespace
 
-void exitAddStep(void (*fn)()) { add(&steps, fn); }
+void exitAddStep(void (*fn)()) {
+  for (int i = 0; i < ending.count; i++)
+    if (ending.steps[i] == fn) return;
+  if (ending.count >= kMaxSteps) std::abort();  // a fixed set of owners
+  ending.steps[ending.count++] = fn;
+}
 
-void exitAddCleanup(void (*fn)()) { add(&cleanups, fn); }
-
-void exitRunCleanups() { run(&cleanups); }
-
-void setExitHook(ExitHook hook) { exitHook = hook; }
+void setExitHook(ExitHook hook) { ending.hook = hook; }
 
 void programExit(int status) {
-  run(&steps);
-  run(&cleanups);
-  if (exitHook) {
-    exitHook(status);
+  for (int i = ending.count - 1; i >= 0; i--) ending.steps[i]();
+  signalsRunCleanups();
+  if (ending.hook) {
+    ending.hook(status);
     std::abort();  // a hook that returns has broken its contract
   }
   std::exit(status);

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "runtime/term.h"
+#include "runtime/wait.h"
 
 bool inputOpen(Input* in, const char* name, bool forUpdate) {
   // Reading alone opens without waiting: a FIFO without a writer yet is
@@ -38,7 +38,7 @@ ReadAll inputReadAll(Input* in, Bytes* out, std::size_t limit, int* error) {
     if (out->size == out->capacity && !bytesReserve(out, room < kChunk ? room : kChunk))
       return ReadAll::noMemory;
     std::size_t want = out->capacity - out->size;
-    long n = termRead(in->fd, out->data + out->size, want < room ? want : room, mayWait);
+    long n = waitRead(in->fd, out->data + out->size, want < room ? want : room, mayWait);
     if (n < 0) {
       *error = errno;
       return ReadAll::failed;

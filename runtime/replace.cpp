@@ -12,8 +12,8 @@
 #include <ctime>
 
 #include "runtime/bytes.h"
-#include "runtime/exit.h"
-#include "runtime/term.h"
+#include "runtime/signals.h"
+#include "runtime/wait.h"
 
 namespace {
 constexpr int kMaxLinks = 40;  // as the system follows them
@@ -171,7 +171,7 @@ bool writeRegularInPlace(FileTarget* t, const unsigned char* bytes, std::size_t 
     errno = why;
     return closeKeepingError(fd, false);
   }
-  termHoldSignals();
+  signalsHold();
   // On the disk before the old end is cut: until then the undo needs only
   // the bytes kept.
   bool ok = writeAt(fd, bytes, n, 0) && fsync(fd) == 0 &&
@@ -183,7 +183,7 @@ bool writeRegularInPlace(FileTarget* t, const unsigned char* bytes, std::size_t 
       t->undoError = errno ? errno : EIO;
     errno = why;
   }
-  termReleaseSignals();
+  signalsRelease();
   bytesFree(&old);
   return closeKeepingError(fd, ok);
 }
@@ -197,7 +197,7 @@ int openDevice(const char* path, bool fifo) {
     int fd = open(path, flags | O_NONBLOCK);
     if (fd >= 0) return fd;  // left non-blocking: the writes wait breakably
     if (errno != ENXIO) return -1;
-    termPause(kFifoRetryMs);
+    waitPause(kFifoRetryMs);
   }
 }
 
@@ -205,7 +205,7 @@ int openDevice(const char* path, bool fifo) {
 bool writeDevice(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   int fd = openDevice(t->path, S_ISFIFO(t->old.st_mode));
   if (fd < 0) return false;
-  return closeKeepingError(fd, termWriteAll(fd, bytes, n, true));
+  return closeKeepingError(fd, waitWriteAll(fd, bytes, n, true));
 }
 
 // A name for the temporary file beside path, with six characters that
@@ -260,21 +260,21 @@ bool takeOver(const FileTarget* t, int fd) {
 }
 
 bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
-  exitAddCleanup(removePendingTemp);
-  termHoldSignals();
+  signalsAddCleanup(removePendingTemp);
+  signalsHold();
   int fd = createTemp(t);
-  termReleaseSignals();
+  signalsRelease();
   if (fd < 0) return false;
-  bool ok = takeOver(t, fd) && termWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
+  bool ok = takeOver(t, fd) && waitWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
   int why = errno;
-  termHoldSignals();
+  signalsHold();
   if (ok && rename(pendingTemp, t->path) != 0) {
     ok = false;
     why = errno;
   }
   if (!ok) unlink(pendingTemp);
   pendingTemp[0] = '\0';
-  termReleaseSignals();
+  signalsRelease();
   errno = why;
   return closeKeepingError(fd, ok);
 }

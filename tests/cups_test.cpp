@@ -172,7 +172,7 @@ class Spooler {
 
   void stop() {
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
+    kill(pid_, SIGKILL);  // its state is scratch, like the rest of the directory
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
@@ -237,15 +237,16 @@ class CupsQueues : public ::testing::Test {
     if (printer_ >= 0) close(printer_);
   }
 
-  RunResult list(const TempDir& dir, const std::string& port,
-                 const std::vector<std::pair<std::string, std::string>>& env,
-                 const std::string& stem = "demo") {
+  RunOptions listOptions(const TempDir& dir, const std::string& port,
+                         const std::vector<std::pair<std::string, std::string>>& env,
+                         const std::string& stem = "demo") {
     writeFile(dir.file("quiltype.pro"), profile(port));
     writeFile(dir.file(stem + ".prf"), samplePrf());
     RunOptions opt(dir.path(), "");
     opt.noInput = true;
-    // The client's own settings (lpoptions, client.conf) stay out of it.
-    opt.env = {{"HOME", dir.path()}};
+    // The client's own settings (lpoptions, client.conf) stay out of it;
+    // the not-ready dialogue retries at once.
+    opt.env = {{"HOME", dir.path()}, {"PENDREL_PAUSE", "0.02"}, {"PENDREL_RETRY", "0.01"}};
     if (spooler_) {
       opt.env.push_back({"CUPS_SERVER", spooler_->server()});
       opt.env.push_back({"CUPS_SERVERROOT", spooler_->confDir()});
@@ -254,7 +255,13 @@ class CupsQueues : public ::testing::Test {
     opt.unsetEnv = {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1",
                     "PENDREL_COM2", "PENDREL_PRN", "LPDEST", "PRINTER"};
     opt.timeoutSeconds = 60;
-    return runProgram(pendrelPath(), {stem, "list"}, opt);
+    return opt;
+  }
+
+  RunResult list(const TempDir& dir, const std::string& port,
+                 const std::vector<std::pair<std::string, std::string>>& env,
+                 const std::string& stem = "demo") {
+    return runProgram(pendrelPath(), {stem, "list"}, listOptions(dir, port, env, stem));
   }
 
   // The printer bytes, from a run on the capture file.
@@ -263,6 +270,14 @@ class CupsQueues : public ::testing::Test {
     RunResult r = list(dir, "file", {}, stem);
     EXPECT_EQ(r.status, 0);
     return readFile(dir.file("quilprn.cap"));
+  }
+
+  // The jobs the server has had, finished or not, one line each: a job
+  // that was never made never reaches the printer.
+  std::string jobs() {
+    RunResult r = spooler_->admin("lpstat", {"-W", "all", "-o"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    return r.out;
   }
 
   static std::string listConsole(const std::string& out) {
@@ -336,7 +351,8 @@ TEST_F(CupsQueues, StandardDeviceKeepsItsDeviceWhenNamedOrWithoutADefaultDestina
     EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing));
     EXPECT_EQ(readFile(dir.file("lpt1.out")), expected);
   }
-  EXPECT_EQ(takeJob(printer_, 500), "(no job)");
+  EXPECT_EQ(jobs(), "");
+  EXPECT_EQ(takeJob(printer_, 0), "(no job)");
 }
 
 TEST_F(CupsQueues, MissingQueueOrRefusedJobEndsTheRunWithCupsReason) {
@@ -355,23 +371,22 @@ TEST_F(CupsQueues, MissingQueueOrRefusedJobEndsTheRunWithCupsReason) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + "\n" + row.message));
   }
-  EXPECT_EQ(takeJob(printer_, 500), "(no job)");
+  EXPECT_EQ(jobs(), "");
+  EXPECT_EQ(takeJob(printer_, 0), "(no job)");
 }
 
 TEST_F(CupsQueues, ServerThatComesUpLaterGetsTheNotReadyDialogueThenTheJob) {
   std::string expected = captured();
   spooler_->stop();
-  std::string got;
-  bool restarted = false;
-  std::thread later([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    restarted = spooler_->start();
-    if (restarted) got = takeJob(printer_, 30000);
-  });
   TempDir dir;
-  RunResult r = list(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}});
-  later.join();
-  ASSERT_TRUE(restarted) << spooler_->log("error_log");
+  StartedProgram run(pendrelPath(), {"demo", "list"},
+                     listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}}));
+  ASSERT_TRUE(run.waitFor("Type CTRL-C")) << run.finish().out;
+  ASSERT_TRUE(spooler_->start()) << spooler_->log("error_log");
+  std::string got;
+  std::thread printer([&] { got = takeJob(printer_, 30000); });
+  RunResult r = run.finish();
+  printer.join();
   EXPECT_EQ(r.status, 0);
   std::string console = listConsole(r.out);
   std::string head = crlf(kConsoleListing +

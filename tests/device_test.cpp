@@ -2,7 +2,8 @@
 // printer, FIFOs as parallel printers, network printers on 127.0.0.1 that
 // behave well and badly, and the standard printer device. Each must receive
 // exactly the bytes the capture file gets, in blocks, or the run must say
-// that it did not.
+// that it did not. The time limits are short, and the printers act on what
+// the console shows.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -43,20 +44,44 @@ std::string profile(const std::string& model, const std::string& port) {
   return "1: " + model + " " + port + ", 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
 }
 
-RunResult listOn(const TempDir& dir, const std::string& model, const std::string& port,
-                 const std::vector<std::pair<std::string, std::string>>& env,
-                 const std::string& prf = samplePrf()) {
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// Short limits: a printer is not ready after 0.2 s without progress, and
+// the dialogue retries at once.
+const Env kFastLimits = {{"PENDREL_ACCEPT", "0.2"}, {"PENDREL_PAUSE", "0.02"},
+                         {"PENDREL_RETRY", "0.01"}, {"PENDREL_CONFIRM", "5"}};
+
+// pendrel demo list in dir, with the profile's model and port.
+RunOptions listOptions(const TempDir& dir, const std::string& model, const std::string& port,
+                       const Env& env, const std::string& prf) {
   writeFile(dir.file("quiltype.pro"), profile(model, port));
   writeFile(dir.file("demo.prf"), prf);
   RunOptions opt;
   opt.cwd = dir.path();
   opt.noInput = true;
-  opt.env = env;
+  opt.env = kFastLimits;
+  for (auto& kv : env) opt.env.push_back(kv);
   opt.unsetEnv = {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1",
                   "PENDREL_COM2", "PENDREL_PRN"};
   opt.timeoutSeconds = 30;
-  return runProgram(pendrelPath(), {"demo", "list"}, opt);
+  return opt;
 }
+
+RunResult listOn(const TempDir& dir, const std::string& model, const std::string& port,
+                 const Env& env, const std::string& prf = samplePrf()) {
+  return runProgram(pendrelPath(), {"demo", "list"}, listOptions(dir, model, port, env, prf));
+}
+
+// The same, started: the test acts while it runs.
+struct Listing : StartedProgram {
+  Listing(const TempDir& dir, const std::string& model, const std::string& port, const Env& env,
+          const std::string& prf = samplePrf())
+      : StartedProgram(pendrelPath(), {"demo", "list"}, listOptions(dir, model, port, env, prf)) {}
+};
+
+// The last line of the not-ready messages, before the wait.
+const char kTypeCtrlC[] =
+    "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\r\n";
 
 // The printer bytes for the model, from a run on the capture file.
 std::string captured(const std::string& model, const std::string& prf = samplePrf()) {
@@ -82,13 +107,15 @@ std::string notReady(const std::string& where, const std::string& device,
 
 const std::string kConsoleListing = std::string(kPrinting) + "Device test\n\n";
 
-// Reads fd until the writer is gone and `done` is set, for at most 30 s.
+// Reads fd until its writer closes it (a FIFO at the end of the job), or
+// until `done` is set and nothing more comes (a terminal, which stays
+// open); for at most 30 s.
 std::string drain(int fd, const std::atomic<bool>& done) {
   std::string got;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < end) {
     struct pollfd p = {fd, POLLIN, 0};
-    int r = poll(&p, 1, 100);
+    int r = poll(&p, 1, 50);
     if (r > 0) {
       char buf[4096];
       ssize_t n = read(fd, buf, sizeof buf);
@@ -96,10 +123,7 @@ std::string drain(int fd, const std::atomic<bool>& done) {
         got.append(buf, n);
         continue;
       }
-      if (n == 0 || errno != EAGAIN) {
-        if (done) break;
-        usleep(50 * 1000);  // no writer yet
-      }
+      if (n == 0 || (errno != EAGAIN && errno != EINTR)) break;
     } else if (done) {
       break;
     }
@@ -115,73 +139,14 @@ std::string manyFontsPrf(std::size_t selectLength = 8) {
   return prfFile(2, "Device test", fonts, {});
 }
 
-// pendrel NAME list started by hand, so that the test can interrupt it or
-// count its write calls.
-struct Started {
-  pid_t pid;
-  int out;
-};
-
-Started startList(const TempDir& dir, const std::string& model, const std::string& port,
-                  const std::vector<std::pair<std::string, std::string>>& env,
-                  const std::string& prf = samplePrf()) {
-  writeFile(dir.file("quiltype.pro"), profile(model, port));
-  writeFile(dir.file("demo.prf"), prf);
-  int out[2];
-  if (pipe(out) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    // Runs side by side must not hold each other's connections open.
-    close_range(3, ~0U, 0);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    for (const char* v : {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1",
-                          "PENDREL_COM2", "PENDREL_PRN"})
-      unsetenv(v);
-    for (auto& kv : env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-    execl(pendrelPath().c_str(), "pendrel", "demo", "list", (char*)nullptr);
-    _exit(127);
-  }
-  close(out[1]);
-  return {pid, out[0]};
-}
-
 struct Ended {
   RunResult result;
   long writeCalls;  // every write-type call of the process, console included
 };
 
-// Reads the output to its end and reaps the process (killed after 60 s,
-// clear of the program's own 30 s bound on a printer's confirmation); the
-// count of its write calls is read before it is reaped.
-Ended awaitList(const Started& s) {
+Ended awaitList(Listing& run) {
   Ended e{{std::string(), -1}, -1};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    struct pollfd p = {s.out, POLLIN, 0};
-    if (poll(&p, 1, 100) > 0) {
-      char buf[4096];
-      ssize_t n = read(s.out, buf, sizeof buf);
-      if (n <= 0) break;
-      e.result.out.append(buf, n);
-    } else if (std::chrono::steady_clock::now() > end) {
-      kill(s.pid, SIGKILL);
-      break;
-    }
-  }
-  close(s.out);
-  siginfo_t info;
-  waitid(P_PID, s.pid, &info, WEXITED | WNOWAIT);
-  std::ifstream io("/proc/" + std::to_string(s.pid) + "/io");
-  for (std::string word; io >> word;)
-    if (word == "syscw:") io >> e.writeCalls;
-  int status = 0;
-  waitpid(s.pid, &status, 0);
-  e.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  e.result = run.finish(&e.writeCalls);
   return e;
 }
 
@@ -221,7 +186,8 @@ TEST(Devices, SerialPseudoTerminalGetsTheBytesUnchangedInBlocks) {
   std::string got;
   std::thread reader([&] { got = drain(master, done); });
   TempDir dir;
-  Ended e = awaitList(startList(dir, "canon", "com2", {{"PENDREL_COM2", slave}}, manyFontsPrf()));
+  Listing run(dir, "canon", "com2", {{"PENDREL_COM2", slave}}, manyFontsPrf());
+  Ended e = awaitList(run);
   done = true;
   reader.join();
 
@@ -244,15 +210,16 @@ TEST(Devices, ParallelFifoThatGetsItsReaderLate) {
   TempDir dir;
   std::string fifo = dir.file("lp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Listing run(dir, "laserjetii", "lpt3", {{"PENDREL_LPT3", fifo}});
+  ASSERT_TRUE(run.waitFor(kTypeCtrlC));  // the printer is switched on now
   std::atomic<bool> done{false};
   std::string got;
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     got = drain(fd, done);
     close(fd);
   });
-  RunResult r = listOn(dir, "laserjetii", "lpt3", {{"PENDREL_LPT3", fifo}});
+  RunResult r = run.finish();
   done = true;
   reader.join();
   EXPECT_EQ(r.status, 0);
@@ -271,20 +238,19 @@ TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
   ASSERT_GE(fd, 0);
   ASSERT_GT(fcntl(fd, F_SETPIPE_SZ, 4096), 0);
   ASSERT_GT(expected.size(), 4096u * 2);  // the pipe fills up
+  Listing run(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", fifo}}, manyFontsPrf());
+  ASSERT_TRUE(run.waitFor(kTypeCtrlC));  // the printer takes bytes again
   std::atomic<bool> done{false};
   std::string got;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    got = drain(fd, done);
-  });
-  Ended e = awaitList(startList(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", fifo}}, manyFontsPrf()));
+  std::thread reader([&] { got = drain(fd, done); });
+  Ended e = awaitList(run);
   done = true;
   reader.join();
   close(fd);
   EXPECT_EQ(e.result.status, 0);
   EXPECT_EQ(listConsole(e.result.out),
             crlf(kConsoleListing +
-                 notReady("parallel port LPT1", fifo, "no byte was taken for a second")));
+                 notReady("parallel port LPT1", fifo, "no byte was taken for 0.2 seconds")));
   EXPECT_EQ(got, expected);
   EXPECT_LT(e.writeCalls * 100, (long)expected.size());
 }
@@ -293,7 +259,8 @@ TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
 // How a network printer takes one job: it accepts (within 20 s), reads up
 // to `limit` bytes (-1: to the end of the job), stalling for stallMs once
 // it has stallAt, then closes. silentMs: it reads nothing and closes after
-// that long.
+// that long. The stall and the silence are the printer's own behaviour,
+// measured against the program's limits.
 struct Peer {
   long limit = -1;
   long stallAt = -1;
@@ -348,21 +315,21 @@ TEST(Devices, NetworkPrinters) {
       {"reads everything of a long job", true, {}, 1, -1, 0, ""},
       // The dialogue shows only where the socket buffers cannot hold the
       // rest of the job (stall is the tail's marker for either).
-      {"stalls for 5 s mid-job", true, {-1, 4096, 5000, 0}, 1, -1, 0, "stall"},
+      {"stalls for 0.6 s mid-job", true, {-1, 4096, 600, 0}, 1, -1, 0, "stall"},
       // The reason depends on when the reset is seen (a reset, or no
       // connection any more): the console is checked up to it.
       {"closes after 100 bytes", true, {100, -1, 0, 0}, 0, 100, 1, lost + all + " bytes ("},
       {"closes after 100 bytes of a long job", true, {100, -1, 0, 0}, 1, 100, 1, lost},
-      {"reads nothing and closes after 2 s", true, {-1, -1, 0, 2000}, 0, 0, 1,
+      {"reads nothing and closes after 0.3 s", true, {-1, -1, 0, 300}, 0, 0, 1,
        lost + all + " bytes ("},
       {"never accepts", false, {}, 0, 0, 1,
-       "\nPrinting on %s failed: the printer did not confirm the end of the job within 30 "
+       "\nPrinting on %s failed: the printer did not confirm the end of the job within 0.5 "
        "seconds (it had received " + all + " bytes).\n"},
   };
   std::vector<std::thread> runs;
   std::vector<std::string> reports(sizeof rows / sizeof rows[0]);
   // The rows run side by side: the one that never accepts waits out the
-  // whole bound.
+  // whole bound, which is short for it alone.
   for (std::size_t i = 0; i < reports.size(); i++) {
     runs.emplace_back([&, i] {
       const Row& row = rows[i];
@@ -379,7 +346,10 @@ TEST(Devices, NetworkPrinters) {
       std::thread server;
       if (row.accepts) server = std::thread([&] { got = serve(listener, row.peer); });
       TempDir dir;
-      Ended e = awaitList(startList(dir, "laserjet", "lpt2", {{"PENDREL_LPT2", target}}, prfs[row.job]));
+      Env env = {{"PENDREL_LPT2", target}};
+      if (!row.accepts) env.push_back({"PENDREL_CONFIRM", "0.5"});
+      Listing run(dir, "laserjet", "lpt2", env, prfs[row.job]);
+      Ended e = awaitList(run);
       if (server.joinable()) server.join();
       close(listener);
       std::string tail = row.tail;
@@ -389,7 +359,7 @@ TEST(Devices, NetworkPrinters) {
       if (tail == "stall")
         tail = console == crlf(kConsoleListing)
                    ? ""
-                   : notReady("parallel port LPT2", target, "no byte was taken for a second");
+                   : notReady("parallel port LPT2", target, "no byte was taken for 0.2 seconds");
       const std::string& job = jobs[row.job];
       std::string report;
       if (e.result.status != row.status) report += "status " + std::to_string(e.result.status) + "; ";
@@ -412,15 +382,16 @@ TEST(Devices, NetworkPrinterThatStartsLate) {
   int port = portOf(probe);
   close(probe);  // nothing listens there until the server starts
   std::string target = "socket://127.0.0.1:" + std::to_string(port);
+  TempDir dir;
+  Listing run(dir, "canon2", "com1", {{"PENDREL_COM1", target}});
+  ASSERT_TRUE(run.waitFor(kTypeCtrlC));  // the printer is switched on now
   std::string got;
   std::thread server([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int listener = listenOn(port, 1);
     got = listener < 0 ? "(port taken)" : serve(listener, Peer());
     if (listener >= 0) close(listener);
   });
-  TempDir dir;
-  RunResult r = listOn(dir, "canon2", "com1", {{"PENDREL_COM1", target}});
+  RunResult r = run.finish();
   server.join();
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out),
@@ -493,6 +464,33 @@ TEST(Devices, SettingsThatCanNeverWorkAreReportedAtOnce) {
   }
 }
 
+// Before anything else, in every mode: nothing is read or written.
+TEST(Devices, TimeLimitsThatAreNoNumberOfSecondsAreRefusedAtOnce) {
+  struct Row {
+    const char* variable;
+    const char* value;
+    const char* mode;
+  };
+  const Row rows[] = {
+      {"PENDREL_CONFIRM", "30s", "list"},
+      {"PENDREL_ACCEPT", "0", "list"},
+      {"PENDREL_CUPS_CONNECT", "-1", "t"},
+      {"PENDREL_PAUSE", "", "p"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.variable) + "=" + row.value);
+    TempDir dir;
+    RunOptions opt = listOptions(dir, "laserjet", "file", {{row.variable, row.value}}, samplePrf());
+    RunResult r = runProgram(pendrelPath(), {"demo", row.mode}, opt);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(std::string("The printer setting ") + row.variable + "=\"" + row.value +
+                          "\" can never work: the value must be a number of seconds from 0.001 "
+                          "to 86400.\n"));
+    EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
+    EXPECT_FALSE(fileExists(dir.file("demo.prt")));
+  }
+}
+
 TEST(Devices, StandardPrinterDevice) {
   std::string expected = captured("laserjetii");
   {
@@ -523,10 +521,10 @@ TEST(Devices, StandardPrinterDevice) {
 TEST(Devices, CtrlCDuringTheWaitEndsWithStatus130) {
   TempDir dir;
   const std::string device = "/dev/pendrel-no-such-lp";  // a mistyped device
-  Started s = startList(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", device}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-  kill(s.pid, SIGINT);
-  Ended e = awaitList(s);
+  Listing run(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", device}});
+  ASSERT_TRUE(run.waitFor(kTypeCtrlC));
+  kill(run.pid(), SIGINT);
+  Ended e = awaitList(run);
   EXPECT_EQ(e.result.status, 130);
   std::string dialogue = crlf(notReady("parallel port LPT1", device, "No such file or directory"));
   dialogue = dialogue.substr(0, dialogue.find("Resuming"));
@@ -542,10 +540,10 @@ TEST(Devices, SerialSettingsComeBackAfterCtrlC) {
   struct termios tio = pty.settings;
   ASSERT_EQ(tcflow(keep, TCOOFF), 0);  // a printer that never takes a byte
   TempDir dir;
-  Started s = startList(dir, "canon", "com1", {{"PENDREL_COM1", slave}});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-  kill(s.pid, SIGINT);
-  Ended e = awaitList(s);
+  Listing run(dir, "canon", "com1", {{"PENDREL_COM1", slave}});
+  ASSERT_TRUE(run.waitFor(kTypeCtrlC));
+  kill(run.pid(), SIGINT);
+  Ended e = awaitList(run);
   EXPECT_EQ(e.result.status, 130);
   EXPECT_NE(e.result.out.find(crlf("The printer on serial port COM1 is not ready.\nDevice " + slave)),
             std::string::npos);

@@ -78,10 +78,9 @@ void makeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) 
 
 TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  // A short listing is lost when the capture file is closed at the end; a
-  // long one as soon as the stream's buffer goes out, mid-page.
+  // The job is written at its end, short or long.
   std::vector<TestFont> many;
-  for (int i = 0; i < 100; i++)  // well past any stream buffer
+  for (int i = 0; i < 100; i++)  // many blocks
     many.push_back({"F" + std::to_string(i), 50, 0, 0, 30, 0, std::string(250, 'S'), "", {}});
   struct Row {
     const char* what;
@@ -91,7 +90,7 @@ TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
   const Row rows[] = {
       {"short", kDemoPrf, "Demo\n\nCan't write to the capture file 'quilprn.cap'.\n"},
       {"long", prfFile(2, "long", many),
-       "long\n\n\nCan't write to the capture file 'quilprn.cap'.\n"},
+       "long\n\nCan't write to the capture file 'quilprn.cap'.\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -1,6 +1,7 @@
 #include "tests/harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,9 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
-#include <sstream>
 
 #include "tests/support/exec.h"
 
@@ -26,12 +25,13 @@
 std::string pendrelPath() { return PENDREL_PATH; }
 std::string tavletPath() { return TAVLET_PATH; }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& opt) {
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const RunOptions& opt)
+    : deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(opt.timeoutSeconds)) {
   int inPipe[2], outPipe[2];
-  if (pipe(inPipe) != 0 || pipe(outPipe) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
+  if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0) std::abort();
+  pid_ = fork();
+  if (pid_ == 0) {
     if (opt.noInput) {
       int fd = open("/dev/null", O_RDONLY);
       dup2(fd, 0);
@@ -39,10 +39,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
       dup2(inPipe[0], 0);
     }
     dup2(outPipe[1], 1);
-    close(inPipe[0]);
-    close(inPipe[1]);
-    close(outPipe[0]);
-    close(outPipe[1]);
+    // Runs side by side hold none of each other's pipes or connections.
+    close_range(3, ~0U, 0);
     if (chdir(opt.cwd.c_str()) != 0) _exit(127);
     if (opt.fileSizeLimit >= 0) {
       struct rlimit limit = {(rlim_t)opt.fileSizeLimit, (rlim_t)opt.fileSizeLimit};
@@ -58,53 +56,99 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   // Feed the input from a child of our own so a program that stops reading
   // early cannot block us.
   signal(SIGPIPE, SIG_IGN);
-  pid_t feeder = fork();
-  if (feeder == 0) {
-    close(outPipe[0]);
+  feeder_ = fork();
+  if (feeder_ == 0) {
+    dup2(inPipe[1], 3);
+    close_range(4, ~0U, 0);
     size_t done = 0;
     while (done < opt.input.size()) {
-      ssize_t n = write(inPipe[1], opt.input.data() + done, opt.input.size() - done);
+      ssize_t n = write(3, opt.input.data() + done, opt.input.size() - done);
       if (n <= 0) break;
       done += (size_t)n;
     }
     _exit(0);
   }
   close(inPipe[1]);
+  out_ = outPipe[0];
+}
 
-  if (opt.killAfterUs >= 0) {
-    usleep((useconds_t)opt.killAfterUs);
-    kill(pid, SIGTERM);
+StartedProgram::~StartedProgram() {
+  if (!reaped_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
-  RunResult r{std::string(), -1};
-  fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
-  time_t deadline = time(nullptr) + opt.timeoutSeconds;
-  bool killed = false;
-  int wstatus = 0;
-  bool exited = false;
+  kill(feeder_, SIGKILL);
+  waitpid(feeder_, nullptr, 0);
+  close(out_);
+}
+
+bool StartedProgram::readSome(int ms) {
+  if (ended_) return false;
+  auto now = std::chrono::steady_clock::now();
+  if (!killed_ && now >= deadline_) {
+    kill(pid_, SIGKILL);
+    killed_ = true;
+  }
+  if (!killed_) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now).count() + 1;
+    if (left < ms) ms = (int)left;
+  }
+  struct pollfd p = {out_, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return true;
   char buf[65536];
-  for (;;) {
-    ssize_t n = read(outPipe[0], buf, sizeof buf);
-    if (n > 0) {
-      r.out.append(buf, (size_t)n);
-      continue;
-    }
-    if (n == 0) break;  // all writers gone
-    if (!exited && waitpid(pid, &wstatus, WNOHANG) == pid) exited = true;
-    if (!killed && time(nullptr) > deadline) {
-      kill(pid, SIGKILL);
-      killed = true;
-    }
-    usleep(2000);
+  ssize_t n = read(out_, buf, sizeof buf);
+  if (n > 0) {
+    seen_.append(buf, (size_t)n);
+    return true;
   }
-  if (!exited) waitpid(pid, &wstatus, 0);
-  kill(feeder, SIGKILL);
-  waitpid(feeder, nullptr, 0);
-  close(outPipe[0]);
+  if (n < 0 && errno == EINTR) return true;
+  ended_ = true;  // all writers gone
+  return false;
+}
+
+bool StartedProgram::waitFor(const std::string& text, int times) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    int n = 0;
+    for (std::size_t at = seen_.find(text); at != std::string::npos; at = seen_.find(text, at + 1))
+      n++;
+    if (n >= times) return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !readSome((int)left)) return false;
+  }
+}
+
+RunResult StartedProgram::finish(long* writeCalls) {
+  while (readSome(1000)) {
+  }
+  RunResult r{seen_, -1};
+  siginfo_t info;
+  waitid(P_PID, pid_, &info, WEXITED | WNOWAIT);
+  if (writeCalls) {
+    *writeCalls = -1;
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    for (std::string word; io >> word;)
+      if (word == "syscw:") io >> *writeCalls;
+  }
+  int wstatus = 0;
+  waitpid(pid_, &wstatus, 0);
+  reaped_ = true;
   if (WIFEXITED(wstatus))
     r.status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus))
     r.status = 128 + WTERMSIG(wstatus);
   return r;
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& opt) {
+  StartedProgram p(program, args, opt);
+  if (opt.killAfterUs >= 0) {
+    usleep((useconds_t)opt.killAfterUs);
+    kill(p.pid(), SIGTERM);
+  }
+  return p.finish();
 }
 
 std::string pendrelBanner(const std::string& modelAndPort) {

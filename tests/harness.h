@@ -3,6 +3,9 @@
 // status, so the end-to-end tests can compare them byte for byte.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +34,40 @@ struct RunOptions {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& opt);
+
+// A program started as runProgram starts it, for a test that acts while it
+// runs: its output is read as it comes.
+class StartedProgram {
+ public:
+  StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                 const RunOptions& opt);
+  ~StartedProgram();  // a program still running is killed
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Waits until the output has shown text `times` times; false when the
+  // output ends or 20 s pass first.
+  bool waitFor(const std::string& text, int times = 1);
+
+  // Reads the output to its end and reaps the program, which is killed
+  // (status 128 + 9) once opt.timeoutSeconds have passed since its start.
+  // writeCalls, when given, gets the count of the program's write calls.
+  RunResult finish(long* writeCalls = nullptr);
+
+ private:
+  bool readSome(int ms);  // false at the end of the output
+
+  pid_t pid_ = -1;
+  pid_t feeder_ = -1;
+  int out_ = -1;
+  bool killed_ = false;
+  bool ended_ = false;
+  bool reaped_ = false;
+  std::chrono::steady_clock::time_point deadline_;
+  std::string seen_;
+};
 
 // The paths of the built programs, passed in by the build.
 std::string pendrelPath();

@@ -177,7 +177,9 @@ TEST(ManualPages, RenderWithoutWarnings) {
   }
 }
 
-// The package as a user builds it: cpack -G DEB in the build directory.
+// The package as a user builds it: cpack -G DEB in the build directory,
+// staged and written in a scratch directory of its own (-B), so that runs
+// side by side do not meet.
 class DebianPackage : public ::testing::Test {
  protected:
   void SetUp() override {

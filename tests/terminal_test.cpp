@@ -149,14 +149,24 @@ TEST(Terminal, SignalsIgnoredAtStartStayIgnored) {
                                                              : std::vector<std::string>{"d"},
                opt);
     ASSERT_TRUE(run.waitFor(tavlet ? "PRD file name>" : "(y or n)>"));
+    // Each signal is there before the key that follows it.
     run.type("\x03");
     kill(run.job(), SIGHUP);
     kill(run.job(), SIGTERM);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     run.type(tavlet ? "\x04" : "y");  // the end of input; overwrite
     EXPECT_EQ(run.wait(), tavlet ? 1 : 0);
     EXPECT_EQ(readFile(dir.file("d.prf")), kDemoPrf);
   }
+}
+
+// True once done() is, within 5 s.
+template <typename Done>
+bool within(Done done) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done())
+    if (std::chrono::steady_clock::now() > end) return false;
+    else std::this_thread::yield();
+  return true;
 }
 
 // The largest kind of description: its text is far more than a pipe holds.
@@ -179,12 +189,15 @@ TEST(Terminal, BreakDuringASlowWrite) {
   ASSERT_GE(fd, 0);
   // A reader that keeps taking a little: every write ends part-way.
   std::atomic<bool> stop{false};
+  std::atomic<long> taken{0};
   std::thread reader([&] {
     char buf[512];
-    while (!stop && read(fd, buf, sizeof buf) > 0)
+    for (ssize_t n; !stop && (n = read(fd, buf, sizeof buf)) > 0;) {
+      taken += n;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(within([&] { return taken >= 4096; }));  // the write is under way
   run.type("\x03");
   EXPECT_EQ(run.wait(2000), 130);
   stop = true;
@@ -200,12 +213,16 @@ TEST(Terminal, BreakWhileReadingAnEndlessInput) {
   int fd = open(dir.file("endless.prt").c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   std::atomic<bool> stop{false};
+  std::atomic<long> given{0};
   std::thread feeder([&] {
     std::string comment(1000, ' ');
-    while (!stop && write(fd, comment.data(), comment.size()) > 0)
+    for (ssize_t n; !stop && (n = write(fd, comment.data(), comment.size())) > 0;) {
+      given += n;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // More than the pipe holds: the program is reading.
+  EXPECT_TRUE(within([&] { return given >= 2 * 65536; }));
   run.type("\x03");
   EXPECT_EQ(run.wait(2000), 130);
   stop = true;
@@ -219,7 +236,7 @@ TEST(Terminal, BreakWhileWaitingForAWriter) {
   ASSERT_EQ(mkfifo(dir.file("lonely.prt").c_str(), 0644), 0);
   PtyRun run(pendrelPath(), {"lonely"}, {dir.path()});
   ASSERT_TRUE(run.waitFor("Converting the text file: lonely.prt"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(run.waitWaiting());
   run.type("\x03");
   EXPECT_EQ(run.wait(2000), 130);
 }

@@ -56,6 +56,7 @@ const Source* readListedFile(const char* name) {
 
 int main(int argc, char** argv) {
   termStart();
+  readTimeLimits();
   char model[kModelCapacity];
   readProfile(model);
   printerType = printerTypeFromName(model);

@@ -1,9 +1,9 @@
 #include "pendrel/printer/channel.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,73 +11,27 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/printer/cups_printer.h"
+#include "pendrel/printer/device.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
-#include "runtime/term.h"
+#include "runtime/wait.h"
 
 namespace {
-// Where the bytes of the run go: a device of the device layer, or a CUPS
-// job. Decided on the first write and kept for the run.
+// Where the job goes: a device of the device layer, or a CUPS job. Decided
+// on the first delivery and kept for the run.
 enum class Route { Undecided, Device, Cups };
-Route route = Route::Undecided;
-const char* jobName = "pendrel listing";
 
-// A cups: setting sends the job to CUPS; so does the standard printer
-// device while PENDREL_PRN is unset and the spooler has a default
-// destination.
-bool viaCups(DeviceKind kind, int unit) {
-  if (route == Route::Undecided) {
-    const char* setting = deviceTarget(kind, unit);
-    if (kind == DeviceKind::Standard && !std::getenv("PENDREL_PRN") && cupsDefaultReachable()) {
-      route = Route::Cups;
-    } else if (cupsIsSetting(setting)) {
-      cupsUseSetting(setting);
-      route = Route::Cups;
-    } else {
-      route = Route::Device;
-    }
-  }
-  return route == Route::Cups;
-}
+struct Channel {
+  Bytes job;
+  Route route;
+  const char* jobName;
+  int capture;           // the capture file's descriptor, or -1
+  bool captureMayWait;   // it is a FIFO or a device
+};
 
-DeviceStatus connectionWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                             std::size_t* taken) {
-  if (!viaCups(kind, unit)) return deviceWrite(kind, unit, bytes, n, taken);
-  *taken = 0;
-  switch (cupsWrite(jobName, bytes, n)) {
-    case CupsStatus::Done: *taken = n; return DeviceStatus::Accepted;
-    case CupsStatus::Unreachable: return DeviceStatus::NotReady;
-    default: return cupsSupported() ? DeviceStatus::Lost : DeviceStatus::BadSetting;
-  }
-}
-
-DeviceStatus connectionFinish(DeviceKind kind, int unit) {
-  if (route != Route::Cups) return deviceFinish(kind, unit);
-  if (cupsFinish() != CupsStatus::Done) return DeviceStatus::Lost;
-  if (cupsJobId() > 0)
-    consolePrintf("CUPS queue %s took the listing as job %d.\n", cupsQueue(), cupsJobId());
-  return DeviceStatus::Accepted;
-}
-
-// A setting that cannot work is shown as it was written.
-const char* connectionTarget(DeviceKind kind, int unit) {
-  if (route == Route::Cups && cupsSupported()) return cupsDestination();
-  return deviceTarget(kind, unit);
-}
-
-const char* connectionProblem(DeviceKind kind, int unit) {
-  return route == Route::Cups ? cupsProblem() : deviceProblem(kind, unit);
-}
-
-const PrinterDevice realDevice = {connectionWrite, connectionFinish,  connectionTarget,
-                                  deviceVariable,  connectionProblem, termPause};
-const PrinterDevice* device = &realDevice;
+Channel channel = {Bytes(), Route::Undecided, "pendrel listing", -1, false};
 
 constexpr const char* kCaptureName = "quilprn.cap";
-int capture = -1;  // open while portWord is 1; its bytes gather in block
-
-unsigned char block[kPrBlockBytes];
-std::size_t blockLength = 0;
 
 // Room for a full file name: the listing's first line carries one.
 constexpr int kFormatBytes = 136 + kNameCapacity;
@@ -91,48 +45,69 @@ DeviceKind kind() {
   return onParallel() ? DeviceKind::Parallel : DeviceKind::Serial;
 }
 
-// Writes the gathered bytes into the capture file; false when they did
-// not all go.
-bool writeCapture() {
-  const unsigned char* p = block;
-  std::size_t n = blockLength;
-  blockLength = 0;
-  while (n > 0) {
-    ssize_t done = write(capture, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    p += done;
-    n -= (std::size_t)done;
+// A cups: setting sends the job to CUPS; so does the standard printer
+// device while PENDREL_PRN is unset and the spooler has a default
+// destination.
+bool viaCups() {
+  if (channel.route == Route::Undecided) {
+    const char* setting = deviceTarget(kind(), unit());
+    if (kind() == DeviceKind::Standard && !std::getenv("PENDREL_PRN") && cupsDefaultReachable()) {
+      channel.route = Route::Cups;
+    } else if (cupsIsSetting(setting)) {
+      cupsUseSetting(setting);
+      channel.route = Route::Cups;
+    } else {
+      channel.route = Route::Device;
+    }
   }
-  return true;
+  return channel.route == Route::Cups;
 }
 
-// At any end of the program the capture file keeps what was printed.
-void closeCapture() {
-  if (capture < 0) return;
-  writeCapture();
-  close(capture);
-  capture = -1;
+DeviceStatus connectionWrite(const unsigned char* bytes, std::size_t n, std::size_t* taken) {
+  if (!viaCups()) return deviceWrite(kind(), unit(), bytes, n, taken);
+  *taken = 0;
+  switch (cupsWrite(channel.jobName, bytes, n)) {
+    case CupsStatus::Done: *taken = n; return DeviceStatus::Accepted;
+    case CupsStatus::Unreachable: return DeviceStatus::NotReady;
+    default: return cupsSupported() ? DeviceStatus::Lost : DeviceStatus::BadSetting;
+  }
+}
+
+DeviceStatus connectionFinish() {
+  if (channel.route != Route::Cups) return deviceFinish(kind(), unit());
+  if (cupsFinish() != CupsStatus::Done) return DeviceStatus::Lost;
+  if (cupsJobId() > 0)
+    consolePrintf("CUPS queue %s took the listing as job %d.\n", cupsQueue(), cupsJobId());
+  return DeviceStatus::Accepted;
+}
+
+// A setting that cannot work is shown as it was written.
+const char* connectionTarget() {
+  if (channel.route == Route::Cups && cupsSupported()) return cupsDestination();
+  return deviceTarget(kind(), unit());
+}
+
+const char* connectionProblem() {
+  return channel.route == Route::Cups ? cupsProblem() : deviceProblem(kind(), unit());
 }
 
 // The ends that no waiting mends.
 void checkFatal(DeviceStatus status) {
   if (status == DeviceStatus::BadSetting) {
     consolePrintf("\nThe printer setting %s=\"%s\" can never work: %s.\n",
-                  device->variable(kind(), unit()), device->target(kind(), unit()),
-                  device->problem(kind(), unit()));
+                  deviceVariable(kind(), unit()), connectionTarget(), connectionProblem());
     programExit(1);
   }
   if (status == DeviceStatus::Lost) {
-    consolePrintf("\nPrinting on %s failed: %s.\n", device->target(kind(), unit()),
-                  device->problem(kind(), unit()));
+    consolePrintf("\nPrinting on %s failed: %s.\n", connectionTarget(), connectionProblem());
     programExit(1);
   }
-  if (status == DeviceStatus::NotReady && kind() == DeviceKind::Standard && route != Route::Cups) {
+  if (status == DeviceStatus::NotReady && kind() == DeviceKind::Standard &&
+      channel.route != Route::Cups) {
     // The standard printer device reports no status; a failure there
     // would lose the rest of the listing silently.
-    consolePrintf("\nCan't print on the printer device %s: %s.\n", device->target(kind(), unit()),
-                  device->problem(kind(), unit()));
+    consolePrintf("\nCan't print on the printer device %s: %s.\n", connectionTarget(),
+                  connectionProblem());
     programExit(1);
   }
 }
@@ -145,88 +120,92 @@ std::size_t waitReady(const unsigned char* bytes, std::size_t n) {
                   onParallel() ? "parallel port LPT" : "serial port COM", unit() + 1);
   else
     consolePrintf("\nThe standard printer is not ready.\n");
-  consolePrintf("Device %s: %s.\n", device->target(kind(), unit()),
-                device->problem(kind(), unit()));
+  consolePrintf("Device %s: %s.\n", connectionTarget(), connectionProblem());
   consolePrintf("Printing will continue automatically when it is ready.\n");
   consolePrintf("Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n");
-  device->pause(kPrPauseMs);
+  waitPause(timeLimits.pauseMs);
   for (;;) {
     std::size_t taken = 0;
-    DeviceStatus status = device->write(kind(), unit(), bytes, n, &taken);
+    DeviceStatus status = connectionWrite(bytes, n, &taken);
     checkFatal(status);
     if (taken > 0 || status == DeviceStatus::Accepted) {
       consolePrintf("Resuming printing.\n");
       return taken;
     }
-    device->pause(kPrRetryMs);
+    waitPause(timeLimits.retryMs);
   }
 }
 
-void sendBlock() {
+void sendBlock(const unsigned char* block, std::size_t length) {
   std::size_t done = 0;
-  while (done < blockLength) {
+  while (done < length) {
     std::size_t taken = 0;
-    DeviceStatus status = device->write(kind(), unit(), block + done, blockLength - done, &taken);
+    DeviceStatus status = connectionWrite(block + done, length - done, &taken);
     done += taken;
     if (status == DeviceStatus::Accepted) continue;
     checkFatal(status);
-    if (taken == 0) done += waitReady(block + done, blockLength - done);
+    if (taken == 0) done += waitReady(block + done, length - done);
   }
-  blockLength = 0;
+}
+
+void deliverToCapture() {
+  if (channel.capture < 0) return;
+  // The capture file's bytes reach the disk only now: a loss there is a
+  // listing that was not made.
+  bool written = waitWriteAll(channel.capture, channel.job.data, channel.job.size,
+                              channel.captureMayWait);
+  if (close(channel.capture) != 0) written = false;
+  channel.capture = -1;
+  if (!written) {
+    consolePrintf("Can't write to the capture file '%s'.\n", kCaptureName);
+    programExit(1);
+  }
+}
+
+void deliverToDevice() {
+  const Bytes& job = channel.job;
+  for (std::size_t at = 0; at < job.size; at += kPrBlockBytes) {
+    std::size_t left = job.size - at;
+    sendBlock(job.data + at, left < kPrBlockBytes ? left : kPrBlockBytes);
+  }
+  checkFatal(connectionFinish());
+}
+
+void noCapture() {
+  consolePrintf("\nThe capture file is not open: nothing can be printed.\n");
+  programExit(1);
 }
 }  // namespace
 
-void prSetDevice(const PrinterDevice* d) {
-  device = d ? d : &realDevice;
-  blockLength = 0;
-}
-
-void prSetJobName(const char* name) { jobName = name; }
+void prSetJobName(const char* name) { channel.jobName = name; }
 
 void prOpenCapture() {
-  capture = open(kCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
-  if (capture < 0) {
+  int fd = open(kCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
     consolePrintf("Can't create the capture file '%s'.\n", kCaptureName);
     programExit(1);
   }
-  exitAddStep(closeCapture);
+  if (channel.capture >= 0) close(channel.capture);
+  channel.capture = fd;
+  channel.captureMayWait = !S_ISREG(st.st_mode);
 }
-
-namespace {
-void checkCaptureOpen() {
-  if (onCapture() && capture < 0) {
-    consolePrintf("\nThe capture file is not open: nothing can be printed.\n");
-    programExit(1);
-  }
-}
-
-// A full block goes into the capture file or to the device.
-void passBlock() {
-  if (!onCapture()) return sendBlock();
-  if (!writeCapture()) {
-    consolePrintf("\nCan't write to the capture file '%s'.\n", kCaptureName);
-    programExit(1);
-  }
-}
-}  // namespace
 
 void prPutc(int byte) {
-  checkCaptureOpen();
-  block[blockLength++] = (unsigned char)byte;
-  if (blockLength == sizeof block) passBlock();
+  unsigned char b = (unsigned char)byte;
+  prWrite(&b, 1);
 }
 
 void prWrite(const unsigned char* bytes, std::size_t n) {
-  checkCaptureOpen();
-  while (n > 0) {
-    std::size_t room = sizeof block - blockLength;
-    std::size_t chunk = n < room ? n : room;
-    std::memcpy(block + blockLength, bytes, chunk);
-    blockLength += chunk;
-    bytes += chunk;
-    n -= chunk;
-    if (blockLength == sizeof block) passBlock();
+  if (onCapture() && channel.capture < 0) noCapture();
+  Bytes& job = channel.job;
+  if (!bytesReserve(&job, n)) {
+    consolePrintf("\nPrint Job: No more room in memory\n");
+    programExit(1);
   }
+  if (n > 0) std::memcpy(job.data + job.size, bytes, n);
+  job.size += n;
 }
 
 void prPuts(const char* text) {
@@ -251,19 +230,15 @@ void prPrintf(const char* format, ...) {
 }
 
 void prFinish() {
-  if (onCapture()) {
-    // The capture file's last bytes reach the disk only now: a loss there
-    // is a listing that was not made.
-    if (capture < 0) return;
-    bool written = writeCapture();
-    if (close(capture) != 0) written = false;
-    capture = -1;
-    if (!written) {
-      consolePrintf("Can't write to the capture file '%s'.\n", kCaptureName);
-      programExit(1);
-    }
-    return;
-  }
-  if (blockLength > 0) sendBlock();
-  checkFatal(device->finish(kind(), unit()));
+  if (onCapture())
+    deliverToCapture();
+  else
+    deliverToDevice();
+  channel.job.size = 0;
+}
+
+void prTakeJob(Bytes* into) {
+  bytesFree(into);
+  *into = channel.job;
+  channel.job = Bytes();
 }

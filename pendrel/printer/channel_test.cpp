@@ -1,12 +1,29 @@
 #include "pendrel/printer/channel.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "pendrel/printer/printer_test_sink.h"
+#include "pendrel/settings/settings.h"
+#include "runtime/term.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/files.h"
+#include "tests/support/net.h"
 
 namespace {
 TEST(Channel, LineFeedsGetACarriageReturnAndNulEndsFormattedText) {
@@ -38,15 +55,11 @@ TEST(Channel, CaptureFileGetsExactlyThePrinterBytes) {
   prPutc(0x0A);
   prPutc(0x00);
   prPutc(0x9B);
+  EXPECT_EQ(readFile("quilprn.cap"), "");  // the job goes whole, at its end
   prFinish();
-  std::FILE* f = std::fopen("quilprn.cap", "rb");
-  ASSERT_NE(f, nullptr);
-  char buf[64];
-  std::size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
+  EXPECT_EQ(printer.take(), "");  // delivered, not kept
+  EXPECT_EQ(readFile("quilprn.cap"), std::string("A\r\nB\n\0\x9b", 7));
   std::remove("quilprn.cap");
-  EXPECT_EQ(std::string(buf, n), std::string("A\r\nB\n\0\x9b", 7));
-  EXPECT_EQ(memorySink().writes + memorySink().finishes, 0);  // nothing reached a device
 }
 
 TEST(Channel, CaptureConnectionWithoutAFileEndsTheRun) {
@@ -61,117 +74,412 @@ TEST(Channel, CaptureConnectionWithoutAFileEndsTheRun) {
   EXPECT_EQ(console.text(), "\r\nThe capture file is not open: nothing can be printed.\r\n");
 }
 
-std::string dialogue(const std::string& where) {
-  return "\nThe printer on " + where + " is not ready.\n" +
-         "Device memory: refused.\n"
+// The console of a delivery test, read through a pipe as it comes, so that
+// the thread that plays the printer can act when a message shows.
+// programExit throws.
+class WatchedConsole {
+ public:
+  WatchedConsole() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) std::abort();
+    from_ = fds[0];
+    out_ = fdopen(fds[1], "w");
+    termSetOutput(out_);
+    setExitHook(throwOnExit);
+    reader_ = std::thread([this] {
+      char buf[4096];
+      for (ssize_t n; (n = read(from_, buf, sizeof buf)) > 0;) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_.append(buf, (std::size_t)n);
+        changed_.notify_all();
+      }
+    });
+  }
+  ~WatchedConsole() {
+    text();
+    setExitHook(nullptr);
+  }
+  WatchedConsole(const WatchedConsole&) = delete;
+  WatchedConsole& operator=(const WatchedConsole&) = delete;
+
+  // Waits until the console has shown text `times` times.
+  bool waitFor(const std::string& text, int times = 1) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+      int n = 0;
+      for (std::size_t at = seen_.find(text); at != std::string::npos;
+           at = seen_.find(text, at + 1))
+        n++;
+      return n >= times;
+    });
+  }
+
+  // Everything shown; the console is closed.
+  std::string text() {
+    if (out_) {
+      termSetOutput(nullptr);
+      std::fclose(out_);
+      out_ = nullptr;
+      reader_.join();
+      close(from_);
+    }
+    return seen_;
+  }
+
+ private:
+  int from_ = -1;
+  std::FILE* out_ = nullptr;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string seen_;
+};
+
+const char kTypeCtrlC[] = "Type CTRL-C";
+
+std::string dialogue(const std::string& where, const std::string& device,
+                     const std::string& reason) {
+  return "\nThe printer on " + where + " is not ready.\n" + "Device " + device + ": " + reason +
+         ".\n"
          "Printing will continue automatically when it is ready.\n"
          "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n"
          "Resuming printing.\n";
 }
 
-TEST(Channel, NotReadyDialogueRetriesTheSameBytesUntilTheyGo) {
-  struct Row {
-    int port;
-    DeviceKind kind;
-    int unit;
-    const char* where;
-  };
-  const Row rows[] = {
-      {0x80, DeviceKind::Parallel, 0, "parallel port LPT1"},
-      {0x82, DeviceKind::Parallel, 2, "parallel port LPT3"},
-      {0x40, DeviceKind::Serial, 0, "serial port COM1"},
-      {0x41, DeviceKind::Serial, 1, "serial port COM2"},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.where);
-    SinkPrinter printer(0x115, r.port);
-    ConsoleCapture console;
-    prPutc('a');
-    EXPECT_EQ(printer.take(), "a");
-    memorySink().refuse = 3;  // the write and two retries fail
-    prPuts("bc");
-    EXPECT_EQ(printer.take(), "bc");
-    EXPECT_EQ(memorySink().writes, 5);
-    EXPECT_EQ(memorySink().lastKind, r.kind);
-    EXPECT_EQ(memorySink().lastUnit, r.unit);
-    EXPECT_EQ(memorySink().pauses, (std::vector<int>{kPrPauseMs, kPrRetryMs, kPrRetryMs}));
-    EXPECT_EQ(console.text(), crlf(dialogue(r.where))) << r.where;
-  }
+// A job of `blocks` blocks and a few bytes more, with every byte value.
+std::string jobBytes(std::size_t blocks) {
+  std::string job;
+  for (std::size_t i = 0; i < blocks * kPrBlockBytes + 10; i++) job += (char)(i * 7 % 256);
+  return job;
 }
 
-TEST(Channel, EveryStallGetsTheWholeDialogue) {
-  SinkPrinter printer(0x115, 0x80);
-  ConsoleCapture console;
-  memorySink().refuse = 1;
-  prPutc('1');
-  EXPECT_EQ(printer.take(), "1");
-  memorySink().refuse = 1;
-  prPutc('2');
-  EXPECT_EQ(printer.take(), "2");
-  EXPECT_EQ(console.text(), crlf(dialogue("parallel port LPT1") + dialogue("parallel port LPT1")));
-  EXPECT_EQ(memorySink().pauses, (std::vector<int>{kPrPauseMs, kPrPauseMs}));
+void print(const std::string& job) { prWrite((const unsigned char*)job.data(), job.size()); }
+
+// Delivers the job; the exit status it ends the run with, or -1.
+int finish() {
+  try {
+    prFinish();
+  } catch (const ProgramExited& e) {
+    return e.status;
+  }
+  return -1;
 }
 
-TEST(Channel, BytesGoOutInBlocksAndShortWritesLoseNothing) {
-  SinkPrinter printer(0x115, 0x41);
-  ConsoleCapture console;
-  memorySink().chunk = 1000;
-  std::string sent;
-  for (std::size_t i = 0; i < 2 * kPrBlockBytes + 10; i++) {
-    sent += (char)(i * 7);
-    prPutc(i * 7);
+// Reads fd to its end (all writers gone), or for at most 20 s.
+std::string drain(int fd, std::size_t atMost = std::string::npos) {
+  std::string got;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.size() < atMost && std::chrono::steady_clock::now() < end) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[1000];
+    ssize_t n = read(fd, buf, std::min(sizeof buf, atMost - got.size()));
+    if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+    if (n > 0) got.append(buf, (std::size_t)n);
   }
-  // Two full blocks, each in five short writes; the rest waits for the end.
-  EXPECT_EQ(memorySink().writes, 10);
-  EXPECT_EQ(memorySink().bytes, sent.substr(0, 2 * kPrBlockBytes));
-  EXPECT_EQ(printer.take(), sent);
-  EXPECT_EQ(memorySink().writes, 11);
-  EXPECT_EQ(memorySink().finishes, 1);
+  return got;
+}
+
+// The write calls of this process so far, or -1 where they cannot be
+// counted (a sanitizer's runtime makes write calls of its own).
+long writeCalls() {
+#ifdef __SANITIZE_ADDRESS__
+  return -1;
+#endif
+  std::ifstream io("/proc/self/io");
+  for (std::string word; io >> word;)
+    if (word == "syscw:") {
+      long n = -1;
+      io >> n;
+      return n;
+    }
+  return -1;
+}
+
+// Delivery to real connections, named by the environment as a user names
+// them, with short time limits.
+class Delivery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = timeLimits;
+    timeLimits = {500, 500, 200, 20, 10, 1, 500};
+    for (const char* v : kVariables) unsetenv(v);
+  }
+  void TearDown() override {
+    timeLimits = saved_;
+    for (const char* v : kVariables) unsetenv(v);
+  }
+
+  std::string fifo(const std::string& name) {
+    std::string path = dir_.file(name);
+    if (mkfifo(path.c_str(), 0600) != 0) std::abort();
+    return path;
+  }
+
+  static constexpr const char* kVariables[] = {"PENDREL_LPT1", "PENDREL_LPT2", "PENDREL_LPT3",
+                                               "PENDREL_COM1", "PENDREL_COM2", "PENDREL_COM3",
+                                               "PENDREL_PRN"};
+  TempDir dir_;
+  TimeLimits saved_;
+};
+
+TEST_F(Delivery, NothingGoesBeforeTheEndThenTheJobInBlocks) {
+  std::string file = dir_.file("printer");
+  writeFile(file, "earlier job\n");
+  setenv("PENDREL_LPT2", file.c_str(), 1);
+  SinkPrinter printer(0x115, 0x81);
+  WatchedConsole console;
+  std::string job = jobBytes(2);
+  print(job);
+  EXPECT_EQ(readFile(file), "earlier job\n");
+  long before = writeCalls();
+  EXPECT_EQ(finish(), -1);
+  if (before >= 0) {
+    EXPECT_EQ(writeCalls() - before, 3);  // two blocks and the rest
+  }
+  EXPECT_EQ(readFile(file), "earlier job\n" + job);
   EXPECT_EQ(console.text(), "");
 }
 
-TEST(Channel, FailuresNoWaitMendsEndTheRun) {
+TEST_F(Delivery, NotReadyDialogueOffersTheSameBytesUntilTheyGo) {
+  struct Row {
+    int port;
+    const char* variable;
+    const char* where;
+  };
+  const Row rows[] = {
+      {0x80, "PENDREL_LPT1", "parallel port LPT1"},
+      {0x82, "PENDREL_LPT3", "parallel port LPT3"},
+      {0x40, "PENDREL_COM1", "serial port COM1"},
+      {0x41, "PENDREL_COM2", "serial port COM2"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.where);
+    std::string path = fifo(r.variable);
+    setenv(r.variable, path.c_str(), 1);
+    SinkPrinter printer(0x115, r.port);
+    WatchedConsole console;
+    std::string job = jobBytes(3);
+    print(job);
+    std::string got;
+    // The printer is switched on once the dialogue shows.
+    std::thread late([&] {
+      if (!console.waitFor(kTypeCtrlC)) return;
+      int fd = open(path.c_str(), O_RDONLY);
+      got = drain(fd);
+      close(fd);
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(finish(), -1);
+    auto took = std::chrono::steady_clock::now() - start;
+    late.join();
+    EXPECT_EQ(got, job);
+    EXPECT_EQ(console.text(), crlf(dialogue(r.where, path, "No such device or address")));
+    EXPECT_GE(took, std::chrono::milliseconds(timeLimits.pauseMs));
+  }
+}
+
+// A printer that stops taking bytes, twice: each stall gets the whole
+// dialogue, naming the limit in force, and no byte is lost or sent twice.
+TEST_F(Delivery, EveryStallGetsTheWholeDialogue) {
+  std::string path = fifo("lp");
+  setenv("PENDREL_LPT1", path.c_str(), 1);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fcntl(fd, F_SETPIPE_SZ, (int)kPrBlockBytes), (int)kPrBlockBytes);
+  SinkPrinter printer(0x115, 0x80);
+  WatchedConsole console;
+  std::string job = jobBytes(4);
+  print(job);
+  std::string got;
+  std::thread reader([&] {
+    if (!console.waitFor(kTypeCtrlC)) return;
+    got = drain(fd, kPrBlockBytes);  // one block, then a stall again
+    if (!console.waitFor(kTypeCtrlC, 2)) return;
+    got += drain(fd);
+  });
+  EXPECT_EQ(finish(), -1);
+  reader.join();
+  close(fd);
+  EXPECT_EQ(got, job);
+  std::string stall = dialogue("parallel port LPT1", path, "no byte was taken for 0.2 seconds");
+  EXPECT_EQ(console.text(), crlf(stall + stall));
+}
+
+// Short writes into a small pipe that is read in small pieces.
+TEST_F(Delivery, ShortWritesIntoASmallPipeLoseNothing) {
+  timeLimits.acceptMs = 5000;  // the reader never stops
+  std::string path = fifo("lp");
+  setenv("PENDREL_COM2", path.c_str(), 1);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_GT(fcntl(fd, F_SETPIPE_SZ, (int)kPrBlockBytes), 0);
+  SinkPrinter printer(0x115, 0x41);
+  WatchedConsole console;
+  std::string job = jobBytes(20);
+  print(job);
+  std::string got;
+  std::thread reader([&] { got = drain(fd); });
+  EXPECT_EQ(finish(), -1);
+  reader.join();
+  close(fd);
+  EXPECT_EQ(got, job);
+  EXPECT_EQ(console.text(), "");
+}
+
+// A reader that goes away: what the system held for it is gone with it,
+// the rest goes to the next reader, and nothing is sent twice.
+TEST_F(Delivery, ReaderThatGoesAwayIsNotReady) {
+  std::string path = fifo("lp");
+  setenv("PENDREL_LPT3", path.c_str(), 1);
+  int first = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(fcntl(first, F_SETPIPE_SZ, (int)kPrBlockBytes), (int)kPrBlockBytes);
+  SinkPrinter printer(0x115, 0x82);
+  WatchedConsole console;
+  std::string job = jobBytes(3);
+  print(job);
+  std::string got;
+  std::thread readers([&] {
+    struct pollfd p = {first, POLLIN, 0};
+    poll(&p, 1, 20000);  // the first block is in the pipe
+    close(first);
+    if (!console.waitFor(kTypeCtrlC)) return;
+    int second = open(path.c_str(), O_RDONLY);
+    got = drain(second);
+    close(second);
+  });
+  EXPECT_EQ(finish(), -1);
+  readers.join();
+  EXPECT_EQ(got, job.substr(kPrBlockBytes));
+  EXPECT_EQ(console.text(), crlf(dialogue("parallel port LPT3", path, "Broken pipe")));
+}
+
+// A serial printer on a pseudo-terminal with output processing on: every
+// byte arrives unchanged, and the settings are as they were afterwards.
+TEST_F(Delivery, SerialTerminalGetsTheBytesUnchanged) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);  // no hang-up between runs
+  ASSERT_GE(keep, 0);
+  struct termios before;
+  ASSERT_EQ(tcgetattr(keep, &before), 0);
+  before.c_oflag |= OPOST | ONLCR;
+  ASSERT_EQ(tcsetattr(keep, TCSANOW, &before), 0);
+  setenv("PENDREL_COM3", slave.c_str(), 1);
+  SinkPrinter printer(0x115, 0x42);
+  WatchedConsole console;
+  // Bytes that output processing would change, as select strings carry them.
+  std::string job = std::string("\x1b(\n\0\rs3T\n\n", 10) + jobBytes(3);
+  print(job);
+  std::string got;
+  std::thread reader([&] { got = drain(master, job.size()); });
+  EXPECT_EQ(finish(), -1);
+  reader.join();
+  EXPECT_EQ(got, job);
+  struct termios after;
+  ASSERT_EQ(tcgetattr(keep, &after), 0);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(console.text(), "");
+  close(keep);
+  close(master);
+}
+
+// A network printer takes the whole job and closes its side; one that is
+// not listening yet is not ready until it is.
+TEST_F(Delivery, NetworkPrinter) {
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "starts late" : "listening");
+    int listener = listenOn(0, 1);
+    ASSERT_GE(listener, 0);
+    int port = portOf(listener);
+    if (late) close(listener);
+    std::string target = "socket://127.0.0.1:" + std::to_string(port);
+    setenv("PENDREL_LPT2", target.c_str(), 1);
+    SinkPrinter printer(0x115, 0x81);
+    WatchedConsole console;
+    std::string job = jobBytes(3);
+    print(job);
+    std::string got;
+    std::thread server([&] {
+      if (late) {
+        if (!console.waitFor(kTypeCtrlC)) return;
+        listener = listenOn(port, 1);
+        if (listener < 0) return;
+      }
+      int fd = accept(listener, nullptr, nullptr);
+      got = drain(fd);
+      close(fd);
+    });
+    EXPECT_EQ(finish(), -1);
+    server.join();
+    close(listener);
+    EXPECT_EQ(got, job);
+    EXPECT_EQ(console.text(),
+              late ? crlf(dialogue("parallel port LPT2", target, "Connection refused")) : "");
+  }
+}
+
+TEST_F(Delivery, FailuresNoWaitMendsEndTheRun) {
   struct Row {
     const char* what;
     int port;
-    DeviceKind kind;
-    DeviceStatus write, finish;
-    const char* message;
+    const char* variable;
+    const char* value;  // %d: the port of a listener
+    int printerReads;   // -1: it never accepts
+    std::string message;  // its start, for a lost connection
   };
+  const std::string big = std::to_string(jobBytes(1).size());
   const Row rows[] = {
-      {"setting that can never work", 0x80, DeviceKind::Parallel, DeviceStatus::BadSetting, DeviceStatus::Accepted,
-       "\nThe printer setting PENDREL_TEST=\"memory\" can never work: refused.\n"},
-      {"connection lost during the job", 0x40, DeviceKind::Serial, DeviceStatus::Lost, DeviceStatus::Accepted,
-       "\nPrinting on memory failed: refused.\n"},
-      {"end of the job not confirmed", 0x81, DeviceKind::Parallel, DeviceStatus::Accepted, DeviceStatus::Lost,
-       "\nPrinting on memory failed: refused.\n"},
+      {"setting that can never work", 0x80, "PENDREL_LPT1", "socket://:9100", 0,
+       "\nThe printer setting PENDREL_LPT1=\"socket://:9100\" can never work: no host is given.\n"},
+      {"connection lost during the job", 0x40, "PENDREL_COM1", "socket://127.0.0.1:%d", 100,
+       "\nPrinting on socket://127.0.0.1:%d failed: the connection broke after the printer had "
+       "received "},
+      {"end of the job not confirmed", 0x81, "PENDREL_LPT2", "socket://127.0.0.1:%d", -1,
+       "\nPrinting on socket://127.0.0.1:%d failed: the printer did not confirm the end of the "
+       "job within 0.5 seconds (it had received " + big + " of " + big + " bytes).\n"},
       // Every other value is the standard device, which reports no status.
-      {"standard device", 0, DeviceKind::Standard, DeviceStatus::NotReady, DeviceStatus::Accepted,
-       "\nCan't print on the printer device memory: refused.\n"},
-      {"standard device, port 2", 2, DeviceKind::Standard, DeviceStatus::NotReady, DeviceStatus::Accepted,
-       "\nCan't print on the printer device memory: refused.\n"},
-      {"standard device, port 0x20", 0x20, DeviceKind::Standard, DeviceStatus::NotReady, DeviceStatus::Accepted,
-       "\nCan't print on the printer device memory: refused.\n"},
+      {"standard device", 0, "PENDREL_PRN", "/dev/pendrel-no-such-printer", 0,
+       "\nCan't print on the printer device /dev/pendrel-no-such-printer: No such file or "
+       "directory.\n"},
+      {"standard device, port 2", 2, "PENDREL_PRN", "/dev/pendrel-no-such-printer", 0,
+       "\nCan't print on the printer device /dev/pendrel-no-such-printer: No such file or "
+       "directory.\n"},
+      {"standard device, port 0x20", 0x20, "PENDREL_PRN", "/dev/pendrel-no-such-printer", 0,
+       "\nCan't print on the printer device /dev/pendrel-no-such-printer: No such file or "
+       "directory.\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
+    int listener = listenOn(0, 1);
+    ASSERT_GE(listener, 0);
+    const std::string port = std::to_string(portOf(listener));
+    auto fill = [&](std::string text) {
+      std::size_t at = text.find("%d");
+      if (at != std::string::npos) text.replace(at, 2, port);
+      return text;
+    };
+    setenv(r.variable, fill(r.value).c_str(), 1);
+    std::thread printerSide([&] {
+      if (r.printerReads <= 0) return;
+      int fd = accept(listener, nullptr, nullptr);
+      drain(fd, (std::size_t)r.printerReads);
+      close(fd);
+    });
     SinkPrinter printer(0x115, r.port);
-    ConsoleCapture console;
-    if (r.write != DeviceStatus::Accepted) {
-      memorySink().refuse = 1;
-      memorySink().refusal = r.write;
-    }
-    memorySink().finishStatus = r.finish;
-    prPutc('x');
-    try {
-      printer.take();
-      FAIL() << "no exit";
-    } catch (const ProgramExited& e) {
-      EXPECT_EQ(e.status, 1);
-    }
-    EXPECT_EQ(console.text(), crlf(r.message));
-    EXPECT_EQ(memorySink().pauses.size(), 0u);
-    EXPECT_EQ(memorySink().lastKind, r.kind);
+    WatchedConsole console;
+    // The lost connection's job is far more than the sockets hold.
+    print(r.printerReads > 0 ? jobBytes(4096) : jobBytes(1));
+    EXPECT_EQ(finish(), 1);
+    printerSide.join();
+    close(listener);
+    std::string message = crlf(fill(r.message));
+    std::string shown = console.text();
+    EXPECT_EQ(r.printerReads > 0 ? shown.substr(0, message.size()) : shown, message);
   }
 }
 }  // namespace

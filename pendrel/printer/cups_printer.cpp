@@ -7,29 +7,44 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 
+#include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
-#include "runtime/term.h"
+#include "runtime/wait.h"
 #endif
 
 namespace {
 constexpr char kPrefix[] = "cups:";
 constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
 
-char wanted[256];        // the queue asked for; empty: the default destination
-char destination[300];   // for messages
-char problem[512];
-char queue[256];         // the job's queue, once known
-int jobId = 0;
+// The run's one job, and the server connection it goes over.
+struct CupsJob {
+  char wanted[256];       // the queue asked for; empty: the default destination
+  char destination[300];  // for messages
+  char problem[512];
+  char queue[256];        // the job's queue, once known
+  int id;
+#ifdef PENDREL_WITH_CUPS
+  http_t* http;
+  cups_dest_t* dest;
+  cups_dinfo_t* info;
+  bool documentOpen;  // the job exists and its document is not finished
+  bool defaultAsked;
+  bool defaultFound;
+  bool cleanupAdded;
+#endif
+};
 
-void setProblem(const char* text) { std::snprintf(problem, sizeof problem, "%s", text); }
+CupsJob job;
+
+void setProblem(const char* text) { std::snprintf(job.problem, sizeof job.problem, "%s", text); }
 
 void describeDestination() {
-  if (queue[0])
-    std::snprintf(destination, sizeof destination, "CUPS queue %s", queue);
-  else if (wanted[0])
-    std::snprintf(destination, sizeof destination, "CUPS queue %s", wanted);
+  if (job.queue[0])
+    std::snprintf(job.destination, sizeof job.destination, "CUPS queue %s", job.queue);
+  else if (job.wanted[0])
+    std::snprintf(job.destination, sizeof job.destination, "CUPS queue %s", job.wanted);
   else
-    std::snprintf(destination, sizeof destination, "the CUPS default destination");
+    std::snprintf(job.destination, sizeof job.destination, "the CUPS default destination");
 }
 }  // namespace
 
@@ -38,20 +53,20 @@ bool cupsIsSetting(const char* setting) {
 }
 
 void cupsUseSetting(const char* setting) {
-  if (jobId > 0) return;
+  if (job.id > 0) return;
   const char* name = cupsIsSetting(setting) ? setting + kPrefixLength : "";
-  std::snprintf(wanted, sizeof wanted, "%s", name);
-  queue[0] = '\0';
+  std::snprintf(job.wanted, sizeof job.wanted, "%s", name);
+  job.queue[0] = '\0';
   describeDestination();
 }
 
 const char* cupsDestination() {
-  if (!destination[0]) describeDestination();
-  return destination;
+  if (!job.destination[0]) describeDestination();
+  return job.destination;
 }
-const char* cupsProblem() { return problem; }
-const char* cupsQueue() { return queue; }
-int cupsJobId() { return jobId; }
+const char* cupsProblem() { return job.problem; }
+const char* cupsQueue() { return job.queue; }
+int cupsJobId() { return job.id; }
 
 #ifndef PENDREL_WITH_CUPS
 
@@ -81,46 +96,37 @@ struct Library {
 #define QT_CUPS_MEMBER(name) decltype(&::name) name;
   QT_CUPS_FUNCTIONS(QT_CUPS_MEMBER)
 #undef QT_CUPS_MEMBER
+  bool tried;
+  bool loaded;
 };
 Library lib;
-bool loadTried = false;
-bool loaded = false;
 
 bool load() {
-  if (loadTried) return loaded;
-  loadTried = true;
+  if (lib.tried) return lib.loaded;
+  lib.tried = true;
   void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    std::snprintf(problem, sizeof problem, "the CUPS library could not be loaded (%s)", dlerror());
+    std::snprintf(job.problem, sizeof job.problem, "the CUPS library could not be loaded (%s)",
+                  dlerror());
     return false;
   }
 #define QT_CUPS_LOAD(name)                                                                 \
   lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name));                   \
   if (!lib.name) {                                                                         \
-    std::snprintf(problem, sizeof problem, "the CUPS library has no %s", #name);           \
+    std::snprintf(job.problem, sizeof job.problem, "the CUPS library has no %s", #name);   \
     return false;                                                                          \
   }
   QT_CUPS_FUNCTIONS(QT_CUPS_LOAD)
 #undef QT_CUPS_LOAD
-  loaded = true;
+  lib.loaded = true;
   return true;
 }
 
-// A server that does not answer a connection within this is not there.
-constexpr int kConnectMs = 2000;
 // libcups waits in slices of this, so Ctrl-C is seen during them.
 constexpr double kSliceSeconds = 0.25;
 
-http_t* http = nullptr;
-cups_dest_t* dest = nullptr;
-cups_dinfo_t* info = nullptr;
-bool documentOpen = false;  // the job exists and its document is not finished
-bool defaultAsked = false;
-bool defaultFound = false;
-bool cleanupAdded = false;
-
 int breakCheck(http_t*, void*) {
-  termCheckBreak();
+  waitCheckBreak();
   return 1;  // keep waiting
 }
 
@@ -153,30 +159,36 @@ void jobTitle(const char* name, char* out, std::size_t capacity) {
   out[n] = '\0';
 }
 
+// A server that does not answer within the CUPS connection limit is not
+// there.
+http_t* connectServer() {
+  return lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, AF_UNSPEC,
+                          lib.cupsEncryption(), 1, timeLimits.cupsConnectMs, nullptr);
+}
+
 void dropConnection() {
-  if (http) lib.httpClose(http);
-  http = nullptr;
+  if (job.http) lib.httpClose(job.http);
+  job.http = nullptr;
 }
 
 void forgetDestination() {
-  if (info) lib.cupsFreeDestInfo(info);
-  info = nullptr;
-  if (dest) lib.cupsFreeDests(1, dest);
-  dest = nullptr;
+  if (job.info) lib.cupsFreeDestInfo(job.info);
+  job.info = nullptr;
+  if (job.dest) lib.cupsFreeDests(1, job.dest);
+  job.dest = nullptr;
 }
 
 // At the end of the program: a job whose document is still open was cut
 // short, so it is cancelled over a connection of its own.
 void closeAll() {
-  if (documentOpen && dest) {
+  if (job.documentOpen && job.dest) {
     dropConnection();
-    http_t* c = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, AF_UNSPEC, lib.cupsEncryption(), 1,
-                             kConnectMs, nullptr);
+    http_t* c = connectServer();
     if (c) {
-      lib.cupsCancelDestJob(c, dest, jobId);
+      lib.cupsCancelDestJob(c, job.dest, job.id);
       lib.httpClose(c);
     }
-    documentOpen = false;
+    job.documentOpen = false;
   }
   forgetDestination();
   dropConnection();
@@ -185,7 +197,7 @@ void closeAll() {
 void unreachable() {
   char server[300];
   serverLabel(server, sizeof server);
-  std::snprintf(problem, sizeof problem, "no CUPS server answers at %s (%s)", server,
+  std::snprintf(job.problem, sizeof job.problem, "no CUPS server answers at %s (%s)", server,
                 lib.cupsLastErrorString());
 }
 
@@ -200,24 +212,23 @@ CupsStatus failure(const char* what) {
   const char* reason = lib.cupsLastErrorString();
   int length = (int)std::strlen(reason);
   if (length > 0 && reason[length - 1] == '.') length--;  // the message adds its own
-  std::snprintf(problem, sizeof problem, "%s%.*s", what, length, reason);
+  std::snprintf(job.problem, sizeof job.problem, "%s%.*s", what, length, reason);
   return CupsStatus::Failed;
 }
 
 bool connect() {
-  if (!cleanupAdded) {
+  if (!job.cleanupAdded) {
     exitAddStep(closeAll);  // not from a signal handler: it talks to the server
-    cleanupAdded = true;
+    job.cleanupAdded = true;
   }
-  if (http) return true;
-  http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, AF_UNSPEC, lib.cupsEncryption(), 1,
-                      kConnectMs, nullptr);
-  termCheckBreak();
-  if (!http) {
+  if (job.http) return true;
+  job.http = connectServer();
+  waitCheckBreak();
+  if (!job.http) {
     unreachable();
     return false;
   }
-  lib.httpSetTimeout(http, kSliceSeconds, breakCheck, nullptr);
+  lib.httpSetTimeout(job.http, kSliceSeconds, breakCheck, nullptr);
   return true;
 }
 
@@ -225,29 +236,30 @@ bool connect() {
 CupsStatus openJob(const char* name) {
   if (!load()) return CupsStatus::Failed;
   if (!connect()) return CupsStatus::Unreachable;
-  if (!dest) {
-    dest = lib.cupsGetNamedDest(http, wanted[0] ? wanted : nullptr, nullptr);
-    termCheckBreak();
-    if (!dest) return failure("");
+  if (!job.dest) {
+    job.dest = lib.cupsGetNamedDest(job.http, job.wanted[0] ? job.wanted : nullptr, nullptr);
+    waitCheckBreak();
+    if (!job.dest) return failure("");
   }
-  std::snprintf(queue, sizeof queue, "%s", dest->name);
+  std::snprintf(job.queue, sizeof job.queue, "%s", job.dest->name);
   describeDestination();
-  if (!info) {
-    info = lib.cupsCopyDestInfo(http, dest);
-    termCheckBreak();
-    if (!info) return failure("");
+  if (!job.info) {
+    job.info = lib.cupsCopyDestInfo(job.http, job.dest);
+    waitCheckBreak();
+    if (!job.info) return failure("");
   }
   char title[256];
   jobTitle(name, title, sizeof title);
   int id = 0;
-  ipp_status_t status = lib.cupsCreateDestJob(http, dest, info, &id, title, 0, nullptr);
-  termCheckBreak();
+  ipp_status_t status = lib.cupsCreateDestJob(job.http, job.dest, job.info, &id, title, 0, nullptr);
+  waitCheckBreak();
   if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) return failure("the job was refused: ");
-  jobId = id;
-  documentOpen = true;
-  if (lib.cupsStartDestDocument(http, dest, info, jobId, title, CUPS_FORMAT_RAW, 0, nullptr, 1) !=
+  job.id = id;
+  job.documentOpen = true;
+  if (lib.cupsStartDestDocument(job.http, job.dest, job.info, job.id, title, CUPS_FORMAT_RAW, 0,
+                                nullptr, 1) !=
       HTTP_STATUS_CONTINUE) {
-    termCheckBreak();
+    waitCheckBreak();
     // The job exists now: waiting for the server would make a second one.
     CupsStatus s = failure("the job was refused: ");
     return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;
@@ -259,38 +271,38 @@ CupsStatus openJob(const char* name) {
 bool cupsSupported() { return true; }
 
 bool cupsDefaultReachable() {
-  if (defaultAsked) return defaultFound;
-  defaultAsked = true;
+  if (job.defaultAsked) return job.defaultFound;
+  job.defaultAsked = true;
   if (!load() || !connect()) return false;
-  dest = lib.cupsGetNamedDest(http, nullptr, nullptr);
-  termCheckBreak();
-  defaultFound = dest != nullptr;
-  if (defaultFound) {
-    wanted[0] = '\0';
-    std::snprintf(queue, sizeof queue, "%s", dest->name);
+  job.dest = lib.cupsGetNamedDest(job.http, nullptr, nullptr);
+  waitCheckBreak();
+  job.defaultFound = job.dest != nullptr;
+  if (job.defaultFound) {
+    job.wanted[0] = '\0';
+    std::snprintf(job.queue, sizeof job.queue, "%s", job.dest->name);
     describeDestination();
   } else {
     dropConnection();
   }
-  return defaultFound;
+  return job.defaultFound;
 }
 
 CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n) {
-  if (jobId == 0) {
+  if (job.id == 0) {
     CupsStatus s = openJob(title);
     if (s != CupsStatus::Done) return s;
   }
-  if (!documentOpen) {
+  if (!job.documentOpen) {
     setProblem("the job is already finished");
     return CupsStatus::Failed;
   }
   if (n == 0) return CupsStatus::Done;
-  http_status_t status = lib.cupsWriteRequestData(http, (const char*)bytes, n);
-  termCheckBreak();
+  http_status_t status = lib.cupsWriteRequestData(job.http, (const char*)bytes, n);
+  waitCheckBreak();
   if (status != HTTP_STATUS_CONTINUE) {
     char server[300];
     serverLabel(server, sizeof server);
-    std::snprintf(problem, sizeof problem, "the connection to the CUPS server %s broke: %s",
+    std::snprintf(job.problem, sizeof job.problem, "the connection to the CUPS server %s broke: %s",
                   server, lib.httpStatus(status));
     return CupsStatus::Failed;
   }
@@ -298,14 +310,14 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
 }
 
 CupsStatus cupsFinish() {
-  if (!documentOpen) return CupsStatus::Done;
-  ipp_status_t status = lib.cupsFinishDestDocument(http, dest, info);
-  termCheckBreak();
+  if (!job.documentOpen) return CupsStatus::Done;
+  ipp_status_t status = lib.cupsFinishDestDocument(job.http, job.dest, job.info);
+  waitCheckBreak();
   if (status > IPP_STATUS_OK_CONFLICTING) {
     CupsStatus s = failure("the job was not completed: ");
     return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;
   }
-  documentOpen = false;
+  job.documentOpen = false;
   closeAll();
   return CupsStatus::Done;
 }

@@ -1,4 +1,80 @@
 #include "pendrel/settings/settings.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "pendrel/console/console.h"
+#include "runtime/exit.h"
+
 std::uint16_t portWord = 0;
 std::uint16_t printerType = 0x0110;
+TimeLimits timeLimits = {30000, 1000, 1000, 1000, 200, 10, 2000};
+
+namespace {
+constexpr long kMaxMs = 86400L * 1000;
+
+struct Variable {
+  const char* name;
+  int TimeLimits::*limit;
+};
+
+constexpr Variable kVariables[] = {
+    {"PENDREL_CONFIRM", &TimeLimits::confirmMs},
+    {"PENDREL_CONNECT", &TimeLimits::connectMs},
+    {"PENDREL_ACCEPT", &TimeLimits::acceptMs},
+    {"PENDREL_PAUSE", &TimeLimits::pauseMs},
+    {"PENDREL_RETRY", &TimeLimits::retryMs},
+    {"PENDREL_BUSY", &TimeLimits::busyMs},
+    {"PENDREL_CUPS_CONNECT", &TimeLimits::cupsConnectMs},
+};
+
+// Seconds as digits with an optional fraction ("2", "0.05", ".5", "3."),
+// in milliseconds; digits past the third of the fraction are dropped. -1
+// when the text is no such number or the value is out of range.
+long parseSeconds(const char* text) {
+  long ms = 0;
+  int digits = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; p++, digits++) {
+    ms = ms * 10 + (*p - '0') * 1000;
+    if (ms > kMaxMs) return -1;
+  }
+  if (*p == '.') {
+    p++;
+    for (long scale = 100; *p >= '0' && *p <= '9'; p++, digits++, scale /= 10)
+      ms += (*p - '0') * scale;
+  }
+  if (*p != '\0' || digits == 0 || ms < 1 || ms > kMaxMs) return -1;
+  return ms;
+}
+}  // namespace
+
+void readTimeLimits() {
+  for (const Variable& v : kVariables) {
+    const char* text = std::getenv(v.name);
+    if (!text) continue;
+    long ms = parseSeconds(text);
+    if (ms < 0) {
+      consolePrintf(
+          "The printer setting %s=\"%s\" can never work: the value must be a number of seconds "
+          "from 0.001 to 86400.\n",
+          v.name, text);
+      programExit(1);
+    }
+    timeLimits.*v.limit = (int)ms;
+  }
+}
+
+void describeLimit(int ms, char* out, std::size_t capacity) {
+  if (ms == 1000) {
+    std::snprintf(out, capacity, "a second");
+    return;
+  }
+  // Whole milliseconds, without trailing zeros of the fraction.
+  char fraction[8] = "";
+  if (ms % 1000 != 0) {
+    std::snprintf(fraction, sizeof fraction, ".%03d", ms % 1000);
+    for (int i = 3; fraction[i] == '0'; i--) fraction[i] = '\0';
+  }
+  std::snprintf(out, capacity, "%d%s seconds", ms / 1000, fraction);
+}

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -136,19 +137,41 @@ class PtyRun {
     return t;
   }
 
+  // The program's state letter in /proc (R, S, T...), or 0.
+  char state() const {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", (int)job_);
+    std::FILE* f = std::fopen(path, "r");
+    char letter = 0;
+    if (f) {
+      if (std::fscanf(f, "%*d (%*[^)]) %c", &letter) != 1) letter = 0;
+      std::fclose(f);
+    }
+    return letter;
+  }
+
   // True once the program has stopped (job control), within ms.
   bool waitStopped(int ms = 3000) const {
     for (int i = 0; i < ms / 10; i++) {
-      char path[64];
-      std::snprintf(path, sizeof path, "/proc/%d/stat", (int)job_);
-      std::FILE* f = std::fopen(path, "r");
-      char state = 0;
-      if (f) {
-        if (std::fscanf(f, "%*d (%*[^)]) %c", &state) != 1) state = 0;
+      if (state() == 'T') return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // True once the program waits in ppoll (where the runtime's waits are),
+  // within ms; where the system call cannot be seen, once it sleeps.
+  bool waitWaiting(int ms = 3000) const {
+    char path[64];
+    for (int i = 0; i < ms / 5; i++) {
+      std::snprintf(path, sizeof path, "/proc/%d/syscall", (int)job_);
+      long nr = -1;
+      if (std::FILE* f = std::fopen(path, "r")) {
+        if (std::fscanf(f, "%ld", &nr) != 1) nr = -1;
         std::fclose(f);
       }
-      if (state == 'T') return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (nr == SYS_ppoll || (nr < 0 && state() == 'S')) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   }

@@ -8,13 +8,14 @@
 // TCP, HOST resolved by the system's resolver. Each kind of connection
 // is one open/write/finish entry, chosen by the form of the target.
 //
-// A connection opens on its first block and stays open; after a failure
-// the next write opens it again, except a network connection that has
-// taken bytes of the job: its loss is final, since a new connection would
-// start the printer in the middle of the job. A terminal device gets its
-// output processing turned off so every byte reaches the printer
-// unchanged, and its settings back as they were at the end of the run.
-// Writes never raise SIGPIPE; a vanished reader shows as a failed write.
+// A connection opens on the job's first block and stays open until the
+// job is finished; after a failure the next write opens it again, except a
+// network connection that has taken bytes of the job: its loss is final,
+// since a new connection would start the printer in the middle of the job.
+// A terminal device gets its output processing turned off so every byte
+// reaches the printer unchanged, and its settings back as they were when
+// the job is finished or the run ends. Writes never raise SIGPIPE; a
+// vanished reader shows as a failed write.
 #pragma once
 
 #include <cstddef>
@@ -29,17 +30,16 @@ enum class DeviceStatus {
 };
 
 // Writes bytes[0..n) and gives in *taken how many went (also when the
-// status is not Accepted). Parallel and serial writes give up after about
-// a second without progress; the standard device waits for as long as it
-// is open and takes nothing.
+// status is not Accepted). Parallel and serial writes give up after the
+// accept limit without progress (settings.h); the standard device waits
+// for as long as it is open and takes nothing.
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
                          std::size_t* taken);
 
 // The end of the job: a network printer must confirm that it has all of
-// it (it closes its side within kDeviceConfirmMs), then the connection
-// closes. Accepted, or Lost.
+// it (it closes its side within the confirmation limit), then the
+// connection closes. Accepted, or Lost.
 DeviceStatus deviceFinish(DeviceKind kind, int unit);
-constexpr int kDeviceConfirmMs = 30000;
 
 // The device the connection goes to (a path or socket://HOST:PORT), and
 // the environment variable that names it, for messages.

@@ -1,4 +1,4 @@
-#include "runtime/term.h"
+#include "runtime/wait.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/term.h"
 #include "tests/support/exit_trap.h"
 
 namespace {
@@ -24,9 +25,9 @@ TEST(Break, PendingBeforeAWaitEndsItAtOnce) {
   unsigned char byte;
   short events;
   const std::function<void()> waits[] = {
-      [] { termPause(10000); },
-      [&] { termPollFd(fds[0], POLLIN, -1, &events); },
-      [&] { termRead(fds[0], &byte, 1, true); },
+      [] { waitPause(10000); },
+      [&] { waitPoll(fds[0], POLLIN, -1, &events); },
+      [&] { waitRead(fds[0], &byte, 1, true); },
   };
   for (const auto& wait : waits) {
     ConsoleCapture console;
@@ -57,12 +58,12 @@ TEST(BreakableTransfer, SlowReaderGetsEveryByte) {
   std::thread reader([&] {
     char buf[3000];
     long n;
-    while ((n = termRead(fds[0], buf, sizeof buf, true)) > 0) {
+    while ((n = waitRead(fds[0], buf, sizeof buf, true)) > 0) {
       got.append(buf, (std::size_t)n);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
-  EXPECT_TRUE(termWriteAll(fds[1], bytes.data(), bytes.size(), true));
+  EXPECT_TRUE(waitWriteAll(fds[1], bytes.data(), bytes.size(), true));
   close(fds[1]);
   reader.join();
   close(fds[0]);

@@ -1,4 +1,4 @@
-#include "runtime/device.h"
+#include "pendrel/printer/device.h"
 
 #include <fcntl.h>
 #include <linux/tcp.h>
@@ -19,19 +19,16 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/exit.h"
-#include "runtime/term.h"
+#include "pendrel/settings/settings.h"
+#include "runtime/signals.h"
+#include "runtime/wait.h"
 
 namespace {
-// Long enough for a printer that is merely busy, short enough that the
-// not-ready dialogue comes soon when it is off.
-constexpr int kAcceptMs = 1000;
-constexpr int kConnectMs = 1000;
-constexpr int kBusyMs = 10;  // between tries while a device is busy
 constexpr int kUnits = 4;  // the unit is the low two bits of the port word
 constexpr char kSocketPrefix[] = "socket://";
 constexpr char kDefaultPort[] = "9100";  // the usual raw printing port
 constexpr int kTcpClose = 7;  // the kernel's TCP_CLOSE state, which no user header names
+constexpr int kLookUpSliceMs = 10;  // between looks at a running lookup
 
 struct Connection;
 
@@ -57,19 +54,33 @@ struct Connection {
   char variable[16] = {};
   char problem[512] = {};
 };
+
+// A host name lookup. It is kept here, with copies of what it names,
+// because a lookup cut off by a break may still be working.
+struct Lookup {
+  struct gaicb request = {};
+  char host[NI_MAXHOST] = {};
+  char port[NI_MAXSERV] = {};
+  struct addrinfo hints = {};
+  bool running = false;
+};
+
+struct Devices {
+  Connection parallel[kUnits];
+  Connection serial[kUnits];
+  Connection standard;
+  Lookup lookup;
+};
 // Every member initialised: the tables are constant-initialised, not
 // written at start-up, so a run that prints nowhere never touches them.
-
-Connection parallel[kUnits];
-Connection serial[kUnits];
-Connection standard;
+Devices devices;
 
 Connection& connection(DeviceKind kind, int unit) {
   unit &= kUnits - 1;
   switch (kind) {
-    case DeviceKind::Parallel: return parallel[unit];
-    case DeviceKind::Serial: return serial[unit];
-    default: return standard;
+    case DeviceKind::Parallel: return devices.parallel[unit];
+    case DeviceKind::Serial: return devices.serial[unit];
+    default: return devices.standard;
   }
 }
 
@@ -125,9 +136,9 @@ void restoreTerminal(Connection& c) {
 }
 
 void restoreTerminals() {
-  for (Connection& c : parallel) restoreTerminal(c);
-  for (Connection& c : serial) restoreTerminal(c);
-  restoreTerminal(standard);
+  for (Connection& c : devices.parallel) restoreTerminal(c);
+  for (Connection& c : devices.serial) restoreTerminal(c);
+  restoreTerminal(devices.standard);
 }
 
 void closeConnection(Connection& c) {
@@ -156,38 +167,41 @@ DeviceStatus reopenLater(Connection& c, const char* why) {
 }
 
 // Writes to a non-blocking descriptor with one call per try, as much as it
-// takes; not ready after kAcceptMs without progress (never, for the
+// takes; not ready after the accept limit without progress (never, for the
 // standard device). Ctrl-C ends the program in every wait.
 DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, std::size_t* taken,
                      ssize_t (*once)(int fd, const unsigned char* bytes, std::size_t n),
                      Broken broken) {
-  long deadline = nowMs() + kAcceptMs;
+  const int acceptMs = timeLimits.acceptMs;
+  long deadline = nowMs() + acceptMs;
   short seen = 0;  // what the last poll reported
   while (*taken < n) {
     ssize_t w = once(c.fd, bytes + *taken, n - *taken);
     if (w > 0) {
       *taken += (std::size_t)w;
       c.sent += (unsigned long)w;
-      deadline = nowMs() + kAcceptMs;
+      deadline = nowMs() + acceptMs;
       seen = 0;
-      if (*taken < n) termCheckBreak();  // a short write may be a break
+      if (*taken < n) waitCheckBreak();  // a short write may be a break
       continue;
     }
     if (w == 0) return broken(c, "nothing was written");
     if (errno == EINTR) {
-      termCheckBreak();
+      waitCheckBreak();
       continue;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
     if (seen & (POLLERR | POLLHUP | POLLNVAL)) return broken(c, "the device went away");
     // A busy parallel port may say it is writable and still refuse.
-    if (seen & POLLOUT) termPause(kBusyMs);
+    if (seen & POLLOUT) waitPause(timeLimits.busyMs);
     long left = deadline - nowMs();
     if (!c.forever && left <= 0) {
-      setProblem(c, "no byte was taken for a second");
+      char limit[32];
+      describeLimit(acceptMs, limit, sizeof limit);
+      std::snprintf(c.problem, sizeof c.problem, "no byte was taken for %s", limit);
       return DeviceStatus::NotReady;
     }
-    int r = termPollFd(c.fd, POLLOUT, c.forever ? -1 : (int)left, &seen);
+    int r = waitPoll(c.fd, POLLOUT, c.forever ? -1 : (int)left, &seen);
     if (r < 0 && errno != EINTR) return broken(c, std::strerror(errno));
     if (r <= 0) seen = 0;
   }
@@ -229,7 +243,7 @@ DeviceStatus openPath(Connection& c, bool named) {
   struct termios tio;
   if (isatty(c.fd) && tcgetattr(c.fd, &tio) == 0 && (tio.c_oflag & OPOST)) {
     c.saved = tio;
-    exitAddCleanup(restoreTerminals);
+    signalsAddCleanup(restoreTerminals);
     c.restore = 1;
     tio.c_oflag &= ~OPOST;
     if (tcsetattr(c.fd, TCSANOW, &tio) != 0) return reopenLater(c, std::strerror(errno));
@@ -243,9 +257,12 @@ DeviceStatus writePath(Connection& c, const unsigned char* bytes, std::size_t n,
   return writeFd(c, bytes, n, taken, writeNoSignal, reopenLater);
 }
 
-// The device has every byte once it took it; the descriptor and the
-// terminal settings are dealt with at the end of the program.
-DeviceStatus finishPath(Connection&) { return DeviceStatus::Accepted; }
+// The device has every byte once it took it; it is let go, with its
+// terminal settings as they were found.
+DeviceStatus finishPath(Connection& c) {
+  closeConnection(c);
+  return DeviceStatus::Accepted;
+}
 
 // ---- A network printer that takes raw jobs over TCP.
 
@@ -287,35 +304,29 @@ const char* parseSocket(const char* address, char* host, std::size_t hostCapacit
 }
 
 // getaddrinfo in which Ctrl-C ends the program: the system's resolver works
-// on a thread of its own while this one waits breakably. The request is
-// static, with copies of what it names, because a lookup cut off by Ctrl-C
-// may still be working.
+// on a thread of its own while this one waits breakably.
 int lookUp(const char* host, const char* port, const struct addrinfo* hints,
            struct addrinfo** found) {
-  static struct gaicb request;
-  static char hostCopy[NI_MAXHOST];
-  static char portCopy[NI_MAXSERV];
-  static struct addrinfo hintsCopy;
-  static bool used = false;
-  if (used) {
-    const struct gaicb* previous[1] = {&request};
-    while (gai_error(&request) == EAI_INPROGRESS) gai_suspend(previous, 1, nullptr);
-    if (gai_error(&request) == 0) freeaddrinfo(request.ar_result);
+  Lookup& l = devices.lookup;
+  if (l.running) {
+    const struct gaicb* previous[1] = {&l.request};
+    while (gai_error(&l.request) == EAI_INPROGRESS) gai_suspend(previous, 1, nullptr);
+    if (gai_error(&l.request) == 0) freeaddrinfo(l.request.ar_result);
   }
-  std::snprintf(hostCopy, sizeof hostCopy, "%s", host);
-  std::snprintf(portCopy, sizeof portCopy, "%s", port);
-  hintsCopy = *hints;
-  std::memset(&request, 0, sizeof request);
-  request.ar_name = hostCopy;
-  request.ar_service = portCopy;
-  request.ar_request = &hintsCopy;
-  struct gaicb* list[1] = {&request};
+  std::snprintf(l.host, sizeof l.host, "%s", host);
+  std::snprintf(l.port, sizeof l.port, "%s", port);
+  l.hints = *hints;
+  std::memset(&l.request, 0, sizeof l.request);
+  l.request.ar_name = l.host;
+  l.request.ar_service = l.port;
+  l.request.ar_request = &l.hints;
+  struct gaicb* list[1] = {&l.request};
   int r = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
   if (r != 0) return r;
-  used = true;
-  while ((r = gai_error(&request)) == EAI_INPROGRESS) termPause(10);
-  used = false;
-  *found = r == 0 ? request.ar_result : nullptr;
+  l.running = true;
+  while ((r = gai_error(&l.request)) == EAI_INPROGRESS) waitPause(kLookUpSliceMs);
+  l.running = false;
+  *found = r == 0 ? l.request.ar_result : nullptr;
   return r;
 }
 
@@ -345,7 +356,7 @@ int connectTcp(Connection& c, const char* host, const char* port) {
       err = errno;
       if (err == EINPROGRESS) {
         short revents = 0;
-        int r = termPollFd(fd, POLLOUT, kConnectMs, &revents);
+        int r = waitPoll(fd, POLLOUT, timeLimits.connectMs, &revents);
         socklen_t len = sizeof err;
         if (r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         if (r == 0) err = ETIMEDOUT;
@@ -410,11 +421,13 @@ DeviceStatus socketBroken(Connection& c, const char* why) {
   return c.sent > 0 ? lose(c, why) : reopenLater(c, why);
 }
 
-DeviceStatus confirmTimeOut(Connection& c) {
+DeviceStatus confirmTimeOut(Connection& c, int confirmMs) {
+  char limit[32];
+  describeLimit(confirmMs, limit, sizeof limit);
   std::snprintf(c.problem, sizeof c.problem,
-                "the printer did not confirm the end of the job within %d seconds (it had "
+                "the printer did not confirm the end of the job within %s (it had "
                 "received %lu of %lu bytes)",
-                kDeviceConfirmMs / 1000, ackedBytes(c), c.sent);
+                limit, ackedBytes(c), c.sent);
   closeConnection(c);
   return DeviceStatus::Lost;
 }
@@ -440,12 +453,13 @@ DeviceStatus writeSocket(Connection& c, const unsigned char* bytes, std::size_t 
 // side, as raw-socket print servers do when they have the whole job.
 DeviceStatus finishSocket(Connection& c) {
   if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
-  long deadline = nowMs() + kDeviceConfirmMs;
+  const int confirmMs = timeLimits.confirmMs;
+  long deadline = nowMs() + confirmMs;
   for (;;) {
     long left = deadline - nowMs();
-    if (left <= 0) return confirmTimeOut(c);
+    if (left <= 0) return confirmTimeOut(c, confirmMs);
     short revents = 0;
-    int r = termPollFd(c.fd, POLLIN, (int)left, &revents);
+    int r = waitPoll(c.fd, POLLIN, (int)left, &revents);
     if (r < 0 && errno != EINTR) return lose(c, std::strerror(errno));
     if (r <= 0) continue;
     char answer[512];  // what a printer says back is not wanted
@@ -459,8 +473,8 @@ DeviceStatus finishSocket(Connection& c) {
   // acknowledged.
   while (ackedBytes(c) < c.sent) {
     if (socketClosed(c)) return lose(c, socketError(c, "the printer closed the connection early"));
-    if (nowMs() >= deadline) return confirmTimeOut(c);
-    termPause(kBusyMs);
+    if (nowMs() >= deadline) return confirmTimeOut(c, confirmMs);
+    waitPause(timeLimits.busyMs);
   }
   closeConnection(c);
   return DeviceStatus::Accepted;

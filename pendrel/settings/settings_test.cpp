@@ -1,0 +1,96 @@
+#include "pendrel/settings/settings.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/exit_trap.h"
+
+namespace {
+const TimeLimits kDefaults = timeLimits;
+
+// Each variable sets its own limit, in seconds.
+TEST(TimeLimits, EachVariableSetsItsLimit) {
+  struct Row {
+    const char* variable;
+    int TimeLimits::*limit;
+    int before;
+  };
+  const Row rows[] = {
+      {"PENDREL_CONFIRM", &TimeLimits::confirmMs, 30000},
+      {"PENDREL_CONNECT", &TimeLimits::connectMs, 1000},
+      {"PENDREL_ACCEPT", &TimeLimits::acceptMs, 1000},
+      {"PENDREL_PAUSE", &TimeLimits::pauseMs, 1000},
+      {"PENDREL_RETRY", &TimeLimits::retryMs, 200},
+      {"PENDREL_BUSY", &TimeLimits::busyMs, 10},
+      {"PENDREL_CUPS_CONNECT", &TimeLimits::cupsConnectMs, 2000},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.variable);
+    timeLimits = kDefaults;
+    EXPECT_EQ(timeLimits.*r.limit, r.before);
+    setenv(r.variable, "2.5", 1);
+    readTimeLimits();
+    unsetenv(r.variable);
+    EXPECT_EQ(timeLimits.*r.limit, 2500);
+    timeLimits.*r.limit = r.before;
+    EXPECT_EQ(std::memcmp(&timeLimits, &kDefaults, sizeof timeLimits), 0) << "another limit moved";
+  }
+  timeLimits = kDefaults;
+}
+
+TEST(TimeLimits, SecondsAsTheyMayBeWritten) {
+  struct Row {
+    const char* text;
+    int ms;  // -1: refused
+  };
+  const Row rows[] = {
+      {"30", 30000},   {"0.05", 50},  {".5", 500},     {"3.", 3000},     {"0.001", 1},
+      {"1.0009", 1000}, {"86400", 86400000}, {"007", 7000},
+      {"", -1},        {".", -1},     {"0", -1},       {"0.0004", -1},   {"86400.001", -1},
+      {"-1", -1},      {" 1", -1},    {"1 ", -1},      {"1e3", -1},      {"1,5", -1},
+      {"2s", -1},      {"99999999999999999999", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string("\"") + r.text + "\"");
+    timeLimits = kDefaults;
+    setenv("PENDREL_CONFIRM", r.text, 1);
+    ConsoleCapture console;
+    int status = -1;
+    try {
+      readTimeLimits();
+    } catch (const ProgramExited& e) {
+      status = e.status;
+    }
+    unsetenv("PENDREL_CONFIRM");
+    if (r.ms < 0) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(console.text(), std::string("The printer setting PENDREL_CONFIRM=\"") + r.text +
+                                    "\" can never work: the value must be a number of seconds "
+                                    "from 0.001 to 86400.\r\n");
+      EXPECT_EQ(timeLimits.confirmMs, 30000);
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(timeLimits.confirmMs, r.ms);
+      EXPECT_EQ(console.text(), "");
+    }
+  }
+  timeLimits = kDefaults;
+}
+
+TEST(TimeLimits, DescribedForMessages) {
+  const std::pair<int, const char*> rows[] = {
+      {1000, "a second"},     {30000, "30 seconds"},  {50, "0.05 seconds"},
+      {1500, "1.5 seconds"},  {1, "0.001 seconds"},   {2000, "2 seconds"},
+      {86400000, "86400 seconds"},
+  };
+  for (const auto& r : rows) {
+    char text[32];
+    describeLimit(r.first, text, sizeof text);
+    EXPECT_STREQ(text, r.second) << r.first;
+  }
+}
+}  // namespace

@@ -1,0 +1,92 @@
+#include "runtime/wait.h"
+
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/exit.h"
+#include "runtime/signals.h"
+
+namespace {
+struct Console {
+  void (*flush)();
+  void (*endLine)();
+};
+
+Console console;
+
+// poll() that a break ends: the break is let through only inside ppoll, so
+// one that came just before is acted on at once.
+int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
+  if (console.flush) console.flush();
+  waitCheckBreak();
+  struct timespec limit = {ms / 1000, (long)(ms % 1000) * 1000000L};
+  int r = ppoll(fds, count, ms < 0 ? nullptr : &limit, signalsWaitMask());
+  int savedErrno = errno;
+  waitCheckBreak();
+  errno = savedErrno;
+  return r;
+}
+}  // namespace
+
+void waitSetConsole(void (*flush)(), void (*endLine)()) {
+  console.flush = flush;
+  console.endLine = endLine;
+}
+
+void waitCheckBreak() {
+  if (!signalsTakeBreak()) return;
+  if (console.endLine) console.endLine();
+  programExit(130);
+}
+
+void waitPause(int ms) { breakablePoll(nullptr, 0, ms); }
+
+int waitPoll(int fd, short events, int ms, short* revents) {
+  struct pollfd p = {fd, events, 0};
+  int r = breakablePoll(&p, 1, ms);
+  *revents = p.revents;
+  return r;
+}
+
+long waitRead(int fd, void* into, std::size_t n, bool mayWait) {
+  for (;;) {
+    if (mayWait) {
+      short events;
+      waitPoll(fd, POLLIN, -1, &events);
+    }
+    ssize_t got = read(fd, into, n);
+    int savedErrno = errno;
+    waitCheckBreak();
+    if (got < 0 && (savedErrno == EINTR || (mayWait && savedErrno == EAGAIN))) continue;
+    errno = savedErrno;
+    return (long)got;
+  }
+}
+
+bool waitWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  while (n > 0) {
+    std::size_t chunk = n;
+    if (mayWait) {
+      short events;
+      waitPoll(fd, POLLOUT, -1, &events);
+      if (chunk > PIPE_BUF) chunk = PIPE_BUF;  // what a ready pipe takes without waiting
+    }
+    ssize_t done = write(fd, p, chunk);
+    int savedErrno = errno;
+    waitCheckBreak();
+    if (done < 0 && (savedErrno == EINTR || (mayWait && savedErrno == EAGAIN))) continue;
+    if (done <= 0) {
+      errno = done < 0 ? savedErrno : EIO;
+      return false;
+    }
+    p += done;
+    n -= (std::size_t)done;
+  }
+  return true;
+}
