@@ -1,0 +1,381 @@
+#include "pendrel/check/check.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "pendrel/console/console.h"
+#include "pendrel/prf/layout.h"
+#include "pendrel/printer/text_form.h"
+
+namespace {
+constexpr int kQuotedBytes = 32;  // a longer piece is quoted up to here
+constexpr int kNameKept = 255;    // of a name, for finding the same name again
+constexpr int kFirstWidth = 0x20, kLastWidth = 0x7E;
+
+struct Seen {
+  std::size_t nameLength;  // the whole name's
+  unsigned char name[kNameKept];
+  std::uint8_t selectString[256];
+};
+
+struct State {
+  const char* file;
+  PrinterFamily family;
+  CheckSource source;
+  int errors;
+  int warnings;
+  int fonts;  // fonts and entries so far
+  int entries;
+  Seen seen[kPrfMaxFonts];
+} state;
+
+bool canon() { return state.family == PrinterFamily::kCanon; }
+
+// What a finding is about, for its place.
+enum class Subject { kFile, kFont, kEntry };
+
+struct Where {
+  Subject subject;
+  int index;
+  const char* name;
+  std::size_t nameLength;
+  CheckPlace place;
+};
+
+// A finding's text, built in pieces.
+struct Text {
+  char buf[2048];
+  std::size_t length;
+};
+
+void add(Text* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void add(Text* t, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(t->buf + t->length, sizeof t->buf - t->length, format, ap);
+  va_end(ap);
+  if (n > 0) t->length += (std::size_t)n;
+  if (t->length >= sizeof t->buf) t->length = sizeof t->buf - 1;
+}
+
+// Bytes in quotes, in their text form; a long run is cut and marked.
+void addQuoted(Text* t, const unsigned char* bytes, int n) {
+  int shown = n < kQuotedBytes ? n : kQuotedBytes;
+  add(t, "\"");
+  t->length +=
+      textFormOf(t->buf + t->length, sizeof t->buf - t->length, bytes, (std::size_t)shown, canon());
+  add(t, shown < n ? "\"..." : "\"");
+}
+
+void warn(const Where* w, const Text* t) {
+  state.warnings++;
+  if (state.source == CheckSource::kPrt) {
+    consolePrintf("%s:%d:%d: warning: %s\n", state.file, w->place.line, w->place.column, t->buf);
+  } else if (w->subject == Subject::kFile) {
+    consolePrintf("%s: warning: %s\n", state.file, t->buf);
+  } else {
+    char name[4 * kNameKept + 1];
+    textFormOf(name, sizeof name, (const unsigned char*)w->name, w->nameLength, canon());
+    consolePrintf("%s: %s %d (%s): warning: %s\n", state.file,
+                  w->subject == Subject::kFont ? "font" : "entry", w->index, name, t->buf);
+  }
+}
+
+// The first control byte of a commentary or name, with its offset.
+void controlBytes(const Where* w, const char* what, const char* text, std::size_t n,
+                  bool lineEndsAllowed) {
+  for (std::size_t i = 0; i < n; i++) {
+    unsigned char c = (unsigned char)text[i];
+    if (!textFormEscapes(c, canon())) continue;
+    if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
+    char form[kTextFormMax + 1];
+    form[textFormOfByte(form, c, canon())] = '\0';
+    Text t{};
+    add(&t, "%s holds the control byte %s at offset %zu", what, form, i);
+    warn(w, &t);
+    return;
+  }
+}
+
+// The fields of ESC ( s that a font is held to, by their letters.
+const char kFontLetters[] = "VHPSB";
+enum { kHeight, kPitch, kSpacing, kStyle, kWeight, kFontFields };
+
+// What a walk over a select or attribute string sees and keeps.
+struct StringWalk {
+  const Where* where;
+  const char* what;
+  const unsigned char* bytes;
+  bool has[kFontFields];
+  PclField last[kFontFields];  // where a field stands twice, the last counts
+};
+
+// The field of the select string, or nullptr when it has none.
+const PclField* fontField(const StringWalk* sw, int k) {
+  return sw->has[k] ? &sw->last[k] : nullptr;
+}
+
+int upper(int letter) { return letter >= 0x60 ? letter - 0x20 : letter; }
+
+// HP commands whose sample would change the page: reset, margins,
+// orientation, page size, paper source, motion indexes, a job's end.
+bool changesPage(const Step* s) {
+  if (s->command == CommandKind::kPclTwoCharacter) return s->final == 'E' || s->final == '9';
+  if (s->command != CommandKind::kPclParameterised) return false;
+  for (int i = 0; i < s->fieldCount; i++) {
+    int l = upper(s->fields[i].letter);
+    if (s->introducer == '%' && l == 'X') return true;
+    if (s->introducer != '&') continue;
+    if (s->group == 'l' && std::strchr("AOEFDCHL", l)) return true;
+    if (s->group == 'a' && (l == 'L' || l == 'M')) return true;
+    if (s->group == 'k' && l == 'H') return true;
+  }
+  return false;
+}
+
+void keepFontFields(StringWalk* sw, const Step* s) {
+  if (s->command != CommandKind::kPclParameterised || s->introducer != '(' || s->group != 's')
+    return;
+  for (int i = 0; i < s->fieldCount; i++) {
+    const char* at = std::strchr(kFontLetters, upper(s->fields[i].letter));
+    if (!at) continue;
+    sw->has[at - kFontLetters] = true;
+    sw->last[at - kFontLetters] = s->fields[i];
+  }
+}
+
+void visitStep(const Step* s, void* context) {
+  StringWalk* sw = (StringWalk*)context;
+  const unsigned char* at = sw->bytes + s->offset;
+  Text t{};
+  add(&t, "%s: ", sw->what);
+  switch (s->kind) {
+    case StepKind::kCommand:
+      if (state.family != PrinterFamily::kHp) return;
+      keepFontFields(sw, s);
+      if (!changesPage(s)) return;
+      addQuoted(&t, at, s->length);
+      add(&t, " at offset %d changes the page", s->offset);
+      break;
+    case StepKind::kText:
+      addQuoted(&t, at, s->length);
+      add(&t, " at offset %d is not a printer command", s->offset);
+      break;
+    case StepKind::kCutShort:
+      addQuoted(&t, at, s->length);
+      add(&t, " at offset %d is a command cut short", s->offset);
+      break;
+    case StepKind::kDataShort:
+      addQuoted(&t, at, s->length - s->dataPresent);
+      add(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
+          s->dataWanted, s->dataPresent);
+      break;
+  }
+  warn(sw->where, &t);
+}
+
+void walkString(StringWalk* sw, const char* what, const Where* where, const std::uint8_t* counted) {
+  *sw = StringWalk{};
+  sw->where = where;
+  sw->what = what;
+  sw->bytes = counted + 1;
+  walkPrinterString(state.family, counted + 1, counted[0], visitStep, sw);
+}
+
+// A field's number as written; an empty field counts as 0.
+void addNumber(Text* t, const StringWalk* sw, const PclField* f) {
+  if (f->written)
+    add(t, "%.*s", f->textLength, (const char*)sw->bytes + f->textOffset);
+  else
+    add(t, "0");
+}
+
+// Rounded to the nearest whole, halves away from zero.
+long long nearest(long long numerator, long long denominator) {
+  long long twice = 2 * numerator + (numerator < 0 ? -denominator : denominator);
+  return twice / (2 * denominator);
+}
+
+// What the select string asks for against the font's own fields.
+void fontFields(const StringWalk* sw, const CheckFont* f) {
+  const Where* w = sw->where;
+  if (const PclField* v = fontField(sw, kHeight)) {
+    // points x 300 / 72 dots, held to within one dot
+    long long dots = nearest((long long)v->value * 300, 72LL * kPclUnit);
+    if (dots - f->height > 1 || f->height - dots > 1) {
+      Text t{};
+      add(&t, "select string asks for ");
+      addNumber(&t, sw, v);
+      add(&t, " points (%lld dots), the height is %d", dots, f->height);
+      warn(w, &t);
+    }
+  }
+  if (const PclField* h = fontField(sw, kPitch); h && f->pitch >= 1 && h->value > 0) {
+    long long dots = nearest(300LL * kPclUnit, h->value);
+    if (dots != f->pitch) {
+      Text t{};
+      add(&t, "select string asks for ");
+      addNumber(&t, sw, h);
+      add(&t, " characters per inch (pitch %lld), the pitch is %d", dots, f->pitch);
+      warn(w, &t);
+    }
+  }
+  if (const PclField* p = fontField(sw, kSpacing)) {
+    Text t{};
+    if (p->value == 0 && f->hasWidths)
+      add(&t, "select string asks for fixed spacing, the font has a width table");
+    else if (p->value == kPclUnit && !f->hasWidths)
+      add(&t, "select string asks for proportional spacing, the font has no width table");
+    if (t.length) warn(w, &t);
+  }
+  const PclField* style = fontField(sw, kStyle);
+  if (style && style->value != 0 && f->style == 0) {
+    Text t{};
+    add(&t, "select string asks for italic, the style is %d", f->style);
+    warn(w, &t);
+  }
+  const PclField* weight = fontField(sw, kWeight);
+  if (weight && weight->value >= 3 * kPclUnit && (f->style == 0 || f->style == 1)) {
+    Text t{};
+    add(&t, "select string asks for bold, the style is %d", f->style);
+    warn(w, &t);
+  }
+}
+
+void widthTable(const Where* w, const std::int16_t* widths) {
+  int bad = 0, first = -1;
+  bool allEqual = true;
+  for (int c = kFirstWidth; c <= kLastWidth; c++) {
+    if (widths[c] <= 0 && bad++ == 0) first = c;
+    if (widths[c] != widths[kFirstWidth]) allEqual = false;
+  }
+  Text t{};
+  if (bad) {
+    add(&t, "width table gives %d for byte %d", widths[first], first);
+    if (bad > 1) add(&t, " and 0 or less for %d more of bytes 32 to 126", bad - 1);
+  } else if (allEqual) {
+    add(&t, "width table gives %d for each byte of 32 to 126, as a fixed pitch would",
+        widths[kFirstWidth]);
+  }
+  if (t.length) warn(w, &t);
+}
+
+bool sameCounted(const std::uint8_t* a, const std::uint8_t* b) {
+  return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
+}
+
+std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
+}  // namespace
+
+void checkBegin(const char* fileName, PrinterFamily family, CheckSource source) {
+  state.file = fileName;
+  state.family = family;
+  state.source = source;
+  state.errors = state.warnings = 0;
+  state.fonts = state.entries = 0;
+}
+
+void checkCommentary(const char* text, std::size_t length, CheckPlace place) {
+  Where w{Subject::kFile, 0, nullptr, 0, place};
+  controlBytes(&w, "commentary", text, length, true);
+}
+
+void checkRawString(CheckString which, const char* raw, std::size_t length, CheckPlace quote) {
+  static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
+  Where w{Subject::kFile, 0, nullptr, 0, quote};
+  for (std::size_t i = 0; i < length; i++) {
+    if (raw[i] != '\\') continue;
+    std::size_t rest = length - i - 1, take;
+    bool good;
+    if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
+      take = 1;
+      good = true;
+    } else if (rest && raw[i + 1] >= '0' && raw[i + 1] <= '9') {
+      // Three characters go with it, digits or not, as far as there are.
+      take = rest < 3 ? rest : 3;
+      int value = 0;
+      good = take == 3;
+      for (std::size_t k = 1; k <= take; k++) {
+        char d = raw[i + k];
+        if (d < '0' || d > '9') good = false;
+        value = value * 10 + (d - '0');
+      }
+      good = good && value <= 255;
+    } else {
+      take = rest ? 1 : 0;
+      good = false;
+    }
+    if (!good) {
+      Text t{};
+      add(&t, "%s: ", kWhat[(int)which]);
+      addQuoted(&t, (const unsigned char*)raw + i, (int)(take + 1));
+      add(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
+      warn(&w, &t);
+    }
+    i += take;
+  }
+}
+
+void checkFont(const CheckFont* f) {
+  int index = state.fonts++;
+  Where atName{Subject::kFont, index, f->name, f->nameLength, f->namePlace};
+  Where atSelect = atName, atWidths = atName;
+  atSelect.place = f->selectPlace;
+  atWidths.place = f->widthsPlace;
+
+  controlBytes(&atName, "name", f->name, f->nameLength, false);
+  int remembered = index < kPrfMaxFonts ? index : kPrfMaxFonts;
+  for (int i = 0; i < remembered; i++) {
+    const Seen* s = &state.seen[i];
+    if (s->nameLength == f->nameLength && std::memcmp(s->name, f->name, kept(f->nameLength)) == 0) {
+      Text t{};
+      add(&t, "name ");
+      addQuoted(&t, (const unsigned char*)f->name, (int)kept(f->nameLength));
+      add(&t, " already used by font %d", i);
+      warn(&atName, &t);
+      break;
+    }
+  }
+
+  StringWalk sw;
+  walkString(&sw, "select string", &atSelect, f->selectString);
+  if (state.family == PrinterFamily::kHp) fontFields(&sw, f);
+  for (int i = 0; i < remembered; i++) {
+    if (sameCounted(state.seen[i].selectString, f->selectString)) {
+      Text t{};
+      add(&t, "select string already used by font %d", i);
+      warn(&atSelect, &t);
+      break;
+    }
+  }
+  if (f->hasWidths) widthTable(&atWidths, f->widths);
+
+  if (index < kPrfMaxFonts) {
+    Seen* s = &state.seen[index];
+    s->nameLength = f->nameLength;
+    std::memcpy(s->name, f->name, kept(f->nameLength));
+    std::memcpy(s->selectString, f->selectString, 1 + (std::size_t)f->selectString[0]);
+  }
+}
+
+void checkEntry(const CheckEntry* e) {
+  Where atName{Subject::kEntry, state.entries++, e->name, e->nameLength, e->namePlace};
+  Where atString = atName;
+  atString.place = e->attrPlace;
+  controlBytes(&atName, "name", e->name, e->nameLength, false);
+  StringWalk sw;
+  walkString(&sw, "attribute string", &atString, e->attrString);
+}
+
+void checkCountError() { state.errors++; }
+
+int checkEnd() {
+  if (state.errors == 0 && state.warnings == 0) {
+    consolePrintf("no problems found\n");
+    return 0;
+  }
+  consolePrintf("%d error%s, %d warning%s\n", state.errors, state.errors == 1 ? "" : "s",
+                state.warnings, state.warnings == 1 ? "" : "s");
+  return 1;
+}

@@ -1,0 +1,78 @@
+// The checks of a printer description against the printer language it
+// carries: its select and attribute strings parsed as commands, what they
+// ask for against the font's height, pitch, widths and style, and the
+// sanity of names, tables and text. The checks work on a neutral form
+// that a reader of either kind fills as it goes: the compile of a PRT
+// (which gives places, line and column) or the walk of a PRF file (which
+// names fonts and entries by number instead). Each finding is one console
+// line; the end gives the summary line and the status.
+//
+// A check runs as: checkBegin; checkCommentary; for each font, the raw
+// text of each of its strings (a PRT only) and then checkFont; likewise
+// for each entry and checkEntry; checkCountError for each error found
+// elsewhere (a parse error, a damaged file); checkEnd. A finding's text is
+// the same for a PRT and for the PRF compiled from it; only its place
+// differs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "pendrel/check/language.h"
+
+enum class CheckSource { kPrt, kPrf };
+
+// Where a token of a PRT begins: line from 1 (counted by line feeds) and
+// column from 1 (the byte after the last line feed). Unused for a PRF.
+struct CheckPlace {
+  int line;
+  int column;
+};
+
+struct CheckFont {
+  const char* name;  // nameLength bytes, no terminator needed
+  std::size_t nameLength;
+  int height;  // as stored, 0-255, in dots
+  int style;   // as stored, 0-255: 0 upright, 1 italic, other bold
+  int pitch;   // 1 or more: fixed, the width in dots; else proportional
+  bool hasWidths;
+  const std::int16_t* widths;        // with hasWidths; entries 0x20-0x7E are read
+  const std::uint8_t* selectString;  // counted string
+  CheckPlace namePlace;
+  CheckPlace selectPlace;  // the opening quote
+  CheckPlace widthsPlace;  // the opening brace
+};
+
+struct CheckEntry {
+  const char* name;
+  std::size_t nameLength;
+  const std::uint8_t* attrString;  // counted string
+  CheckPlace namePlace;
+  CheckPlace attrPlace;  // the opening quote
+};
+
+// The strings whose raw text is checked for escapes.
+enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };
+
+// Starts a check of the file so named (as it appears in the findings).
+void checkBegin(const char* fileName, PrinterFamily family, CheckSource source);
+
+// The commentary, length bytes; its line ends and TABs are allowed.
+void checkCommentary(const char* text, std::size_t length, CheckPlace place);
+
+// A PRT string token's text before escape processing (after the reader has
+// taken a doubled quote as one), placed at its opening quote: each
+// backslash that is not \e, \\ or three digits of at most 255 is a finding,
+// with its offset in the text.
+void checkRawString(CheckString which, const char* raw, std::size_t length, CheckPlace quote);
+
+// The next font (numbered from 0) and entry (likewise). The records may be
+// reused for the next one as soon as the call returns.
+void checkFont(const CheckFont* font);
+void checkEntry(const CheckEntry* entry);
+
+// An error reported elsewhere; it counts in the summary.
+void checkCountError();
+
+// Prints the summary line; returns the status: 0 when nothing was found.
+int checkEnd();

@@ -1,0 +1,310 @@
+#include "pendrel/check/check.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pendrel/check/check_test_cases.h"
+#include "tests/support/exit_trap.h"
+
+using namespace cases;
+
+namespace {
+
+// The console shows each line feed as CR LF.
+std::string crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+struct Counted {
+  std::uint8_t bytes[256];
+  explicit Counted(const std::string& s) {
+    bytes[0] = (std::uint8_t)s.size();
+    std::memcpy(bytes + 1, s.data(), s.size());
+  }
+};
+
+// The places a PRT reader would give; made up, one line per font or entry.
+CheckPlace place(Spot spot, int index) {
+  switch (spot) {
+    case Spot::kCommentary: return {1, 1};
+    case Spot::kFontName: return {10 * (index + 1), 1};
+    case Spot::kSelect: return {10 * (index + 1), 20};
+    case Spot::kWidths: return {10 * (index + 1) + 1, 1};
+    case Spot::kEntryName: return {1000 + index, 1};
+    case Spot::kAttr: return {1000 + index, 10};
+  }
+  return {};
+}
+
+void feedFont(const TestFont& t, int index) {
+  std::int16_t widths[256] = {};
+  for (std::size_t c = 0; c < t.widths.size() && c < 256; c++) widths[c] = (std::int16_t)t.widths[c];
+  Counted select(t.select);
+  CheckFont f{t.name.data(), t.name.size(), t.height & 0xFF, t.style & 0xFF, t.pitch,
+              t.pitch <= 0, widths, select.bytes,
+              place(Spot::kFontName, index), place(Spot::kSelect, index),
+              place(Spot::kWidths, index)};
+  checkFont(&f);
+}
+
+void feedEntry(const TestColorAttr& t, int index) {
+  Counted attr(t.attr);
+  CheckEntry e{t.name.data(), t.name.size(), attr.bytes, place(Spot::kEntryName, index),
+               place(Spot::kAttr, index)};
+  checkEntry(&e);
+}
+
+struct Outcome {
+  std::string console;
+  int status;
+};
+
+Outcome check(PrinterFamily family, const std::string& commentary, const std::vector<TestFont>& fonts,
+          const std::vector<TestColorAttr>& entries) {
+  ConsoleCapture capture;
+  checkBegin("fonts.prt", family, CheckSource::kPrt);
+  checkCommentary(commentary.data(), commentary.size(), place(Spot::kCommentary, 0));
+  for (std::size_t i = 0; i < fonts.size(); i++) feedFont(fonts[i], (int)i);
+  for (std::size_t i = 0; i < entries.size(); i++) feedEntry(entries[i], (int)i);
+  int status = checkEnd();
+  return {capture.text(), status};
+}
+
+const char* familyName(PrinterFamily f) { return f == PrinterFamily::kHp ? "hp" : "canon"; }
+
+TEST(Check, EachCheckGivesItsFindingAtItsPlace) {
+  for (const Case& c : findings()) {
+    Outcome r = check(c.family, c.commentary, c.fonts, c.entries);
+    CheckPlace p = place(c.spot, c.index);
+    EXPECT_EQ(r.console, crlf("fonts.prt:" + std::to_string(p.line) + ":" +
+                              std::to_string(p.column) + ": warning: " + c.text +
+                              "\n0 errors, 1 warning\n"))
+        << c.what << " (" << familyName(c.family) << ")";
+    EXPECT_EQ(r.status, 1) << c.what;
+  }
+}
+
+TEST(Check, CleanDescriptions) {
+  for (const Clean& c : clean()) {
+    Outcome r = check(c.family, c.commentary, c.fonts, c.entries);
+    EXPECT_EQ(r.console, crlf("no problems found\n")) << c.what << " (" << familyName(c.family) << ")";
+    EXPECT_EQ(r.status, 0) << c.what;
+  }
+}
+
+TEST(Check, EscapesInTheRawText) {
+  struct Row {
+    const char* raw;
+    const char* text;  // "" when clean
+  };
+  const Row rows[] = {
+      {"\\e(s3T \\\\ \\000\\255\\1550", ""},
+      {"\\E(s3T", "select string: \"\\E\" at offset 0 is not \\e, \\\\ or \\000 to \\255"},
+      {"ab\\N", "select string: \"\\N\" at offset 2 is not \\e, \\\\ or \\000 to \\255"},
+      {"\\27E", "select string: \"\\27E\" at offset 0 is not \\e, \\\\ or \\000 to \\255"},
+      {"\\300", "select string: \"\\300\" at offset 0 is not \\e, \\\\ or \\000 to \\255"},
+      {"x\\7", "select string: \"\\7\" at offset 1 is not \\e, \\\\ or \\000 to \\255"},
+      {"x\\", "select string: \"\\\" at offset 1 is not \\e, \\\\ or \\000 to \\255"},
+      {"\\\\E", ""},  // a backslash, then E
+      {"\\\x1b", "select string: \"\\\\e\" at offset 0 is not \\e, \\\\ or \\000 to \\255"},
+  };
+  for (const Row& r : rows) {
+    ConsoleCapture capture;
+    checkBegin("fonts.prt", PrinterFamily::kHp, CheckSource::kPrt);
+    checkRawString(CheckString::kSelect, r.raw, std::strlen(r.raw), CheckPlace{4, 7});
+    int status = checkEnd();
+    std::string expected = *r.text ? std::string("fonts.prt:4:7: warning: ") + r.text +
+                                         "\n0 errors, 1 warning\n"
+                                   : "no problems found\n";
+    EXPECT_EQ(capture.text(), crlf(expected)) << r.raw;
+    EXPECT_EQ(status, *r.text ? 1 : 0);
+  }
+  // Each bad escape of a string, and the string named.
+  ConsoleCapture capture;
+  checkBegin("a.prt", PrinterFamily::kHp, CheckSource::kPrt);
+  checkRawString(CheckString::kAttr, "\\q\\E", 4, CheckPlace{2, 3});
+  checkRawString(CheckString::kEntryComment, "\\300", 4, CheckPlace{2, 9});
+  EXPECT_EQ(checkEnd(), 1);
+  EXPECT_EQ(capture.text(),
+            crlf("a.prt:2:3: warning: attribute string: \"\\q\" at offset 0 is not \\e, \\\\ or \\000 to \\255\n"
+                 "a.prt:2:3: warning: attribute string: \"\\E\" at offset 2 is not \\e, \\\\ or \\000 to \\255\n"
+                 "a.prt:2:9: warning: comment: \"\\300\" at offset 0 is not \\e, \\\\ or \\000 to \\255\n"
+                 "0 errors, 3 warnings\n"));
+}
+
+TEST(Check, SummaryCountsErrorsAndWarnings) {
+  struct Row {
+    int errors;
+    int warnings;
+    const char* summary;
+  };
+  const Row rows[] = {{0, 0, "no problems found"},  {1, 0, "1 error, 0 warnings"},
+                      {0, 1, "0 errors, 1 warning"}, {1, 2, "1 error, 2 warnings"},
+                      {2, 1, "2 errors, 1 warning"}};
+  for (const Row& r : rows) {
+    ConsoleCapture capture;
+    checkBegin("x.prt", PrinterFamily::kCanon, CheckSource::kPrt);
+    for (int i = 0; i < r.errors; i++) checkCountError();
+    for (int i = 0; i < r.warnings; i++) checkCommentary("\a", 1, CheckPlace{1, 1});
+    int status = checkEnd();
+    std::string text = capture.text();
+    EXPECT_EQ(text.substr(text.size() - std::strlen(r.summary) - 2), crlf(std::string(r.summary) + "\n"));
+    EXPECT_EQ(status, r.errors + r.warnings ? 1 : 0);
+  }
+}
+
+TEST(Check, EveryFindingOfAFontInOrder) {
+  // Each check sees the font on its own: one font can give several.
+  TestFont f = font("Tms\x01", 50, 0, 0, "\x1b" "E\x1b(s0p7v1s3b5Tx", evenWidths(0));
+  Outcome r = check(PrinterFamily::kHp, "c", {hpFixed(), f, font("Tms\x01", 42, 0, 25, f.select)}, {});
+  EXPECT_EQ(r.console,
+            crlf("fonts.prt:20:1: warning: name holds the control byte \\001 at offset 3\n"
+                 "fonts.prt:20:20: warning: select string: \"\\eE\" at offset 0 changes the page\n"
+                 "fonts.prt:20:20: warning: select string: \"x\" at offset 15 is not a printer command\n"
+                 "fonts.prt:20:20: warning: select string asks for 7 points (29 dots), the height is 50\n"
+                 "fonts.prt:20:20: warning: select string asks for fixed spacing, the font has a width table\n"
+                 "fonts.prt:20:20: warning: select string asks for italic, the style is 0\n"
+                 "fonts.prt:20:20: warning: select string asks for bold, the style is 0\n"
+                 "fonts.prt:21:1: warning: width table gives 0 for byte 32 and 0 or less for 94 more of bytes 32 to 126\n"
+                 "fonts.prt:30:1: warning: name holds the control byte \\001 at offset 3\n"
+                 "fonts.prt:30:1: warning: name \"Tms\\001\" already used by font 1\n"
+                 "fonts.prt:30:20: warning: select string: \"\\eE\" at offset 0 changes the page\n"
+                 "fonts.prt:30:20: warning: select string: \"x\" at offset 15 is not a printer command\n"
+                 "fonts.prt:30:20: warning: select string asks for 7 points (29 dots), the height is 42\n"
+                 "fonts.prt:30:20: warning: select string asks for italic, the style is 0\n"
+                 "fonts.prt:30:20: warning: select string asks for bold, the style is 0\n"
+                 "fonts.prt:30:20: warning: select string already used by font 1\n"
+                 "0 errors, 16 warnings\n"));
+}
+
+// The shipped examples, read as a PRT reader reads them: tokens with their
+// places, raw strings checked, then their escapes processed.
+struct PrtText {
+  std::string s;
+  std::size_t pos = 0;
+  int line = 1;
+  std::size_t lineStart = 0;
+  CheckPlace at{};
+
+  void skip() {
+    for (; pos < s.size() && std::isspace((unsigned char)s[pos]); pos++)
+      if (s[pos] == '\n') line++, lineStart = pos + 1;
+  }
+  std::string token() {
+    skip();
+    at = CheckPlace{line, (int)(pos - lineStart) + 1};
+    std::string t;
+    if (s[pos] == '"') {
+      for (pos++; !(s[pos] == '"' && s[pos + 1] != '"'); pos++) {
+        t += s[pos];
+        if (s[pos] == '"') pos++;
+        if (s[pos] == '\n') line++, lineStart = pos + 1;
+      }
+      pos++;
+    } else {
+      while (pos < s.size() && !std::isspace((unsigned char)s[pos]) && s[pos] != '}') t += s[pos++];
+    }
+    return t;
+  }
+  int integer() { return std::stoi(token()); }
+  void brace() {
+    skip();
+    at = CheckPlace{line, (int)(pos - lineStart) + 1};
+    pos++;
+  }
+};
+
+Counted escaped(const std::string& raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); i++) {
+    if (raw[i] != '\\') {
+      out += raw[i];
+    } else if (raw[i + 1] == 'e') {
+      out += '\x1b', i++;
+    } else if (raw[i + 1] == '\\') {
+      out += '\\', i++;
+    } else {
+      out += (char)std::stoi(raw.substr(i + 1, 3)), i += 3;
+    }
+  }
+  return Counted(out);
+}
+
+Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  PrtText t{all.str()};
+  ConsoleCapture capture;
+  checkBegin(path.c_str(), family, CheckSource::kPrt);
+  std::string commentary = t.token();
+  checkCommentary(commentary.data(), commentary.size(), t.at);
+  int fonts = t.integer();
+  for (int i = 0; i < fonts; i++) {
+    std::string name = t.token();
+    CheckPlace namePlace = t.at;
+    int height = t.integer(), style = t.integer();
+    t.integer();
+    int pitch = t.integer();
+    t.integer();
+    std::string select = t.token();
+    CheckPlace selectPlace = t.at;
+    checkRawString(CheckString::kSelect, select.data(), select.size(), selectPlace);
+    std::string comment = t.token();
+    checkRawString(CheckString::kFontComment, comment.data(), comment.size(), t.at);
+    std::int16_t widths[256] = {};
+    CheckPlace widthsPlace{};
+    if (pitch <= 0) {
+      t.brace();
+      widthsPlace = t.at;
+      for (int c = 0; c < 128; c++) widths[c] = (std::int16_t)t.integer();
+      t.skip();
+      if (t.s[t.pos] != '}')
+        for (int c = 128; c < 256; c++) widths[c] = (std::int16_t)t.integer();
+      t.brace();
+    }
+    Counted s = escaped(select);
+    CheckFont f{name.data(), name.size(), height, style, pitch, pitch <= 0, widths, s.bytes,
+                namePlace, selectPlace, widthsPlace};
+    checkFont(&f);
+  }
+  int entries = t.integer();
+  for (int i = 0; i < entries; i++) {
+    std::string name = t.token();
+    CheckPlace namePlace = t.at;
+    t.integer();
+    std::string attr = t.token();
+    CheckPlace attrPlace = t.at;
+    checkRawString(CheckString::kAttr, attr.data(), attr.size(), attrPlace);
+    std::string comment = t.token();
+    checkRawString(CheckString::kEntryComment, comment.data(), comment.size(), t.at);
+    Counted a = escaped(attr);
+    CheckEntry e{name.data(), name.size(), a.bytes, namePlace, attrPlace};
+    checkEntry(&e);
+  }
+  int status = checkEnd();
+  return {capture.text(), status};
+}
+
+TEST(Check, ShippedExamplesCheckClean) {
+  Outcome hp = checkPrtFile(EXAMPLES_DIR "/laserjet2/ljii.prt", PrinterFamily::kHp);
+  EXPECT_EQ(hp.console, crlf("no problems found\n"));
+  EXPECT_EQ(hp.status, 0);
+  Outcome canon = checkPrtFile(EXAMPLES_DIR "/canon/canon.prt", PrinterFamily::kCanon);
+  EXPECT_EQ(canon.console, crlf("no problems found\n"));
+  EXPECT_EQ(canon.status, 0);
+  // And the other way round: each is wrong in the other's language.
+  EXPECT_EQ(checkPrtFile(EXAMPLES_DIR "/canon/canon.prt", PrinterFamily::kHp).status, 1);
+  EXPECT_EQ(checkPrtFile(EXAMPLES_DIR "/laserjet2/ljii.prt", PrinterFamily::kCanon).status, 1);
+}
+
+}  // namespace
