@@ -86,16 +86,16 @@ namespace {
 // libcups is loaded when a CUPS destination is first needed: it brings some
 // thirty libraries of its own, which would cost every run of every mode
 // milliseconds of start-up and megabytes of memory.
-#define QT_CUPS_FUNCTIONS(X)                                                                   \
+#define QUILL_CUPS_FUNCTIONS(X)                                                                   \
   X(cupsServer) X(ippPort) X(cupsEncryption) X(cupsLastError) X(cupsLastErrorString)           \
   X(httpConnect2) X(httpClose) X(httpSetTimeout) X(httpStatus) X(cupsGetNamedDest)              \
   X(cupsFreeDests) X(cupsCopyDestInfo) X(cupsFreeDestInfo) X(cupsCreateDestJob)                 \
   X(cupsStartDestDocument) X(cupsWriteRequestData) X(cupsFinishDestDocument) X(cupsCancelDestJob)
 
 struct Library {
-#define QT_CUPS_MEMBER(name) decltype(&::name) name;
-  QT_CUPS_FUNCTIONS(QT_CUPS_MEMBER)
-#undef QT_CUPS_MEMBER
+#define QUILL_CUPS_MEMBER(name) decltype(&::name) name;
+  QUILL_CUPS_FUNCTIONS(QUILL_CUPS_MEMBER)
+#undef QUILL_CUPS_MEMBER
   bool tried;
   bool loaded;
 };
@@ -110,14 +110,14 @@ bool load() {
                   dlerror());
     return false;
   }
-#define QT_CUPS_LOAD(name)                                                                 \
+#define QUILL_CUPS_LOAD(name)                                                                 \
   lib.name = reinterpret_cast<decltype(lib.name)>(dlsym(handle, #name));                   \
   if (!lib.name) {                                                                         \
     std::snprintf(job.problem, sizeof job.problem, "the CUPS library has no %s", #name);   \
     return false;                                                                          \
   }
-  QT_CUPS_FUNCTIONS(QT_CUPS_LOAD)
-#undef QT_CUPS_LOAD
+  QUILL_CUPS_FUNCTIONS(QUILL_CUPS_LOAD)
+#undef QUILL_CUPS_LOAD
   lib.loaded = true;
   return true;
 }
