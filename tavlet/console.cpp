@@ -19,7 +19,7 @@ int nextByte(Console& con) {
 }
 
 void refuse(Console& con, const NameLine& line, int c) {
-  if (con.echo) con.writeByte(kLF);  // the typed part stays on its own line
+  con.writeByte(kLF);  // the prompt (and the typed part) stays on its own line
   consolePuts(con, "Can't open ");
   consoleWrite(con, line.text, (std::size_t)line.length);
   con.writeByte(c);
@@ -68,7 +68,9 @@ NameRead readName(Console& con, NameLine* line) {
     }
   }
   line->text[line->length] = 0;
-  if (tooLong || con.echo) con.writeByte(kLF);
+  // Ends the prompt's line, or the refusal's; without echo too, so that a
+  // log of piped input keeps the prompt and the next line apart.
+  con.writeByte(kLF);
   return tooLong ? NameRead::refused : NameRead::name;
 }
 

@@ -30,9 +30,10 @@ struct NameLine {
   int length;            // bytes typed (a typed zero byte is kept in text)
 };
 
-// Reads one line: CR, LF or CR LF ends it. A name longer than 99 characters
-// is never stored past the buffer: from its 100th character on, the refusal
-// "Can't open %s\n" is written with the line as typed, streamed while the
+// Reads one line: CR, LF or CR LF ends it, and a line feed is written after
+// it, echo or not. A name longer than 99 characters is never stored past
+// the buffer: from its 100th character on, a line feed and the refusal
+// "Can't open %s\n" are written with the line as typed, streamed while the
 // rest of the line is read.
 NameRead readName(Console& con, NameLine* line);
 

@@ -9,6 +9,7 @@
 
 #include "runtime/exit.h"
 #include "runtime/input.h"
+#include "runtime/options.h"
 #include "runtime/term.h"
 #include "tavlet/console.h"
 #include "tavlet/swap.h"
@@ -21,6 +22,62 @@ Console con{termReadByte, termWriteByte};
 
 void say(const char* text) { consolePuts(con, text); }
 
+constexpr const char* kUsage =
+    "Usage: tavlet\n"
+    "                 to make a PRD file swappable or not swappable,\n"
+    "                 asking for its name\n"
+    "or:    tavlet prdfile\n"
+    "                 to do the same for prdfile (its whole name)\n";
+
+enum OptionCode { kHelp = 256, kVersion };
+
+constexpr OptionRow kOptions[] = {
+    {"help", 0, kHelp, false, nullptr, "print this text"},
+    {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
+};
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+// The PRD file's name, if one is given. --help, --version, a wrong option
+// and a second name end the run here, before the banner.
+const char* readCommandLine(int argc, char** argv) {
+  OptionReader reader;
+  optionsStart(&reader, argc, argv, kOptions, kOptionCount);
+  const char* name = nullptr;
+  int names = 0;
+  for (;;) {
+    const char* value;
+    int code = optionsNext(&reader, &value);
+    switch (code) {
+      case kOptionsEnd:
+        if (names <= 1) return name;
+        say(kUsage);
+        programExit(kStatusFailed);
+      case kOptionName:
+        if (names++ == 0) name = value;
+        break;
+      case kHelp:
+        say(kUsage);
+        say("Options, anywhere on the line (\"--\" ends them):\n");
+        for (const OptionRow& row : kOptions) {
+          char line[160];
+          optionsHelpLine(&row, line, sizeof line);
+          say(line);
+        }
+        programExit(kStatusOk);
+      case kVersion:
+        say("tavlet 1.1\n");
+        say("Free software under the MIT licence, with no warranty.\n");
+        programExit(kStatusOk);
+      default:
+        say("tavlet: unknown option ");
+        say(value);
+        say("\n");
+        say(kUsage);
+        programExit(kStatusFailed);
+    }
+  }
+}
+
 void sayName(const NameLine& name) { consoleWrite(con, name.text, (std::size_t)name.length); }
 
 [[noreturn]] void failFile(const PrdResult& r) {
@@ -30,8 +87,39 @@ void sayName(const NameLine& name) { consoleWrite(con, name.text, (std::size_t)n
   programExit(prdFaultStatus(r.fault));
 }
 
-// The prompt until a name opens for reading and writing. A FIFO or a
-// socket has no positions to write at: it is no PRD file.
+// A FIFO or a socket has no positions to write at: it is no PRD file.
+bool openPrd(const NameLine& name, Input* file) {
+  // A name with a zero byte in it names no file.
+  if ((int)std::strlen(name.text) != name.length || !inputOpen(file, name.text, true))
+    return false;
+  if (!S_ISFIFO(file->info.st_mode) && !S_ISSOCK(file->info.st_mode)) return true;
+  inputClose(file);
+  return false;
+}
+
+void cannotOpen(const NameLine& name) {
+  say("Can't open ");
+  sayName(name);
+  say("\n");
+}
+
+// The name from the command line, as if typed at the first prompt.
+bool openGiven(const char* given, NameLine* name, Input* file) {
+  std::size_t length = std::strlen(given);
+  if (length >= (std::size_t)kNameSize) {
+    say("Can't open ");
+    say(given);
+    say("\n");
+    return false;
+  }
+  std::memcpy(name->text, given, length + 1);
+  name->length = (int)length;
+  if (openPrd(*name, file)) return true;
+  cannotOpen(*name);
+  return false;
+}
+
+// The prompt until a name opens for reading and writing.
 void openByName(NameLine* name, Input* file) {
   for (;;) {
     say("PRD file name>");
@@ -41,14 +129,8 @@ void openByName(NameLine* name, Input* file) {
       programExit(kStatusFailed);
     }
     if (got == NameRead::refused) continue;
-    // A name with a zero byte in it names no file.
-    if ((int)std::strlen(name->text) == name->length && inputOpen(file, name->text, true)) {
-      if (!S_ISFIFO(file->info.st_mode) && !S_ISSOCK(file->info.st_mode)) return;
-      inputClose(file);
-    }
-    say("Can't open ");
-    sayName(*name);
-    say("\n");
+    if (openPrd(*name, file)) return;
+    cannotOpen(*name);
   }
 }
 
@@ -98,14 +180,15 @@ PrdBytes readReach(Input* file, const NameLine& name) {
 }
 }  // namespace
 
-int main() {  // command-line arguments are ignored
+int main(int argc, char** argv) {
   termStart();
+  const char* given = readCommandLine(argc, argv);
   con.echo = termIsTerminal();  // the terminal's own echo is off from the first read
   say("Tavlet: Make a .prd file (un)swappable, version 1.1\n");
 
   NameLine name;
   Input file;
-  openByName(&name, &file);
+  if (!given || !openGiven(given, &name, &file)) openByName(&name, &file);
   PrdBytes prd = readReach(&file, name);
   PrdResult current = readSwapOffset(prd);
   if (current.fault != PrdFault::none) failFile(current);

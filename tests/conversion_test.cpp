@@ -2,6 +2,9 @@
 // ways, the overwrite question, reports that end a run, and a full disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 
 #include "tests/harness.h"
@@ -60,7 +63,7 @@ TEST(Conversion, ReportsThatEndTheRun) {
   const Case cases[] = {
       {"too many fonts", nullptr, "Demo\n101\nCourier",
        "Too many fonts: there must be 100 or less\nExpected a smaller number\n"
-       "just before: \nCourier",
+       "just before: \nCourier\ndemo.prt:2:1: error: Expected a smaller number\n",
        ""},
       {"a PRF file of version 5", "t", std::string("Demo\0\x1A\x05\0\x01\0", 10),
        "Incompatible PRF file version (5), requires new Pendrel version.\n", "\"Demo\"\r\n"},
@@ -79,6 +82,65 @@ TEST(Conversion, ReportsThatEndTheRun) {
     EXPECT_EQ(fileExists(output), !c.left.empty());
     EXPECT_EQ(readFile(output), c.left);
   }
+}
+
+// Where a description goes wrong, as the last line of the report names it:
+// the start of the token that failed, the end of the file, or where a
+// string that never closes began.
+TEST(Conversion, ParseErrorsNameTheirPlace) {
+  const std::string font = "Courier 50 0 0 30 0 \"\\e(s3T\" \"\"\n";
+  std::string shortTable = "Demo\n1\nHelv 42 0 0 0 0 \"\" \"\"\n{";
+  for (int i = 0; i < 127; i++) shortTable += i % 32 == 31 ? "10\n" : "10 ";
+  shortTable += "}\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"a typo in a number", "Demo\n1\nCourier 50 0 O 30 0 \"\" \"\"\n",
+       "Expecting an integer\njust before: O 30 0 \"\" \"\"\n"
+       "demo.prt:3:14: error: Expecting an integer\n"},
+      {"a closing quote missing", "Demo\n1\nCourier 50 0 0 30 0 \"\\e(s3T \"\"\n",
+       "Unexpected end-of-file\ndemo.prt:3:21: error: Unexpected end-of-file\n"},
+      {"a width table too short", shortTable,
+       "Expecting an integer\njust before: }\ndemo.prt:7:94: error: Expecting an integer\n"},
+      {"a font count too high", "Demo\n2\n" + font,
+       "Expecting an integer\njust before: \ndemo.prt:4:1: error: Expecting an integer\n"},
+      // The second font's name is read as the count of colours, whose
+      // token is the hexadecimal letter C.
+      {"a font count too low", "Demo\n1\n" + font + font + "0\n",
+       "Expecting an integer\njust before: ourier 50 0 0 30 0 \"\\e(s3T\" \"\"\n0\n"
+       "demo.prt:4:1: error: Expecting an integer\n"},
+      {"a height that does not fit", "Demo\n1\n\tCourier 300 0 0 30 0 \"\" \"\"\n",
+       "Expecting a height from 0 to 255\njust before:  0 0 30 0 \"\" \"\"\n"
+       "demo.prt:3:10: error: Expecting a height from 0 to 255\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    writeFile(dir.file("demo.prt"), c.text);
+    RunResult r = run(dir, {"demo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(kNoProfile + kToPrf + c.report));
+    EXPECT_FALSE(fileExists(dir.file("demo.prf")));
+  }
+}
+
+// The place names the file as it was opened: with the path typed, or by
+// the name typed at the prompt.
+TEST(Conversion, ThePlaceNamesTheFileAsOpened) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
+  writeFile(dir.file("d/bad.prt"), "Demo x");
+  const std::string report = "Expecting an integer\njust before: x";
+  RunResult r = run(dir, {"./d/bad"});
+  EXPECT_EQ(r.out, crlf(kNoProfile + "Converting the text file: ./d/bad.prt\n"
+                        "         to the prf file: ./d/bad.prf\n" + report +
+                        "\n./d/bad.prt:1:6: error: Expecting an integer\n"));
+  r = run(dir, {"missing"}, "d/bad.prt\n");
+  const std::string tail = crlf(report + "\nd/bad.prt:1:6: error: Expecting an integer\n");
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail);
 }
 
 TEST(Conversion, FullDiskEndsWithStatus1) {

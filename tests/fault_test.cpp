@@ -279,7 +279,7 @@ TEST(BadInputs, TavletPassesOverFilesItCannotReadAndWrite) {
   RunResult r = runAs(true, tavletPath(), {}, dir, "ro.prd\nnone.prd\n");
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>Can't open ro.prd\nPRD file name>Can't open none.prd\n"
+            "PRD file name>\nCan't open ro.prd\nPRD file name>\nCan't open none.prd\n"
             "PRD file name>\nEnd of input: no file name read\n");
   EXPECT_EQ(r.status, 1);
   chmod(dir.file("ro.prd").c_str(), 0644);

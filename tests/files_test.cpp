@@ -126,7 +126,8 @@ TEST(Files, FailedRunsLeaveTheFilesAsTheyWere) {
          writeFile(d.file("demo.prt"), kBadText);
          writeFile(d.file("demo.prf"), kOld);
        },
-       "y", 1, "Expecting an integer\njust before: x\n", unchanged},
+       "y", 1, "Expecting an integer\njust before: x\ndemo.prt:5:1: error: Expecting an integer\n",
+       unchanged},
       {"a parse error where there was no PRF", {"demo"},
        [](const TempDir& d) { writeFile(d.file("demo.prt"), kBadText); }, "", 1, "", unchanged},
       {"a disk that takes no more", {"demo"},
@@ -172,7 +173,9 @@ TEST(Files, FailedRunsLeaveTheFilesAsTheyWere) {
          ASSERT_EQ(symlink("/dev/zero", d.file("quiltype.pro").c_str()), 0);
          writeFile(d.file("demo.prt"), kDemoTokens);
        },
-       "", 1, "Expecting an integer\njust before: ", unchanged},
+       "", 1,
+       "Expecting an integer\njust before: \nquiltype.pro:1:65537: error: Expecting an integer\n",
+       unchanged},
   };
   for (const Row& row : rows) runRow(row);
 }
@@ -299,7 +302,7 @@ TEST(Files, ReadErrorsOfTheListingAndTheSwapTool) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>Can't read demo.prd: Input/output error\n");
+            "PRD file name>\nCan't read demo.prd: Input/output error\n");
 }
 
 
@@ -314,7 +317,7 @@ TEST(Files, TheSwapToolTakesNoFifo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>Can't open demo.prd\n"
+            "PRD file name>\nCan't open demo.prd\n"
             "PRD file name>\nEnd of input: no file name read\n");
 }
 

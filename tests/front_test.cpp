@@ -1,9 +1,15 @@
 // The start of every pendrel run: profile, banner, command line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/harness.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 
@@ -64,20 +70,131 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
   }
 }
 
-TEST(CommandLine, ExtensionsAreSuppliedAutomatically) {
-  TempDir dir;
-  struct Case {
-    const char* name;
-    const char* prt;
+const char kHelp[] =
+    "Options, anywhere on the line (\"--\" ends them):\n"
+    "  -f, --force           overwrite an existing output file without asking\n"
+    "      --help            print this text\n"
+    "      --version         print the version and the licence\n";
+const char kVersion[] =
+    "pendrel 2.0\n"
+    "Free software under the MIT licence, with no warranty.\n";
+const char kToPrf[] = "Converting the text file: %s.prt\n         to the prf file: %s.prf\n";
+const char kToText[] = "Converting the prf file: %s.prf\n       to the text file: %s.prt\n";
+const char kCut[] = "File extensions are supplied automatically\n";
+constexpr const char* kAbsent = "\x01";
+
+// The two progress lines of a conversion, for a stem.
+std::string progress(const char* format, const std::string& stem) {
+  std::string text = format;
+  for (std::size_t at; (at = text.find("%s")) != std::string::npos;) text.replace(at, 2, stem);
+  return text;
+}
+
+// Command lines end to end, in a directory that holds demo.prt, demo.prf
+// (old bytes), text.prf, text.prt (old bytes), my.printers/demo.prt and
+// sub/ (the working directory of the rows that say so): the status, the
+// console, and the files each run leaves.
+TEST(CommandLine, NamesAndOptionsEndToEnd) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::string console;  // after the head: the profile messages and the banner
+    int status;
+    std::vector<std::pair<std::string, std::string>> files;  // kAbsent: no such file
+    bool inSub = false;
+    bool posixlyCorrect = false;
+    bool noHead = false;  // the run prints no banner
   };
-  const Case cases[] = {{"fonts.prt", "fonts.prt"}, {"../x/fonts", ".prt"}, {"a.b.c", "a.prt"}};
-  for (const Case& c : cases) {
-    RunResult r = run(dir, {c.name, "t"});
-    std::string head = crlf(noProfileHead() +
-                            "File extensions are supplied automatically\n");
-    EXPECT_EQ(r.out.substr(0, head.size()), head) << c.name;
-    std::string prt = std::string("to the text file: ") + c.prt + "\r\n";
-    EXPECT_NE(r.out.find(prt), std::string::npos) << c.name;
+  const std::string usage = kUsage;
+  const std::string old = "old";
+  const Row rows[] = {
+      {"./ names the current directory", {"-f", "./demo"}, progress(kToPrf, "./demo"), 0,
+       {{"demo.prf", kDemoPrf}}},
+      {"../ names the parent", {"../demo", "--force"}, progress(kToPrf, "../demo"), 0,
+       {{"demo.prf", kDemoPrf}}, true},
+      {"a dot in a directory name is kept", {"my.printers/demo"},
+       progress(kToPrf, "my.printers/demo"), 0,
+       {{"my.printers/demo.prf", kDemoPrf}, {"my.prf", kAbsent}}},
+      {"the extension is cut", {"-f", "demo.prt"}, kCut + progress(kToPrf, "demo"), 0,
+       {{"demo.prf", kDemoPrf}}},
+      {"at the first dot of the file name", {"demo.v2.prt", "-f"}, kCut + progress(kToPrf, "demo"),
+       0, {{"demo.prf", kDemoPrf}, {"demo.v2.prf", kAbsent}}},
+      {"a hidden name is the empty stem", {".hidden"},
+       kCut + progress(kToPrf, "") + "Can't open file .prt; try another name>\n"
+                                     "End of input: no answer to read.\n",
+       1, {{".prf", kAbsent}}},
+      {"without -f the question comes", {"demo"},
+       progress(kToPrf, "demo") + "demo.prf already exists. Do you want to overwrite it (y or n)>\n"
+                                  "End of input: no answer to read.\n",
+       1, {{"demo.prf", old}}},
+      {"-f after the mode word", {"text", "t", "-f"}, progress(kToText, "text"), 0,
+       {{"text.prt", kDemoText}}},
+      {"options in any order under POSIXLY_CORRECT", {"demo", "-f"}, progress(kToPrf, "demo"), 0,
+       {{"demo.prf", kDemoPrf}}, false, true},
+      {"-- ends the options", {"-f", "--", "-odd"}, progress(kToPrf, "-odd"), 0,
+       {{"-odd.prf", kDemoPrf}}},
+      {"- alone is a name", {"-f", "-"}, progress(kToPrf, "-"), 0, {{"-.prf", kDemoPrf}}},
+      {"three words", {"demo", "t", "x"}, usage, 0, {{"demo.prf", old}, {"demo.prt", kDemoTokens}}},
+      {"--help", {"demo", "--help"}, usage + kHelp, 0, {{"demo.prf", old}}, false, false, true},
+      {"--version", {"--vers"}, kVersion, 0, {{"demo.prf", old}}, false, false, true},
+      {"an option of another program", {"demo", "-t"}, "pendrel: unknown option -t\n" + usage, 1,
+       {{"demo.prf", old}, {"demo.prt", kDemoTokens}}, false, false, true},
+      {"a long option unknown", {"--bogus=1", "demo"},
+       "pendrel: unknown option --bogus=1\n" + usage, 1, {{"demo.prf", old}}, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("demo.prt"), kDemoTokens);
+    writeFile(dir.file("-odd.prt"), kDemoTokens);
+    writeFile(dir.file("-.prt"), kDemoTokens);
+    writeFile(dir.file("demo.v2.prt"), "not read");
+    writeFile(dir.file("demo.prf"), old);
+    writeFile(dir.file("text.prf"), kDemoPrf);
+    writeFile(dir.file("text.prt"), old);
+    ASSERT_EQ(mkdir(dir.file("my.printers").c_str(), 0755), 0);
+    writeFile(dir.file("my.printers/demo.prt"), kDemoTokens);
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    RunOptions opt;
+    opt.cwd = row.inSub ? dir.file("sub") : dir.path();
+    opt.noInput = true;
+    opt.unsetEnv = {"PATH"};
+    if (row.posixlyCorrect) opt.env = {{"POSIXLY_CORRECT", "1"}};
+    RunResult r = runProgram(pendrelPath(), row.args, opt);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, crlf((row.noHead ? "" : noProfileHead()) + row.console));
+    for (const auto& f : row.files) {
+      SCOPED_TRACE(f.first);
+      EXPECT_EQ(fileExists(dir.file(f.first)), f.second != kAbsent);
+      if (f.second != kAbsent) {
+        EXPECT_EQ(readFile(dir.file(f.first)), f.second);
+      }
+    }
+  }
+}
+
+// --help, --version and an unknown option come before the profile: a
+// broken one does not stop them, and no file is touched.
+TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
+  TempDir dir;
+  writeFile(dir.file("quiltype.pro"), "m laserjet file, a x");
+  writeFile(dir.file("quilprn.cap"), "captured");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } rows[] = {
+      {{"--help"}, 0, std::string(kUsage) + kHelp},
+      {{"--version", "demo"}, 0, kVersion},
+      {{"-x", "--help"}, 1, std::string("pendrel: unknown option -x\n") + kUsage},
+  };
+  for (const auto& row : rows) {
+    std::set<std::string> before = listing(dir.path());
+    RunResult r = run(dir, row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, crlf(row.out));
+    EXPECT_EQ(listing(dir.path()), before);
+    EXPECT_EQ(readFile(dir.file("quilprn.cap")), "captured");
   }
 }
 
@@ -124,23 +241,48 @@ TEST(Profile, ModelsAndPortWords) {
   }
 }
 
-TEST(Profile, FilePortCreatesTheCaptureFileEvenForTheUsage) {
+// The capture file belongs to the listing: it is created (or emptied) when
+// the list mode begins, and every other run leaves it as it is.
+TEST(Profile, OnlyTheListingTouchesTheCaptureFile) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool listing;
+  } rows[] = {
+      {"the usage", {"a", "b", "c"}, false},
+      {"no arguments", {}, false},
+      {"a compile", {"demo"}, false},
+      {"a compile that fails", {"bad"}, false},
+      {"the text mode", {"demo", "t"}, false},
+      {"the listing", {"missing", "list"}, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
+    writeFile(dir.file("quilprn.cap"), "the last summary");
+    writeFile(dir.file("demo.prt"), "D 0");
+    writeFile(dir.file("bad.prt"), "D x");
+    run(dir, row.args);
+    EXPECT_EQ(readFile(dir.file("quilprn.cap")) == "the last summary", !row.listing);
+  }
+  // Without one, only the listing makes it.
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
-  writeFile(dir.file("quilprn.cap"), "old bytes");
-  RunResult r = run(dir, {"a", "b", "c"});
-  EXPECT_EQ(r.out, crlf(banner("LaserJet file") + kUsage));
+  writeFile(dir.file("demo.prt"), "D 0");
+  run(dir, {"demo"});
+  EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
+  run(dir, {"demo", "list"});
   EXPECT_TRUE(fileExists(dir.file("quilprn.cap")));
-  EXPECT_EQ(readFile(dir.file("quilprn.cap")), "");
 }
 
 TEST(Profile, CaptureFileThatCannotBeCreated) {
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
   ASSERT_EQ(system(("mkdir '" + dir.file("quilprn.cap") + "'").c_str()), 0);
-  RunResult r = run(dir, {});
+  RunResult r = run(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, crlf("Can't create the capture file 'quilprn.cap'.\n"));
+  EXPECT_EQ(r.out, crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
 }
 
 TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {
@@ -154,7 +296,9 @@ TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {
   EXPECT_EQ(r.out, crlf(banner("LaserJet com1") + kUsage));
 }
 
-TEST(Profile, ErrorsShowTheirContext) {
+// Each report ends with the place of the token that failed, on a line of
+// its own: a typo, a number list too long, a quote that never closes.
+TEST(Profile, ErrorsShowTheirContextAndPlace) {
   struct Case {
     std::string profile;
     std::string console;
@@ -162,16 +306,24 @@ TEST(Profile, ErrorsShowTheirContext) {
   std::string tail(120, 't');
   const Case cases[] = {
       {"m laserjet, a 1, b 2, c 3, d 1 2 3 4 5;" + tail,
-       "Profile backspace string too long\njust before: " + tail.substr(0, 100)},
-      {"m laserjet, a x1, b 2, c 3, d ;", "Expecting an integer\njust before: x1, b 2, c 3, d ;"},
-      {"m laserjet, a 1, b 2, c ", "Expecting an integer\njust before: "},
-      {"m laserjet, a 1, b 2, c 3, d 8 32", "Expecting an integer\njust before: "},
+       "Profile backspace string too long\njust before: " + tail.substr(0, 100) +
+           "\nquiltype.pro:1:38: error: Profile backspace string too long\n"},
+      {"m laserjet, a x1, b 2, c 3, d ;",
+       "Expecting an integer\njust before: x1, b 2, c 3, d ;\n"
+       "quiltype.pro:1:15: error: Expecting an integer\n"},
+      {"m laserjet,\r\n a 1,\r\n b 2,\r\n c ",
+       "Expecting an integer\njust before: \nquiltype.pro:4:4: error: Expecting an integer\n"},
+      {"m laserjet, a 1, b 2, c 3, d 8 32\n",
+       "Expecting an integer\njust before: \nquiltype.pro:2:1: error: Expecting an integer\n"},
       {"m laserjet, a 123456789012345678901, b",
-       "Number is too long\njust before: , b"},
-      {"m laserjet, a 1, b 2, c 3, d ; e \"open", "Unexpected end-of-file"},
+       "Number is too long\njust before: , b\nquiltype.pro:1:15: error: Number is too long\n"},
+      {"m laserjet, a 1, b 2, c 3, d ;\n e \"c:\\fonts\n f x, g y",
+       "Unexpected end-of-file\nquiltype.pro:2:4: error: Unexpected end-of-file\n"},
       // The comma belongs to the port word only at its end: "lpt2,a" is one
       // word, and the label "1" leaves "b" where a number must be.
-      {"m laserjet lpt2,a 1, b 2, c 3, d ;", "Expecting an integer\njust before:  2, c 3, d ;"},
+      {"m laserjet lpt2,a 1, b 2, c 3, d ;",
+       "Expecting an integer\njust before:  2, c 3, d ;\n"
+       "quiltype.pro:1:22: error: Expecting an integer\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.profile);
@@ -181,6 +333,15 @@ TEST(Profile, ErrorsShowTheirContext) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(c.console));
   }
+}
+
+TEST(Profile, ThePlaceNamesTheProfileAsFound) {
+  TempDir dir, elsewhere;
+  writeFile(elsewhere.file("quiltype.pro"), "m laserjet, a x");
+  RunResult r = run(dir, {}, elsewhere.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf("Expecting an integer\njust before: x\n" + elsewhere.path() +
+                        "/quiltype.pro:1:15: error: Expecting an integer\n"));
 }
 
 TEST(Profile, ADirectoryNamedLikeTheProfileIsNoProfile) {

@@ -162,7 +162,7 @@ TEST_F(Installed, TavletMakesAFileNotSwappable) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>fonts.prd is currently: swappable\n"
+            "PRD file name>\nfonts.prd is currently: swappable\n"
             "Would you like to make it NOT swappable (y or n)>y\n");
   prd[0xDA] = prd[0xDB] = '\0';
   EXPECT_EQ(readFile(work.file("fonts.prd")), prd);

@@ -34,6 +34,15 @@ Prd zeroAt(unsigned end) {
 
 const std::string kBanner = "Tavlet: Make a .prd file (un)swappable, version 1.1\n";
 const std::string kPrompt = "PRD file name>";
+// The prompt once a name has been read from a pipe: the line feed keeps the
+// next line off it.
+const std::string kAnswered = kPrompt + "\n";
+const std::string kUsage =
+    "Usage: tavlet\n"
+    "                 to make a PRD file swappable or not swappable,\n"
+    "                 asking for its name\n"
+    "or:    tavlet prdfile\n"
+    "                 to do the same for prdfile (its whole name)\n";
 const std::string kAskOn = "Would you like to make it swappable (y or n)>";
 const std::string kAskOff = "Would you like to make it NOT swappable (y or n)>";
 
@@ -43,7 +52,7 @@ std::string state(const std::string& name, bool swappable) {
 
 // Banner, prompt and state line for fonts.prd, then the question.
 std::string opened(bool swappable, const std::string& name = "fonts.prd") {
-  return kBanner + kPrompt + state(name, swappable) + (swappable ? kAskOff : kAskOn);
+  return kBanner + kAnswered + state(name, swappable) + (swappable ? kAskOff : kAskOn);
 }
 
 std::string withSwap(Prd p, unsigned value) { return p.swap(value).bytes; }
@@ -132,22 +141,22 @@ std::vector<Case> cases() {
       {"0x00 at 0x7FEF gives 0x7FF0", bigFits.bytes, "fonts.prd\ny", opened(false) + "y\n", 0,
        withSwap(bigFits, 0x7FF0)},
       {"a missing file, then a good one", worked().bytes, "nope.prd\nfonts.prd\ny",
-       kBanner + kPrompt + "Can't open nope.prd\n" + opened(false).substr(kBanner.size()) +
+       kBanner + kAnswered + "Can't open nope.prd\n" + opened(false).substr(kBanner.size()) +
            "y\n",
        0, withSwap(worked(), 0x580)},
       {"an empty name, then a good one", worked().bytes, "\nfonts.prd\ny",
-       kBanner + kPrompt + "Can't open \n" + opened(false).substr(kBanner.size()) + "y\n", 0,
+       kBanner + kAnswered + "Can't open \n" + opened(false).substr(kBanner.size()) + "y\n", 0,
        withSwap(worked(), 0x580)},
       {"a directory, then a good one", worked().bytes, ".\nfonts.prd\ny",
-       kBanner + kPrompt + "Can't open .\n" + opened(false).substr(kBanner.size()) + "y\n", 0,
+       kBanner + kAnswered + "Can't open .\n" + opened(false).substr(kBanner.size()) + "y\n", 0,
        withSwap(worked(), 0x580)},
       {"a name of 120 characters, then a good one", worked().bytes,
        longName + "\r\nfonts.prd\r\ny",
-       kBanner + kPrompt + "Can't open " + longName + "\n" +
+       kBanner + kAnswered + "Can't open " + longName + "\n" +
            opened(false).substr(kBanner.size()) + "y\n",
        0, withSwap(worked(), 0x580)},
       {"a missing name of 99 characters", worked().bytes, name99 + "\nfonts.prd\nn",
-       kBanner + kPrompt + "Can't open " + name99 + "\n" + opened(false).substr(kBanner.size()) +
+       kBanner + kAnswered + "Can't open " + name99 + "\n" + opened(false).substr(kBanner.size()) +
            "n\nno changes made\n",
        0, worked().bytes},
       {"name ended by CR LF", worked().bytes, "fonts.prd\r\ny", opened(false) + "y\n", 0,
@@ -155,14 +164,40 @@ std::vector<Case> cases() {
       {"name ended by CR alone (terminal Enter)", worked().bytes, "fonts.prd\ry",
        opened(false) + "y\n", 0, withSwap(worked(), 0x580)},
       {"name as typed, with ./", worked().bytes, "./fonts.prd\ny",
-       kBanner + kPrompt + state("./fonts.prd", false) + kAskOn + "y\n", 0,
+       kBanner + kAnswered + state("./fonts.prd", false) + kAskOn + "y\n", 0,
        withSwap(worked(), 0x580)},
-      {"arguments are ignored", worked().bytes, "fonts.prd\nn",
-       opened(false) + "n\nno changes made\n", 0, worked().bytes, {"other.prd", "y"}},
+      {"a name on the command line", worked().bytes, "y",
+       kBanner + state("fonts.prd", false) + kAskOn + "y\n", 0, withSwap(worked(), 0x580),
+       {"fonts.prd"}},
+      {"a name on the command line that does not open", worked().bytes, "fonts.prd\nn",
+       kBanner + "Can't open nope.prd\n" + opened(false).substr(kBanner.size()) +
+           "n\nno changes made\n",
+       0, worked().bytes, {"nope.prd"}},
+      {"a name on the command line of 120 characters", worked().bytes, "fonts.prd\nn",
+       kBanner + "Can't open " + longName + "\n" + opened(false).substr(kBanner.size()) +
+           "n\nno changes made\n",
+       0, worked().bytes, {longName}},
+      {"a name that looks like an option, after --", worked().bytes, "fonts.prd\nn",
+       kBanner + "Can't open -n\n" + opened(false).substr(kBanner.size()) +
+           "n\nno changes made\n",
+       0, worked().bytes, {"--", "-n"}},
+      {"two names", worked().bytes, "fonts.prd\ny", kUsage, 1, worked().bytes,
+       {"fonts.prd", "y"}},
+      {"--help", worked().bytes, "fonts.prd\ny",
+       kUsage +
+           "Options, anywhere on the line (\"--\" ends them):\n"
+           "      --help            print this text\n"
+           "      --version         print the version and the licence\n",
+       0, worked().bytes, {"fonts.prd", "--help"}},
+      {"--version", worked().bytes, "fonts.prd\ny",
+       "tavlet 1.1\nFree software under the MIT licence, with no warranty.\n", 0,
+       worked().bytes, {"--vers"}},
+      {"an unknown option", worked().bytes, "fonts.prd\ny",
+       "tavlet: unknown option -y\n" + kUsage, 1, worked().bytes, {"fonts.prd", "-y"}},
       {"end of input at the prompt", worked().bytes, "",
        kBanner + kPrompt + "\nEnd of input: no file name read\n", 1, worked().bytes},
       {"end of input after a missing name", kNoFile, "nope.prd\n",
-       kBanner + kPrompt + "Can't open nope.prd\n" + kPrompt +
+       kBanner + kAnswered + "Can't open nope.prd\n" + kPrompt +
            "\nEnd of input: no file name read\n",
        1, kNoFile},
       {"end of input at the question", worked().bytes, "fonts.prd\n",
@@ -171,7 +206,7 @@ std::vector<Case> cases() {
        opened(true) + "Y\n" + kAskOff + "\nEnd of input: no changes made\n", 1,
        worked(0x580).bytes},
       {"a file of 16 bytes", shortFile.bytes, "fonts.prd\ny",
-       kBanner + kPrompt + "Error in the .prd file: the file ends before the word at DA hex\n", 1,
+       kBanner + kAnswered + "Error in the .prd file: the file ends before the word at DA hex\n", 1,
        shortFile.bytes},
       {"header ends at 0xDC", cutHeader.bytes, "fonts.prd\ny",
        opened(false) + "y\nError in the .prd file: the file ends before the word at 10A hex\n",
@@ -239,7 +274,7 @@ TEST(Tavlet, ReadOnlyFileIsNotOpened) {
   writeFile(dir.file("fonts.prd"), worked().bytes);
   chmod(dir.file("ro.prd").c_str(), 0444);
   RunResult r = runTavlet(dir, "ro.prd\nfonts.prd\nn");
-  EXPECT_EQ(r.out, kBanner + kPrompt + "Can't open ro.prd\n" +
+  EXPECT_EQ(r.out, kBanner + kAnswered + "Can't open ro.prd\n" +
                        opened(false).substr(kBanner.size()) + "n\nno changes made\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(readFile(dir.file("ro.prd")), worked().bytes);

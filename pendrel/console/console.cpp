@@ -142,7 +142,7 @@ bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
 }
 
 void chooseOutput(char* name, std::size_t capacity, const char* inputName,
-                  const struct stat* input, FileTarget* target) {
+                  const struct stat* input, FileTarget* target, bool ask) {
   for (;;) {
     if (name[0] != '\0') {
       // Writing the result would destroy what it is made from.
@@ -150,7 +150,7 @@ void chooseOutput(char* name, std::size_t capacity, const char* inputName,
         consolePrintf("Can't convert %s into %s: they are the same file.\n", inputName, name);
         programExit(1);
       }
-      if (askOverwrite(name) && targetPrepare(target, name)) return;
+      if ((!ask || askOverwrite(name)) && targetPrepare(target, name)) return;
     }
     consolePrintf("Can't open file %s; try another name>", name);
     readLine(name, capacity);

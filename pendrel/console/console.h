@@ -48,8 +48,8 @@ void openForReading(Input* in, char* name, std::size_t capacity);
 bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit);
 
 // Where a conversion's result is to go: asks before an existing file is
-// overwritten, and for another name until one can be written there.
-// Nothing is written yet. The input, open under inputName, is never an
-// output: naming it ends the program.
+// overwritten (unless ask is clear), and for another name until one can be
+// written there. Nothing is written yet. The input, open under inputName,
+// is never an output: naming it ends the program.
 void chooseOutput(char* name, std::size_t capacity, const char* inputName,
-                  const struct stat* input, FileTarget* target);
+                  const struct stat* input, FileTarget* target, bool ask);

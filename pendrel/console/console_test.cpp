@@ -113,7 +113,7 @@ TEST(FileDialogue, OverwriteQuestionAndRefusal) {
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", existing.c_str());
   FileTarget target;
-  chooseOutput(name, sizeof name, "in", &input, &target);
+  chooseOutput(name, sizeof name, "in", &input, &target, true);
   EXPECT_EQ(std::string(name), fresh);
   EXPECT_FALSE(fileExists(fresh));
   ASSERT_TRUE(targetWrite(&target, "a\nb", 3));
@@ -126,6 +126,21 @@ TEST(FileDialogue, OverwriteQuestionAndRefusal) {
                             "\r\r\n");
 }
 
+TEST(FileDialogue, WithoutAskingAnExistingFileIsTaken) {
+  TempDir dir;
+  std::string existing = dir.file("fonts.prf");
+  writeFile(existing, "old");
+  struct stat input = {};
+  ConsoleCapture cap;
+  char name[kNameCapacity];
+  std::snprintf(name, sizeof name, "%s", existing.c_str());
+  FileTarget target;
+  chooseOutput(name, sizeof name, "in", &input, &target, false);
+  ASSERT_TRUE(targetWrite(&target, "new", 3));
+  EXPECT_EQ(readFile(existing), "new");
+  EXPECT_EQ(cap.text(), "");
+}
+
 TEST(FileDialogue, DirectoryIsNotAFile) {
   TempDir dir;
   std::string file = dir.file("f");
@@ -134,7 +149,7 @@ TEST(FileDialogue, DirectoryIsNotAFile) {
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", dir.path().c_str());
   FileTarget target;
-  chooseOutput(name, sizeof name, "in", &input, &target);
+  chooseOutput(name, sizeof name, "in", &input, &target, true);
   EXPECT_EQ(cap.text(), "Can't open file " + dir.path() + "; try another name>" + file + "\r\r\n");
 }
 
@@ -147,20 +162,22 @@ TEST(FileDialogue, TheInputIsNeverTheOutput) {
   ASSERT_EQ(symlink("x.prt", dir.file("x.prf").c_str()), 0);
   struct stat input;
   ASSERT_EQ(stat(in.c_str(), &input), 0);
-  for (const std::string& keys : {std::string(), in + "\r"}) {
-    ConsoleCapture cap(keys);
-    char name[kNameCapacity];
-    std::snprintf(name, sizeof name, "%s", keys.empty() ? dir.file("x.prf").c_str() : "");
-    FileTarget target;
-    int status = 0;
-    try {
-      chooseOutput(name, sizeof name, in.c_str(), &input, &target);
-    } catch (const ProgramExited& e) {
-      status = e.status;
+  for (bool ask : {true, false}) {
+    for (const std::string& keys : {std::string(), in + "\r"}) {
+      ConsoleCapture cap(keys);
+      char name[kNameCapacity];
+      std::snprintf(name, sizeof name, "%s", keys.empty() ? dir.file("x.prf").c_str() : "");
+      FileTarget target;
+      int status = 0;
+      try {
+        chooseOutput(name, sizeof name, in.c_str(), &input, &target, ask);
+      } catch (const ProgramExited& e) {
+        status = e.status;
+      }
+      EXPECT_EQ(status, 1);
+      std::string report = "Can't convert " + in + " into " + name + ": they are the same file.\r\n";
+      EXPECT_EQ(cap.text().substr(cap.text().size() - report.size()), report);
     }
-    EXPECT_EQ(status, 1);
-    std::string report = "Can't convert " + in + " into " + name + ": they are the same file.\r\n";
-    EXPECT_EQ(cap.text().substr(cap.text().size() - report.size()), report);
   }
   EXPECT_EQ(readFile(in), "text");
 }

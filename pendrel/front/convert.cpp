@@ -53,23 +53,24 @@ void writeOutput(Sink* result) {
 }
 
 // Reads the input and settles where the result goes.
-Source prepare(char* inName, char* outName, std::size_t capacity, bool text) {
+Source prepare(char* inName, char* outName, std::size_t capacity, bool text, bool force) {
   Source in = readWhole(inName, capacity);
-  chooseOutput(outName, capacity, inName, &conversion.inputFile, &conversion.target);
+  chooseOutput(outName, capacity, inName, &conversion.inputFile, &conversion.target, !force);
   conversion.outputName = outName;
   conversion.output.text = text;
   return in;
 }
 }  // namespace
 
-void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity) {
-  Source in = prepare(prtName, prfName, capacity, false);
+void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool force) {
+  Source in = prepare(prtName, prfName, capacity, false, force);
+  in.name = prtName;  // as opened: a parse error names its place in it
   convertPrtToPrf(&in, &conversion.output);
   writeOutput(&conversion.output);
 }
 
-void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity) {
-  Source in = prepare(prfName, prtName, capacity, true);
+void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity, bool force) {
+  Source in = prepare(prfName, prtName, capacity, true, force);
   bool whole = convertPrfToPrt(&in, &conversion.output);
   writeOutput(&conversion.output);  // a damaged file still gives the text of its readable part
   if (!whole) programExit(1);

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 // Both names are the caller's buffers of capacity bytes; the dialogues may
-// replace them with names the user types.
-void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity);
-void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity);
+// replace them with names the user types. With force, an existing output
+// is overwritten without the question.
+void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool force);
+void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity, bool force);

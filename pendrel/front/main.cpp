@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/front/command_line.h"
 #include "pendrel/front/convert.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
@@ -20,21 +21,29 @@ namespace {
 constexpr int kPrfMajor = 4;
 constexpr int kPrfMinor = 0;
 
-constexpr const char* kUsage[] = {
-    "Usage: pendrel prfname\n",
-    "                 to make a prf file called prfname.prf\n",
-    "                 from a text file called prfname.prt\n",
-    "or:    pendrel prfname t\n",
-    "                 to make a text file called prfname.prt\n",
-    "                 from a prf file called prfname.prf\n",
-    "or:    pendrel prfname list\n",
-    "                 to make a listing on your printer\n",
-    "                 summarizing the fonts in prfname.prf\n",
-};
-
 [[noreturn]] void usage() {
-  for (const char* line : kUsage) consolePrintf("%s", line);
+  printUsage();
   programExit(0);
+}
+
+// --help, --version and a wrong option end the run before anything else:
+// no profile, no banner, no file touched.
+void actOnOptions(const CommandLine& line) {
+  switch (line.action) {
+    case CommandAction::help:
+      printHelp();
+      programExit(0);
+    case CommandAction::version:
+      printVersion();
+      programExit(0);
+    case CommandAction::unknownOption:
+      consolePrintf("pendrel: unknown option %s\n", line.unknown);
+      printUsage();
+      programExit(1);
+    case CommandAction::run:
+    case CommandAction::usage:
+      break;
+  }
 }
 
 char prtName[kNameCapacity];
@@ -56,6 +65,9 @@ const Source* readListedFile(const char* name) {
 
 int main(int argc, char** argv) {
   termStart();
+  CommandLine line;
+  readCommandLine(argc, argv, &line);
+  actOnOptions(line);
   readTimeLimits();
   char model[kModelCapacity];
   readProfile(model);
@@ -65,34 +77,29 @@ int main(int argc, char** argv) {
   printBanner("Pendrel", "Create printer description", "2.0", "Laser", versionText,
               printerType);
 
-  int mode = 'p';
-  if (argc == 3) {
-    mode = (unsigned char)argv[2][0];
-    if (mode >= 'A' && mode <= 'Z') mode += 'a' - 'A';
-  }
-  // An empty mode word would find the terminator of "ptl".
-  if ((argc != 2 && argc != 3) || mode == 0 || indexOfChar(mode, "ptl") < 0) usage();
+  if (line.action == CommandAction::usage) usage();
 
-  const char* name = argv[1];
-  int dot = indexOfChar('.', name);
-  if (dot >= 0) consolePrintf("File extensions are supplied automatically\n");
-  std::size_t stemLength = dot >= 0 ? (std::size_t)dot : std::strlen(name);
-  if (stemLength + sizeof ".prt" > kNameCapacity) usage();  // no such file can exist
-  std::snprintf(prtName, sizeof prtName, "%.*s.prt", (int)stemLength, name);
-  std::snprintf(prfName, sizeof prfName, "%.*s.prf", (int)stemLength, name);
+  bool cut;
+  std::size_t stem = stemLength(line.name, &cut);
+  if (cut) consolePrintf("File extensions are supplied automatically\n");
+  if (stem + sizeof ".prt" > kNameCapacity) usage();  // no such file can exist
+  std::snprintf(prtName, sizeof prtName, "%.*s.prt", (int)stem, line.name);
+  std::snprintf(prfName, sizeof prfName, "%.*s.prf", (int)stem, line.name);
 
-  switch (mode) {
+  switch (line.mode) {
     case 'p':
       consolePrintf("Converting the text file: %s\n", prtName);
       consolePrintf("         to the prf file: %s\n", prfName);
-      runPrtToPrf(prtName, prfName, sizeof prtName);
+      runPrtToPrf(prtName, prfName, sizeof prtName, line.force);
       break;
     case 't':
       consolePrintf("Converting the prf file: %s\n", prfName);
       consolePrintf("       to the text file: %s\n", prtName);
-      runPrfToPrt(prfName, prtName, sizeof prfName);
+      runPrfToPrt(prfName, prtName, sizeof prfName, line.force);
       break;
     case 'l': {
+      // The capture file is the listing's: no other run empties it.
+      if (portWord == 0x0001) prOpenCapture();
       consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
       prSetJobName(prfName);
       const Source* prf = readListedFile(prfName);

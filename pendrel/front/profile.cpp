@@ -6,7 +6,6 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/reader.h"
-#include "pendrel/printer/channel.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
 #include "runtime/input.h"
@@ -107,6 +106,7 @@ void readProfile(char* model) {
   // Read no further than the limit: what lies past it is never reached.
   bool cut = !readInput(&file, name, &bytes, kMaxProfileBytes);
   Source source = sourceOver(bytes.data, bytes.size);
+  source.name = name;
   Source* in = &source;
 
   char word[kWordCapacity];
@@ -122,7 +122,6 @@ void readProfile(char* model) {
   if (tooLong) model[0] = '\0';  // no model is that long: an unknown one
   for (char* m = model; *m; m++)
     if (*m >= 'A' && *m <= 'Z') *m = (char)(*m + ('a' - 'A'));
-  if (portWord == 0x0001) prOpenCapture();
 
   std::int16_t numbers[3];
   for (std::int16_t& number : numbers) {
@@ -137,18 +136,26 @@ void readProfile(char* model) {
   expectChar(',', in, true);
   readString(in, word, sizeof word);
   int count = 0;
+  std::size_t firstTooMany = 0;  // the value that does not fit
   while (!expectChar(',', in, true) && !expectChar(';', in, true)) {
     std::int16_t value = readInteger(in);
     if (count < kMaxBackspaceBytes) backspaceString[count] = (char)value;
+    if (count == kMaxBackspaceBytes) firstTooMany = in->tokenStart;
     count++;
   }
   backspaceString[count < kMaxBackspaceBytes ? count : kMaxBackspaceBytes] = '\0';
-  if (count > kMaxBackspaceBytes) parseError("Profile backspace string too long", in);
+  if (count > kMaxBackspaceBytes) {
+    in->tokenStart = firstTooMany;
+    parseError("Profile backspace string too long", in);
+  }
 
   for (int field = 6; field <= 8; field++) {
     expectChar(',', in, true);
     readString(in, word, sizeof word);
     skipWhite(in);
   }
-  if (cut && sourceLeft(in) == 0) parseError("Unexpected end-of-file", nullptr);
+  if (cut && sourceLeft(in) == 0) {
+    in->tokenStart = in->size;  // where the reading stopped
+    parseErrorWithoutContext("Unexpected end-of-file", in);
+  }
 }

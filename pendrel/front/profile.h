@@ -14,7 +14,8 @@ extern std::uint8_t profileNumber3;
 extern char backspaceString[5];
 
 // Fills model (kModelCapacity bytes, lower case, "noprofile" without a
-// profile) and the settings; creates the capture file for the port "file".
+// profile) and the settings. The capture file of the port "file" is the
+// list mode's to create.
 void readProfile(char* model);
 
 // The name under which file is looked for in directory n of PATH, in buf.

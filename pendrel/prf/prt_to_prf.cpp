@@ -17,6 +17,36 @@ void rejectNegative(int count, Source* in) {
   if (count < 0) parseError("Expected 0 or a positive number", in);
 }
 
+// The range of a numeric field, as written: a value outside it would not
+// come back from the file as it was written.
+struct FieldRange {
+  std::int32_t low, high;
+  const char* expected;  // the report
+};
+constexpr FieldRange kHeight = {0, 255, "Expecting a height from 0 to 255"};
+constexpr FieldRange kStyle = {-128, 255, "Expecting a style from -128 to 255"};
+constexpr FieldRange kExtraWord = {-32768, 65535, "Expecting a third value from -32768 to 65535"};
+// A larger pitch would be stored as one below 1, which announces a table.
+constexpr FieldRange kPitch = {-32768, 32767, "Expecting a pitch from -32768 to 32767"};
+constexpr FieldRange kModeFlag = {-128, 255, "Expecting a mode flag from -128 to 255"};
+constexpr FieldRange kWidth = {-32768, 65535, "Expecting a width from -32768 to 65535"};
+constexpr FieldRange kAttrNumber = {-128, 255,
+                                    "Expecting a color/attribute number from -128 to 255"};
+
+std::int32_t readField(Source* in, const FieldRange& range) {
+  std::int32_t value = readIntegerAsWritten(in);
+  if (value < range.low || value > range.high) parseError(range.expected, in);
+  return value;
+}
+
+std::int16_t readWord(Source* in, const FieldRange& range) {
+  return (std::int16_t)(std::uint16_t)readField(in, range);
+}
+
+std::uint8_t readByte(Source* in, const FieldRange& range) {
+  return (std::uint8_t)readField(in, range);
+}
+
 void readName(Source* in, char* name) {
   if (readString(in, name, kNameBytes) >= (std::size_t)kNameBytes) {
     consolePrintf("The name is too long: it must be less than %d chars\n", kNameBytes);
@@ -37,10 +67,11 @@ void readEscaped(Source* in, std::uint8_t* counted) {
 // Exactly 128 or 256 values between braces; returns the number read.
 int readWidthTable(Source* in) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
-  for (int j = 0; j < kSmallTable; j++) description.widthBuffer[j] = readInteger(in);
+  std::int16_t* widths = description.widthBuffer;
+  for (int j = 0; j < kSmallTable; j++) widths[j] = readWord(in, kWidth);
   int count = kSmallTable;
   if (!expectChar('}', in, false)) {
-    for (int j = kSmallTable; j < kWidthEntries; j++) description.widthBuffer[j] = readInteger(in);
+    for (int j = kSmallTable; j < kWidthEntries; j++) widths[j] = readWord(in, kWidth);
     count = kWidthEntries;
   }
   if (!expectChar('}', in, true)) parseError("Expecting a width table ending with }", in);
@@ -69,9 +100,9 @@ void convertColorAttrs(Source* in, Sink* out) {
   int c = sourceGetc(in);
   if (c == kPrfEndOfText || c < 0) return;
   sourceUngetc(in, c);
-  int count = readInteger(in);
+  std::int32_t count = readIntegerAsWritten(in);
   if (count > kPrfMaxColorAttrs) {
-    consolePrintf("Too many colors/attributes (%d): there must be %d or less\n", count,
+    consolePrintf("Too many colors/attributes (%d): there must be %d or less\n", (int)count,
                   kPrfMaxColorAttrs);
     parseError("Expected a smaller number", in);
   }
@@ -80,7 +111,7 @@ void convertColorAttrs(Source* in, Sink* out) {
   for (int i = 0; i < count; i++) {
     ColorAttrRecord& r = description.colorAttrTable[i];
     readName(in, r.name);
-    r.number = (std::uint8_t)readInteger(in);
+    r.number = readByte(in, kAttrNumber);
     readEscaped(in, r.attrString);
     readEscaped(in, r.comment);
   }
@@ -110,7 +141,7 @@ bool convertPass(Source* in, Sink* out, bool version4) {
   prfWriteByte(out, version4 ? 4 : 2);
   if (version4) prfWriteByte(out, 0);
 
-  int fontCount = readInteger(in);
+  std::int32_t fontCount = readIntegerAsWritten(in);
   if (fontCount > kPrfMaxFonts) {
     consolePrintf("Too many fonts: there must be %d or less\n", kPrfMaxFonts);
     parseError("Expected a smaller number", in);
@@ -126,11 +157,11 @@ bool convertPass(Source* in, Sink* out, bool version4) {
   for (int i = 0; i < fontCount; i++) {
     FontRecord& f = description.currentFont;
     readName(in, f.name);
-    f.height = (std::uint8_t)readInteger(in);
-    f.style = (std::uint8_t)readInteger(in);
-    f.extraWord = readInteger(in);
-    f.pitch = readInteger(in);
-    f.modeFlag = (std::uint8_t)readInteger(in);
+    f.height = readByte(in, kHeight);
+    f.style = readByte(in, kStyle);
+    f.extraWord = readWord(in, kExtraWord);
+    f.pitch = readWord(in, kPitch);
+    f.modeFlag = readByte(in, kModeFlag);
     readEscaped(in, f.selectString);
     readEscaped(in, f.comment);
     if (f.pitch < 1) {

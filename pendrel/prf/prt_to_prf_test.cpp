@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -159,22 +160,106 @@ TEST(PrtToPrf, LimitsAccepted) {
   std::string text = "\"" + commentary + "\" 100\n";
   Prf p;
   p.text(commentary).byte(0x1A).byte(4).byte(0).byte(100).byte(0);
+  // Each field at both ends of its range, in turns: a negative byte or a
+  // word above 32767 is stored by its low bits.
   for (int i = 0; i < 100; i++) {
-    text += name + " 300 -1 40000 70000 511 \"" + raw + "\" " + raw + "\n";
-    // 300 and 511 keep their low bytes; 40000 wraps to -25536, 70000 to 4464.
-    p.text(name).byte(44).byte(255).word(-25536).word(4464).byte(255);
+    if (i % 2 == 0) {
+      text += name + " 255 -128 65535 32767 255 \"" + raw + "\" " + raw + "\n";
+      p.text(name).byte(255).byte(0x80).word(-1).word(32767).byte(255);
+    } else {
+      text += name + " 0 255 -32768 1 -128 \"" + raw + "\" " + raw + "\n";
+      p.text(name).byte(0).byte(255).word(-32768).word(1).byte(0x80);
+    }
     p.counted(raw).counted(raw);
   }
   text += "15\n";
   p.byte(15);
   for (int i = 0; i < 15; i++) {
-    text += name + " 7 " + raw + " \"\"\n";
-    p.text(name).byte(7).counted(raw).counted("");
+    text += name + (i % 2 ? " -128 " : " 255 ") + raw + " \"\"\n";
+    p.text(name).byte(i % 2 ? 0x80 : 255).counted(raw).counted("");
   }
   Outcome o = toPrf(text);
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.console, "");
   EXPECT_EQ(o.output, p.bytes);
+}
+
+// One font (with a width table when its pitch is below 1) and one colour
+// entry, each field as written here.
+struct Fields {
+  std::string height = "50", style = "0", extra = "0", pitch = "30", mode = "0";
+  std::string width = "7", number = "1", fonts = "1", colours = "1";
+};
+
+std::string describe(const Fields& f) {
+  std::string t = "D " + f.fonts + " F " + f.height + " " + f.style + " " + f.extra + " " +
+                  f.pitch + " " + f.mode + " \"\" \"\"";
+  if (f.pitch[0] == '-' || f.pitch == "0") {
+    t += " {" + f.width;
+    for (int j = 1; j < 128; j++) t += " 1";
+    t += "}";
+  }
+  return t + " " + f.colours + " R " + f.number + " \"\" \"\" next";
+}
+
+// Values are taken as written, however many digits they have: one that
+// does not fit its field is refused, never wrapped into it.
+TEST(PrtToPrf, ValuesOutsideTheirFieldAreRefused) {
+  struct Row {
+    std::string Fields::*field;
+    const char* value;
+    const char* report;  // nullptr: accepted
+  };
+  const char* height = "Expecting a height from 0 to 255";
+  const char* style = "Expecting a style from -128 to 255";
+  const char* extra = "Expecting a third value from -32768 to 65535";
+  const char* pitch = "Expecting a pitch from -32768 to 32767";
+  const char* mode = "Expecting a mode flag from -128 to 255";
+  const char* width = "Expecting a width from -32768 to 65535";
+  const char* number = "Expecting a color/attribute number from -128 to 255";
+  const char* fonts = "Too many fonts: there must be 100 or less\nExpected a smaller number";
+  const char* colours =
+      "Too many colors/attributes (65551): there must be 15 or less\nExpected a smaller number";
+  const char* negative = "Expected 0 or a positive number";
+  const Row rows[] = {
+      {&Fields::height, "0", nullptr},          {&Fields::height, "255", nullptr},
+      {&Fields::height, "-1", height},          {&Fields::height, "256", height},
+      {&Fields::height, "300", height},         {&Fields::height, "65580", height},
+      {&Fields::style, "-128", nullptr},        {&Fields::style, "255", nullptr},
+      {&Fields::style, "-129", style},          {&Fields::style, "256", style},
+      {&Fields::extra, "-32768", nullptr},      {&Fields::extra, "65535", nullptr},
+      {&Fields::extra, "-32769", extra},        {&Fields::extra, "65536", extra},
+      {&Fields::pitch, "-32768", nullptr},      {&Fields::pitch, "32767", nullptr},
+      {&Fields::pitch, "-32769", pitch},        {&Fields::pitch, "32768", pitch},
+      {&Fields::mode, "-128", nullptr},         {&Fields::mode, "255", nullptr},
+      {&Fields::mode, "-129", mode},            {&Fields::mode, "256", mode},
+      {&Fields::width, "-32768", nullptr},      {&Fields::width, "65535", nullptr},
+      {&Fields::width, "-32769", width},        {&Fields::width, "65536", width},
+      {&Fields::number, "-128", nullptr},       {&Fields::number, "255", nullptr},
+      {&Fields::number, "-129", number},        {&Fields::number, "256", number},
+      {&Fields::height, "99999999999999999999", height},
+      {&Fields::height, "-99999999999999999999", height},
+      {&Fields::height, "00000000000000000255", nullptr},
+      {&Fields::fonts, "65537", fonts},         {&Fields::fonts, "-65535", negative},
+      {&Fields::colours, "65551", colours},     {&Fields::colours, "-65535", negative},
+  };
+  for (const Row& row : rows) {
+    Fields f;
+    if (row.field == &Fields::width) f.pitch = "0";
+    f.*row.field = row.value;
+    std::string text = describe(f);
+    SCOPED_TRACE(text.substr(0, 60));
+    Outcome o = toPrf(text);
+    if (!row.report) {
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.console, "");
+      continue;
+    }
+    EXPECT_EQ(o.status, 1);
+    // The context is what follows the number.
+    std::size_t after = text.find(row.value) + std::strlen(row.value);
+    EXPECT_EQ(o.console, crlf(std::string(row.report) + "\njust before: " + text.substr(after, 100)));
+  }
 }
 
 TEST(PrtToPrf, EscapeWarningsOfTheFontSectionShowTwiceInVersion2) {

@@ -56,28 +56,40 @@ void skipWhite(Source* in) {
 
 bool expectChar(int expected, Source* in, bool consume) {
   skipWhite(in);
+  in->tokenStart = in->pos;
   if (in->pos >= in->size) return false;
   bool match = in->data[in->pos] == expected;
   if (match && consume) in->pos++;
   return match;
 }
 
-std::int16_t readInteger(Source* in) {
+namespace {
+// One integer token: its value modulo 2^32, which keeps it right modulo
+// 65536, and as written, up to kIntegerBeyond.
+struct IntegerToken {
+  std::uint32_t wrapped;
+  std::int32_t asWritten;
+};
+
+IntegerToken scanInteger(Source* in) {
   // White space and a minus sign, as expectChar('-') takes them; then the
   // token.
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
   while (p < end && isWhite(*p)) p++;
+  in->tokenStart = (std::size_t)(p - in->data);
   bool negative = p < end && *p == '-';
   if (negative) p++;
   const unsigned char* start = p;
-  // Modulo 2^32 while reading, which keeps the value modulo 65536 right.
   std::uint32_t value = 0;
+  std::uint64_t exact = 0;  // stops growing once it is beyond
   unsigned digit;
   while (p < end && (digit = (unsigned)*p - '0') < 10) {
     value = value * 10 + digit;
+    if (exact < (std::uint64_t)kIntegerBeyond) exact = exact * 10 + digit;
     p++;
   }
+  if (exact > (std::uint64_t)kIntegerBeyond) exact = kIntegerBeyond;
   bool startsWithDigit = p > start;
   // Hexadecimal letters still belong to the token, but not to its value.
   while (p < end && isNumberChar(*p)) p++;
@@ -87,14 +99,21 @@ std::int16_t readInteger(Source* in) {
   }
   in->pos = (std::size_t)(p - in->data);
   if (!startsWithDigit) parseError("Expecting an integer", in);
-  value &= 0xFFFF;
-  if (negative) value = (0x10000 - value) & 0xFFFF;
-  return (std::int16_t)(std::uint16_t)value;
+  if (negative) value = 0 - value;
+  return IntegerToken{value, negative ? -(std::int32_t)exact : (std::int32_t)exact};
 }
+}  // namespace
+
+std::int16_t readInteger(Source* in) {
+  return (std::int16_t)(std::uint16_t)(scanInteger(in).wrapped & 0xFFFF);
+}
+
+std::int32_t readIntegerAsWritten(Source* in) { return scanInteger(in).asWritten; }
 
 std::size_t readString(Source* in, char* dest, std::size_t capacity) {
   TokenText text{dest, capacity};
   skipWhite(in);
+  in->tokenStart = in->pos;
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
   if (p < end && *p == '"') {
@@ -103,7 +122,7 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
     // 0x00 ends the text but not the token.
     for (p++;;) {
       const unsigned char* stop = p + findAny(p, (std::size_t)(end - p), '"', kEndOfText, 0);
-      if (stop == end || *stop == kEndOfText) parseError("Unexpected end-of-file", nullptr);
+      if (stop == end || *stop == kEndOfText) parseErrorWithoutContext("Unexpected end-of-file", in);
       text.add(p, (std::size_t)(stop - p));
       p = stop + 1;
       if (*stop == 0) {
@@ -168,19 +187,38 @@ void parseEscapes(const char* text, std::uint8_t* counted) {
   counted[0] = (std::uint8_t)n;
 }
 
+namespace {
+// The report's last line: where the failing token begins.
+void reportPlace(const char* message, const Source* in, bool lineEnded) {
+  if (!in || !in->name) return;
+  if (!lineEnded) consolePrintf("\n");
+  TextPlace at = sourcePlace(in, in->tokenStart);
+  consolePrintf("%s:%ld:%ld: error: %s\n", in->name, at.line, at.column, message);
+}
+}  // namespace
+
 void reportParseError(const char* message, Source* in) {
   consolePrintf("%s", message);
   if (!in) return;
   consolePrintf("\njust before: ");
+  int last = -1;
   for (int i = 0; i < kContextBytes; i++) {
     int c = sourceGetc(in);
     if (c < 0 || c == kEndOfText) break;
     consolePutc(c);
+    last = c;
   }
+  reportPlace(message, in, last == '\n');
 }
 
 void parseError(const char* message, Source* in) {
   reportParseError(message, in);
+  programExit(1);
+}
+
+void parseErrorWithoutContext(const char* message, Source* in) {
+  consolePrintf("%s", message);
+  reportPlace(message, in, false);
   programExit(1);
 }
 

@@ -11,12 +11,21 @@
 bool isWhite(int c);
 void skipWhite(Source* in);
 
+// Each token operation below sets in->tokenStart to where its token
+// begins, after the white space before it.
+
 // After white space: true if the next byte is expected (consumed only when
 // consume is set); false at the end of the input.
 bool expectChar(int expected, Source* in, bool consume);
 
 // One integer token, taken modulo 65536 as signed.
 std::int16_t readInteger(Source* in);
+
+// The same token's value as written, for a field that checks its range:
+// exact up to kIntegerBeyond in size, and kIntegerBeyond (negated after a
+// minus sign) for any larger number.
+constexpr std::int32_t kIntegerBeyond = 2147483647;
+std::int32_t readIntegerAsWritten(Source* in);
 
 // One string token, quoted or not. What does not fit dest (capacity bytes
 // with the terminator) is read and dropped. Returns the length of the
@@ -27,11 +36,18 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity);
 // bytes (length byte and up to 255 bytes).
 void parseEscapes(const char* text, std::uint8_t* counted);
 
-// The message, then (with an input) up to 100 bytes of what follows; ends
-// the program with status 1.
+// The message, then (with an input) up to 100 bytes of what follows; for
+// an input with a name, then the line "NAME:LINE:COLUMN: error: MESSAGE"
+// naming the place of in->tokenStart, on a line of its own. Ends the
+// program with status 1.
 [[noreturn]] void parseError(const char* message, Source* in);
 
-// The same report without the end, for a caller that has more to do first.
+// The same report without the bytes that follow, for a token that ran to
+// the end of the input (a string that never closes).
+[[noreturn]] void parseErrorWithoutContext(const char* message, Source* in);
+
+// The report of parseError without the end, for a caller that has more to
+// do first.
 void reportParseError(const char* message, Source* in);
 
 // Decimal value of the text's beginning, wrapping in 16 bits.

@@ -409,6 +409,100 @@ TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
   EXPECT_EQ(o.console, "No context");
 }
 
+TEST(ReadIntegerAsWritten, KeepsTheValueBeyondSixteenBits) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {"300", 300},
+      {"70000", 70000},
+      {"-40000", -40000},
+      {"12AB", 12},
+      {"-0", 0},
+      {"00000000000000065536", 65536},
+      {"2147483646", 2147483646},
+      {"2147483647", kIntegerBeyond},
+      {"99999999999999999999", kIntegerBeyond},
+      {"-99999999999999999999", -kIntegerBeyond},
+  };
+  for (const auto& c : cases) {
+    Held held(c.first);
+    EXPECT_EQ(readIntegerAsWritten(&held.in), c.second) << c.first;
+  }
+}
+
+// A named input adds the place of the failing token on a line of its own:
+// line by line feeds, column by bytes (a tab is one).
+TEST(ParseError, NamedInputsGetThePlaceOfTheToken) {
+  struct Case {
+    const char* what;
+    std::string input;
+    int integersFirst;  // read before the failing read
+    bool string;        // the failing read: a string, else an integer
+    std::string console;
+  };
+  const Case cases[] = {
+      {"a word where a number must be", "1\n  x y", 1, false,
+       "Expecting an integer\njust before: x y\nf.prt:2:3: error: Expecting an integer\n"},
+      {"context that ends with a line end", "1\n\tx\n", 1, false,
+       "Expecting an integer\njust before: x\nf.prt:2:2: error: Expecting an integer\n"},
+      {"the end of the file", "1\n2\n", 2, false,
+       "Expecting an integer\njust before: \nf.prt:3:1: error: Expecting an integer\n"},
+      {"a minus sign alone", "1 -\n5", 1, false,
+       "Expecting an integer\njust before: \n5\nf.prt:1:3: error: Expecting an integer\n"},
+      {"a number too long", "\n\n 123456789012345678901x", 0, false,
+       "Number is too long\njust before: x\nf.prt:3:2: error: Number is too long\n"},
+      {"context cut at 0x1A", "x\x1Ay", 0, false,
+       "Expecting an integer\njust before: x\nf.prt:1:1: error: Expecting an integer\n"},
+      {"a string that never closes, where it began", "1\n \"ab\ncd\n", 1, true,
+       "Unexpected end-of-file\nf.prt:2:2: error: Unexpected end-of-file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Held held(c.input);
+    held.in.name = "f.prt";
+    Outcome o = capture([&] {
+      for (int i = 0; i < c.integersFirst; i++) readInteger(&held.in);
+      char dest[80];
+      if (c.string)
+        readString(&held.in, dest, sizeof dest);
+      else
+        readInteger(&held.in);
+    });
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.console, crlf(c.console));
+  }
+}
+
+TEST(ParseError, ThePlaceOfACharacterExpected) {
+  Held held("1 2\n  x");
+  held.in.name = "f.prt";
+  Outcome o = capture([&] {
+    readInteger(&held.in);
+    readInteger(&held.in);
+    if (!expectChar('{', &held.in, true)) parseError("Expecting {", &held.in);
+  });
+  EXPECT_EQ(o.console, crlf("Expecting {\njust before: x\nf.prt:2:3: error: Expecting {\n"));
+}
+
+TEST(SourcePlace, CountsLinesAndColumnsFromAnyEarlierPlace) {
+  const std::string text = "ab\n\ncd\tef\n";
+  Source in = sourceOver(text.data(), text.size());
+  const struct {
+    std::size_t offset;
+    long line, column;
+  } cases[] = {{0, 1, 1}, {2, 1, 3}, {3, 2, 1}, {4, 3, 1}, {8, 3, 5}, {10, 4, 1}, {99, 4, 1}};
+  PlaceCursor cursor{0, {1, 1}};
+  for (const auto& c : cases) {
+    TextPlace fresh = sourcePlace(&in, c.offset);
+    EXPECT_EQ(fresh.line, c.line) << c.offset;
+    EXPECT_EQ(fresh.column, c.column) << c.offset;
+    TextPlace onward = sourcePlaceAfter(&in, &cursor, c.offset);
+    EXPECT_EQ(onward.line, c.line) << c.offset;
+    EXPECT_EQ(onward.column, c.column) << c.offset;
+  }
+  TextPlace back = sourcePlaceAfter(&in, &cursor, 5);  // before the cursor
+  EXPECT_EQ(back.line, 3);
+  EXPECT_EQ(back.column, 2);
+}
+
 TEST(ExpectChar, LooksAheadOrConsumes) {
   Held held("  ,x");
   Source* in = &held.in;

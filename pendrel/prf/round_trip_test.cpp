@@ -201,10 +201,13 @@ TEST(RoundTrip, RandomDescriptions) {
     for (int i = 0; i < fonts; i++) {
       std::string s, c;
       text += g.white() + g.nameToken(g.name());
-      for (int k = 0; k < 3; k++) text += g.white() + std::to_string(g.value(-40000, 70000));
+      // Height, style and third value, each anywhere in its range.
+      text += g.white() + std::to_string(g.value(0, 255));
+      text += g.white() + std::to_string(g.value(-128, 255));
+      text += g.white() + std::to_string(g.value(-32768, 65535));
       bool proportional = g.chance(40);
       text += g.white() + std::to_string(proportional ? g.value(-32768, 0) : g.value(1, 32767));
-      text += g.white() + std::to_string(g.value(-300, 300));
+      text += g.white() + std::to_string(g.value(-128, 255));
       g.counted(s, c, seen);
       text += g.white() + c;
       g.counted(s, c, seen);
@@ -214,7 +217,7 @@ TEST(RoundTrip, RandomDescriptions) {
       int n = tableMix == 0 ? 128 : tableMix == 1 ? 256 : (g.chance(50) ? 128 : 256);
       if (n == 256) all128 = false;
       text += g.white() + "{";
-      for (int j = 0; j < n; j++) text += (j ? g.white() : "") + std::to_string(g.value(-32768, 32767));
+      for (int j = 0; j < n; j++) text += (j ? g.white() : "") + std::to_string(g.value(-32768, 65535));
       text += g.white() + "}";
     }
     bool colours = g.chance(60);

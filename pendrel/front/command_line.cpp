@@ -1,0 +1,96 @@
+#include "pendrel/front/command_line.h"
+
+#include <cstring>
+
+#include "pendrel/console/console.h"
+#include "runtime/options.h"
+
+namespace {
+constexpr const char* kUsage[] = {
+    "Usage: pendrel prfname\n",
+    "                 to make a prf file called prfname.prf\n",
+    "                 from a text file called prfname.prt\n",
+    "or:    pendrel prfname t\n",
+    "                 to make a text file called prfname.prt\n",
+    "                 from a prf file called prfname.prf\n",
+    "or:    pendrel prfname list\n",
+    "                 to make a listing on your printer\n",
+    "                 summarizing the fonts in prfname.prf\n",
+};
+
+enum OptionCode { kForce = 'f', kHelp = 256, kVersion };
+
+constexpr OptionRow kOptions[] = {
+    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
+    {"help", 0, kHelp, false, nullptr, "print this text"},
+    {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
+};
+constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+
+constexpr int kMaxWords = 2;  // the name and the mode word
+}  // namespace
+
+void readCommandLine(int argc, char** argv, CommandLine* out) {
+  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr};
+  const char* words[kMaxWords];
+  int wordCount = 0;
+  OptionReader reader;
+  optionsStart(&reader, argc, argv, kOptions, kOptionCount);
+  for (;;) {
+    const char* value;
+    int code = optionsNext(&reader, &value);
+    if (code == kOptionsEnd) break;
+    switch (code) {
+      case kOptionName:
+        if (wordCount < kMaxWords) words[wordCount] = value;
+        wordCount++;
+        break;
+      case kForce: out->force = true; break;
+      case kHelp: out->action = CommandAction::help; return;
+      case kVersion: out->action = CommandAction::version; return;
+      default:
+        out->action = CommandAction::unknownOption;
+        out->unknown = value;
+        return;
+    }
+  }
+  if (wordCount == 2) {
+    int mode = (unsigned char)words[1][0];
+    if (mode >= 'A' && mode <= 'Z') mode += 'a' - 'A';
+    out->mode = mode;
+  }
+  // An empty mode word would find the terminator of the letters.
+  if (wordCount < 1 || wordCount > kMaxWords || out->mode == 0 ||
+      indexOfChar(out->mode, kModeLetters) < 0) {
+    out->action = CommandAction::usage;
+    return;
+  }
+  out->name = words[0];
+}
+
+void printUsage() {
+  for (const char* line : kUsage) consolePrintf("%s", line);
+}
+
+void printHelp() {
+  printUsage();
+  consolePrintf("Options, anywhere on the line (\"--\" ends them):\n");
+  for (const OptionRow& row : kOptions) {
+    char line[160];
+    optionsHelpLine(&row, line, sizeof line);
+    consolePrintf("%s", line);
+  }
+}
+
+void printVersion() {
+  consolePrintf("pendrel 2.0\n");
+  consolePrintf("Free software under the MIT licence, with no warranty.\n");
+}
+
+std::size_t stemLength(const char* name, bool* cut) {
+  const char* last = std::strrchr(name, '/');
+  last = last ? last + 1 : name;
+  const char* dot = std::strchr(last, '.');
+  *cut = dot != nullptr;
+  return dot ? (std::size_t)(dot - name) : std::strlen(name);
+}

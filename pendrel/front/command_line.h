@@ -1,0 +1,36 @@
+// The command line of pendrel: options, read before anything else, then
+// the name and the mode word; and the texts that describe it.
+#pragma once
+
+#include <cstddef>
+
+enum class CommandAction {
+  run,            // a name and a mode
+  usage,          // no name, too many words or an unknown mode letter
+  help,           // --help
+  version,        // --version
+  unknownOption,  // any other argument that begins with '-'
+};
+
+struct CommandLine {
+  CommandAction action;
+  const char* name;     // with run
+  int mode;             // with run: a letter of kModeLetters
+  bool force;           // overwrite an existing output without asking
+  const char* unknown;  // with unknownOption: the option as written
+};
+
+// The mode letters: a mode word counts by its first letter, in either case.
+constexpr const char kModeLetters[] = "ptl";
+
+// Reads argv; the first --help, --version or unknown option decides.
+void readCommandLine(int argc, char** argv, CommandLine* out);
+
+void printUsage();
+void printHelp();     // the usage text, then a line per option
+void printVersion();  // the version, then the licence
+
+// The stem of a name as the user gives it: up to the first dot of its last
+// path component, so that dots in directory names are kept. *cut is set
+// when there was such a dot.
+std::size_t stemLength(const char* name, bool* cut);

@@ -1,0 +1,95 @@
+#include "pendrel/front/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> words;  // what the command line read points into
+
+CommandLine read(const std::vector<std::string>& args) {
+  words = args;
+  words.insert(words.begin(), "pendrel");
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+  CommandLine line;
+  readCommandLine((int)words.size(), argv.data(), &line);
+  return line;
+}
+
+TEST(CommandLine, WordsOptionsAndTheirOrder) {
+  struct Row {
+    std::vector<std::string> args;
+    CommandAction action;
+    const char* name;  // with run
+    int mode;
+    bool force;
+    const char* unknown;  // with unknownOption
+  };
+  using A = CommandAction;
+  const Row rows[] = {
+      {{"fonts"}, A::run, "fonts", 'p', false, nullptr},
+      {{"fonts", "T"}, A::run, "fonts", 't', false, nullptr},
+      {{"-f", "fonts", "list"}, A::run, "fonts", 'l', true, nullptr},
+      {{"fonts", "text", "--force"}, A::run, "fonts", 't', true, nullptr},
+      {{"fonts", "--fo"}, A::run, "fonts", 'p', true, nullptr},
+      {{"-"}, A::run, "-", 'p', false, nullptr},
+      {{"--", "-odd", "t"}, A::run, "-odd", 't', false, nullptr},
+      {{}, A::usage, nullptr, 0, false, nullptr},
+      {{"a", "b", "c"}, A::usage, nullptr, 0, false, nullptr},
+      {{"fonts", "x"}, A::usage, nullptr, 0, false, nullptr},
+      {{"fonts", ""}, A::usage, nullptr, 0, false, nullptr},
+      {{"--", "fonts", "-t"}, A::usage, nullptr, 0, false, nullptr},
+      {{"fonts", "-t"}, A::unknownOption, nullptr, 0, false, "-t"},
+      {{"--colour", "--help"}, A::unknownOption, nullptr, 0, false, "--colour"},
+      {{"--help", "-x"}, A::help, nullptr, 0, false, nullptr},
+      {{"a", "b", "c", "--hel"}, A::help, nullptr, 0, false, nullptr},
+      {{"fonts", "--version"}, A::version, nullptr, 0, false, nullptr},
+      {{"--force=1", "fonts"}, A::unknownOption, nullptr, 0, false, "--force=1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    CommandLine line = read(row.args);
+    ASSERT_EQ((int)line.action, (int)row.action);
+    if (row.action == A::run) {
+      EXPECT_STREQ(line.name, row.name);
+      EXPECT_EQ(line.mode, row.mode);
+      EXPECT_EQ(line.force, row.force);
+    }
+    if (row.action == A::unknownOption) {
+      EXPECT_STREQ(line.unknown, row.unknown);
+    }
+  }
+}
+
+TEST(CommandLine, TheStemEndsAtTheFirstDotOfTheLastComponent) {
+  struct Row {
+    const char* name;
+    const char* stem;
+    bool cut;
+  };
+  const Row rows[] = {
+      {"lj4", "lj4", false},
+      {"./lj4", "./lj4", false},
+      {"../fonts/lj4", "../fonts/lj4", false},
+      {"my.printers/lj4", "my.printers/lj4", false},
+      {"lj4.prt", "lj4", true},
+      {"lj4.v2.prt", "lj4", true},
+      {"a.b/c.d/e.f.g", "a.b/c.d/e", true},
+      {".hidden", "", true},
+      {"dir/.hidden", "dir/", true},
+      {"..", "", true},
+      {"dir/", "dir/", false},
+  };
+  for (const Row& row : rows) {
+    bool cut;
+    std::size_t n = stemLength(row.name, &cut);
+    EXPECT_EQ(std::string(row.name, n), row.stem) << row.name;
+    EXPECT_EQ(cut, row.cut) << row.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "runtime/options.h"
+
+#include <getopt.h>
+
+#include <cstdio>
+
+namespace {
+// getopt_long's tables, which must last while it reads; there is one
+// command line to read at a time.
+struct option longOptions[kMaxOptionRows + 1];
+// A leading '-' gives every name in its place on the line (code 1) and so
+// takes the options in any order, whatever POSIXLY_CORRECT says.
+char shortOptions[2 + 2 * kMaxOptionRows];
+char unknownShort[3];  // "-x", as an unknown letter was written
+
+bool isShortName(const OptionReader* r, int c) {
+  for (int i = 0; i < r->rowCount; i++)
+    if (r->rows[i].shortName == c) return true;
+  return false;
+}
+
+// The row getopt_long gave: a long name gives the row's code, a short one
+// its letter.
+const OptionRow* rowOf(const OptionReader* r, int c) {
+  for (int i = 0; i < r->rowCount; i++)
+    if (r->rows[i].code == c) return &r->rows[i];
+  for (int i = 0; i < r->rowCount; i++)
+    if (r->rows[i].shortName == c) return &r->rows[i];
+  return nullptr;
+}
+}  // namespace
+
+void optionsStart(OptionReader* r, int argc, char** argv, const OptionRow* rows, int rowCount) {
+  if (rowCount > kMaxOptionRows) rowCount = kMaxOptionRows;
+  *r = OptionReader{argc, argv, rows, rowCount, false};
+  std::size_t n = 0;
+  shortOptions[n++] = '-';
+  for (int i = 0; i < rowCount; i++) {
+    const OptionRow& row = rows[i];
+    longOptions[i] = {row.longName, row.takesValue ? required_argument : no_argument, nullptr,
+                      row.code};
+    if (row.shortName == 0) continue;
+    shortOptions[n++] = (char)row.shortName;
+    if (row.takesValue) shortOptions[n++] = ':';
+  }
+  shortOptions[n] = '\0';
+  longOptions[rowCount] = {nullptr, 0, nullptr, 0};
+  optind = 0;  // a fresh start, which also reads the leading '-' again
+  opterr = 0;  // the programs word their own report
+}
+
+int optionsNext(OptionReader* r, const char** value) {
+  *value = nullptr;
+  if (r->afterOptions) {
+    if (optind >= r->argc) return kOptionsEnd;
+    *value = r->argv[optind++];
+    return kOptionName;
+  }
+  int c = getopt_long(r->argc, r->argv, shortOptions, longOptions, nullptr);
+  switch (c) {
+    case -1:
+      // The end, or "--": what follows it (from optind on) is all names.
+      r->afterOptions = true;
+      return optionsNext(r, value);
+    case 1:
+      *value = optarg;
+      return kOptionName;
+    default: {
+      const OptionRow* row = rowOf(r, c);
+      if (row) {
+        *value = optarg;
+        return row->code;
+      }
+    }
+      [[fallthrough]];
+    case '?':
+      // optopt is the letter of an unknown short option; for a long name
+      // it is 0 or the row's code, and the whole argument is the option.
+      if (optopt > 0 && optopt < 256 && !isShortName(r, optopt)) {
+        unknownShort[0] = '-';
+        unknownShort[1] = (char)optopt;
+        unknownShort[2] = '\0';
+        *value = unknownShort;
+      } else {
+        *value = r->argv[optind - 1];
+      }
+      return kOptionUnknown;
+  }
+}
+
+void optionsHelpLine(const OptionRow* row, char* buf, std::size_t capacity) {
+  char names[64];
+  char shortName[5] = "    ";
+  if (row->shortName != 0) std::snprintf(shortName, sizeof shortName, "-%c, ", row->shortName);
+  std::snprintf(names, sizeof names, "%s--%s%s%s", shortName, row->longName,
+                row->takesValue ? "=" : "", row->takesValue ? row->valueName : "");
+  std::snprintf(buf, capacity, "  %-21s %s\n", names, row->help);
+}

@@ -1,0 +1,45 @@
+// Command-line options as both programs take them, through the C library's
+// getopt_long over a table of rows: options anywhere on the line, in that
+// order whatever POSIXLY_CORRECT says; unique abbreviations of long names;
+// "-" alone is a name, and "--" ends the options. A row's help line is
+// made from the same table.
+#pragma once
+
+#include <cstddef>
+
+struct OptionRow {
+  const char* longName;   // without the "--"
+  int shortName;          // 0: none
+  int code;               // what optionsNext gives for it; above 1, not '?'
+  bool takesValue;        // written --name=VALUE (or -x VALUE)
+  const char* valueName;  // VALUE in the help line
+  const char* help;       // the help line's text
+};
+
+constexpr int kMaxOptionRows = 8;
+
+// What optionsNext gives besides a row's code.
+constexpr int kOptionsEnd = -1;
+constexpr int kOptionName = 1;      // a name (any argument that is no option)
+constexpr int kOptionUnknown = '?'; // an unknown option, or one with a wrong value
+
+struct OptionReader {
+  int argc;
+  char** argv;
+  const OptionRow* rows;
+  int rowCount;
+  bool afterOptions;  // past "--": all the rest are names
+};
+
+// Starts reading argv[1] on.
+void optionsStart(OptionReader* r, int argc, char** argv, const OptionRow* rows, int rowCount);
+
+// The next argument: a row's code (*value its value, for a row that takes
+// one), kOptionName (*value the name), kOptionUnknown (*value the option
+// as written: "-x" for a letter, the whole argument for a long name), or
+// kOptionsEnd. The texts last as long as argv.
+int optionsNext(OptionReader* r, const char** value);
+
+// A row's help line, ended by a line feed, into buf: the names in a
+// column of their own, then the text. Cut to fit.
+void optionsHelpLine(const OptionRow* row, char* buf, std::size_t capacity);
