@@ -6,7 +6,6 @@
 #include "fuzz/fuzz_support.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
-#include "pendrel/printer/channel.h"
 #include "pendrel/settings/settings.h"
 
 namespace {
@@ -38,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (status == -1) {
     FUZZ_CHECK(std::memchr(model, 0, sizeof model) != nullptr);
     FUZZ_CHECK(std::memchr(backspaceString, 0, sizeof backspaceString) != nullptr);
-    FUZZ_CHECK((portWord == 1) == (access(fuzz::path("quilprn.cap"), F_OK) == 0));
-    // The end of the job closes the capture file.
-    FUZZ_CHECK(fuzz::runCatching([] { prFinish(); }) == -1);
+    // The capture file is the list mode's to make.
+    FUZZ_CHECK(access(fuzz::path("quilprn.cap"), F_OK) != 0);
   }
   FUZZ_CHECK(fuzz::lowestFreeFd() == freeFd);
   return 0;
