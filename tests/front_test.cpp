@@ -282,7 +282,8 @@ TEST(Profile, CaptureFileThatCannotBeCreated) {
   ASSERT_EQ(system(("mkdir '" + dir.file("quilprn.cap") + "'").c_str()), 0);
   RunResult r = run(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
+  EXPECT_EQ(r.out,
+            crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
 }
 
 TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {

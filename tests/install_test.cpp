@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -55,6 +56,8 @@ bool isExecutable(const std::string& path) {
 }
 
 const char* const kInstalledFiles[] = {
+    "/share/bash-completion/completions/pendrel",
+    "/share/bash-completion/completions/tavlet",
     "/share/man/man1/pendrel.1.gz",
     "/share/man/man1/tavlet.1.gz",
     "/share/doc/quillotype-tools/README.md",
@@ -89,16 +92,37 @@ TEST_F(Installed, HasTheProgramsManualPagesAndExamples) {
   for (const char* f : kInstalledFiles) EXPECT_TRUE(fileExists(prefix_ + f)) << f;
 }
 
+// A directory as a manual page writes it, "-" as troff's minus.
+std::string troffPath(std::string path) {
+  for (std::size_t at = 0; (at = path.find('-', at)) != std::string::npos; at += 2)
+    path.replace(at, 1, "\\-");
+  return path;
+}
+
+// The source of pendrel(1) with the paths of a prefix.
+std::string pendrelPageFor(const std::string& prefix) {
+  std::string page = readFile(kSource + "/man/pendrel.1.in");
+  const std::pair<std::string, std::string> paths[] = {
+      {"@QUILL_DOCDIR@", troffPath(prefix + kDoc)},
+      {"@QUILL_COMPLETIONDIR@", troffPath(prefix + "/share/bash-completion/completions")},
+  };
+  for (const auto& p : paths)
+    for (std::size_t at; (at = page.find(p.first)) != std::string::npos;)
+      page.replace(at, p.first.size(), p.second);
+  return page;
+}
+
 // Compressed as Debian wants, and reproducibly: gzip's header holds no file
 // name (flags 0) and no time stamp (0), and says "best compression" (2).
+// pendrel(1) names the paths of the prefix it was installed under.
 TEST_F(Installed, ManualPagesAndChangelogAreGzippedWithoutNameOrTime) {
   const struct {
     const char* installed;
-    const char* source;
+    std::string text;
   } kCases[] = {
-      {"/share/man/man1/pendrel.1.gz", "/man/pendrel.1"},
-      {"/share/man/man1/tavlet.1.gz", "/man/tavlet.1"},
-      {"/share/doc/quillotype-tools/changelog.gz", "/packaging/changelog"},
+      {"/share/man/man1/pendrel.1.gz", pendrelPageFor(prefix_)},
+      {"/share/man/man1/tavlet.1.gz", readFile(kSource + "/man/tavlet.1")},
+      {"/share/doc/quillotype-tools/changelog.gz", readFile(kSource + "/packaging/changelog")},
   };
   for (const auto& c : kCases) {
     const std::string path = prefix_ + c.installed;
@@ -106,8 +130,18 @@ TEST_F(Installed, ManualPagesAndChangelogAreGzippedWithoutNameOrTime) {
         << c.installed;
     RunResult r = shell("gzip -dc '" + path + "'");
     EXPECT_EQ(r.status, 0) << c.installed;
-    EXPECT_EQ(r.out, readFile(kSource + c.source)) << c.installed;
+    EXPECT_EQ(r.out, c.text) << c.installed;
   }
+  // Every documentation path in it is the installed one.
+  RunResult r = shell("gzip -dc '" + prefix_ + "/share/man/man1/pendrel.1.gz'");
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = 0; (at = r.out.find(what, at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  EXPECT_GE(count(troffPath(prefix_ + kDoc + "/examples/")), 3);
+  EXPECT_EQ(count("/share/doc/"), count(troffPath(prefix_ + kDoc + "/")));
+  EXPECT_EQ(count("@"), 0);
   std::string changelog = readFile(kSource + "/packaging/changelog");
   EXPECT_EQ(changelog.substr(0, changelog.find(';')), "quillotype-tools (2.0.0) unstable");
 }
@@ -168,10 +202,49 @@ TEST_F(Installed, TavletMakesAFileNotSwappable) {
   EXPECT_EQ(readFile(work.file("fonts.prd")), prd);
 }
 
+// The installed completion, as bash-completion loads it: the function is
+// called with the words typed so far and offers what may come next.
+TEST_F(Installed, BashCompletesStemsOptionsAndModeWords) {
+  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
+  TempDir work;
+  ASSERT_EQ(mkdir(work.file("my.printers").c_str(), 0755), 0);
+  for (const char* f : {"lj4.prt", "lj4.prf", "lj5.prf", "lj4.v2.prt", "notes.txt", "fonts.prd",
+                        "my.printers/canon.prt"})
+    writeFile(work.file(f), "");
+  const std::string completions = prefix_ + "/share/bash-completion/completions/";
+  const struct {
+    const char* program;
+    const char* words;  // the words typed, the last one being completed
+    const char* offered;
+  } rows[] = {
+      {"pendrel", "pendrel l", "lj4 lj5"},
+      {"pendrel", "pendrel my", "my.printers/"},
+      {"pendrel", "pendrel my.printers/", "my.printers/canon"},
+      {"pendrel", "pendrel --f", "--force"},
+      {"pendrel", "pendrel -f lj4 ''", "text list check"},
+      {"pendrel", "pendrel lj4 c", "check"},
+      {"tavlet", "tavlet ''", "fonts.prd my.printers/"},
+      {"tavlet", "tavlet --", "--help --version"},
+  };
+  RunOptions opt;
+  opt.cwd = work.path();
+  opt.noInput = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.words);
+    const std::string script = ". '" + completions + row.program + "'; COMP_WORDS=(" +
+                               row.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _" +
+                               row.program + "; echo \"${COMPREPLY[*]}\"";
+    RunResult r = runProgram("/bin/bash", {"-c", script}, opt);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, std::string(row.offered) + "\n");
+  }
+}
+
 TEST(ManualPages, RenderWithoutWarnings) {
   if (!onPath("groff")) GTEST_SKIP() << "no groff";
-  for (const char* page : {"pendrel.1", "tavlet.1"}) {
-    RunResult r = shell("groff -man -Tutf8 -ww -z '" + kSource + "/man/" + page + "'");
+  // pendrel(1) as made for the build tree.
+  for (const std::string& page : {buildDir() + "/man/pendrel.1", kSource + "/man/tavlet.1"}) {
+    RunResult r = shell("groff -man -Tutf8 -ww -z '" + page + "'");
     EXPECT_EQ(r.status, 0) << page;
     EXPECT_EQ(r.out, "") << page;
   }
@@ -208,6 +281,51 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
   EXPECT_NE(r.out.find(" ./usr/bin/tavlet\n"), std::string::npos) << r.out;
   for (const char* f : kInstalledFiles)
     EXPECT_NE(r.out.find(std::string(" ./usr") + f + "\n"), std::string::npos) << f;
+}
+
+// Two packages of one build, made one after the other, are the same bytes:
+// the file times are the commit's, and nothing else depends on the hour.
+TEST_F(DebianPackage, IsTheSameWhenBuiltAgain) {
+  TempDir again;
+  std::string cpack = cmakeCommand();
+  cpack = cpack.substr(0, cpack.rfind('/') + 1) + "cpack";
+  RunResult r = shell("cd '" + buildDir() + "' && '" + cpack + "' -G DEB -B '" +
+                      again.path() + "'");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string first = readFile(deb_);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == readFile(again.file("quillotype-tools_2.0.0_amd64.deb")));
+  // Every file carries the time of the commit.
+  r = shell("TZ=UTC0 git -C '" + kSource +
+            "' log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M'");
+  if (r.status == 0 && !r.out.empty()) {
+    std::string when = r.out.substr(0, r.out.size() - 1);
+    RunResult listing = shell("TZ=UTC0 dpkg-deb -c '" + deb_ + "'");
+    std::size_t lines = 0, dated = 0;
+    for (std::size_t at = 0; at < listing.out.size();) {
+      std::size_t end = listing.out.find('\n', at);
+      std::string line = listing.out.substr(at, end - at);
+      lines++;
+      if (line.find(" " + when + " ") != std::string::npos) dated++;
+      at = end + 1;
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_EQ(dated, lines) << listing.out << when;
+  }
+}
+
+// The programs in the package carry no symbol table.
+TEST_F(DebianPackage, ProgramsAreStripped) {
+  if (!onPath("readelf")) GTEST_SKIP() << "no readelf";
+  TempDir tree;
+  ASSERT_EQ(shell("dpkg-deb -x '" + deb_ + "' '" + tree.path() + "'").status, 0);
+  for (const char* program : {"pendrel", "tavlet"}) {
+    RunResult r = shell("readelf -S -W '" + tree.path() + "/usr/bin/" + program + "'");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(".text"), std::string::npos) << program;
+    EXPECT_EQ(r.out.find(".symtab"), std::string::npos) << program;
+    EXPECT_EQ(r.out.find(".debug"), std::string::npos) << program;
+  }
 }
 
 TEST_F(DebianPackage, PassesLintian) {

@@ -258,7 +258,8 @@ TEST(PrtToPrf, ValuesOutsideTheirFieldAreRefused) {
     EXPECT_EQ(o.status, 1);
     // The context is what follows the number.
     std::size_t after = text.find(row.value) + std::strlen(row.value);
-    EXPECT_EQ(o.console, crlf(std::string(row.report) + "\njust before: " + text.substr(after, 100)));
+    EXPECT_EQ(o.console,
+              crlf(std::string(row.report) + "\njust before: " + text.substr(after, 100)));
   }
 }
 

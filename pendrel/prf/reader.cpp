@@ -122,7 +122,8 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
     // 0x00 ends the text but not the token.
     for (p++;;) {
       const unsigned char* stop = p + findAny(p, (std::size_t)(end - p), '"', kEndOfText, 0);
-      if (stop == end || *stop == kEndOfText) parseErrorWithoutContext("Unexpected end-of-file", in);
+      if (stop == end || *stop == kEndOfText)
+        parseErrorWithoutContext("Unexpected end-of-file", in);
       text.add(p, (std::size_t)(stop - p));
       p = stop + 1;
       if (*stop == 0) {
