@@ -71,7 +71,16 @@ struct IntegerToken {
   std::int32_t asWritten;
 };
 
-IntegerToken scanInteger(Source* in) {
+// The value of the digits, up to kIntegerBeyond; for the long numbers,
+// whose value modulo 2^32 is not the one written.
+std::int32_t valueUpToBeyond(const unsigned char* p, const unsigned char* end) {
+  std::uint64_t value = 0;
+  for (; p < end && value < (std::uint64_t)kIntegerBeyond; p++) value = value * 10 + (*p - '0');
+  return value < (std::uint64_t)kIntegerBeyond ? (std::int32_t)value : kIntegerBeyond;
+}
+
+// Inlined into both readers: it is the inner loop of every width table.
+[[gnu::always_inline]] inline IntegerToken scanInteger(Source* in) {
   // White space and a minus sign, as expectChar('-') takes them; then the
   // token.
   const unsigned char* p = in->data + in->pos;
@@ -82,14 +91,12 @@ IntegerToken scanInteger(Source* in) {
   if (negative) p++;
   const unsigned char* start = p;
   std::uint32_t value = 0;
-  std::uint64_t exact = 0;  // stops growing once it is beyond
   unsigned digit;
   while (p < end && (digit = (unsigned)*p - '0') < 10) {
     value = value * 10 + digit;
-    if (exact < (std::uint64_t)kIntegerBeyond) exact = exact * 10 + digit;
     p++;
   }
-  if (exact > (std::uint64_t)kIntegerBeyond) exact = kIntegerBeyond;
+  const unsigned char* digitsEnd = p;
   bool startsWithDigit = p > start;
   // Hexadecimal letters still belong to the token, but not to its value.
   while (p < end && isNumberChar(*p)) p++;
@@ -99,8 +106,14 @@ IntegerToken scanInteger(Source* in) {
   }
   in->pos = (std::size_t)(p - in->data);
   if (!startsWithDigit) parseError("Expecting an integer", in);
-  if (negative) value = 0 - value;
-  return IntegerToken{value, negative ? -(std::int32_t)exact : (std::int32_t)exact};
+  // Nine digits always fit 32 bits.
+  std::int32_t asWritten =
+      digitsEnd - start <= 9 ? (std::int32_t)value : valueUpToBeyond(start, digitsEnd);
+  if (negative) {
+    value = 0 - value;
+    asWritten = -asWritten;
+  }
+  return IntegerToken{value, asWritten};
 }
 }  // namespace
 
