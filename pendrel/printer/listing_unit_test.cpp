@@ -447,6 +447,26 @@ TEST_F(Listing, LabelAtTheFootOfAPage) {
   }
 }
 
+// A label longer than a page (a name of 4279 bytes, 55 lines of 78
+// columns with its label) cannot stay with its sample: it starts a page of
+// its own, and its last line, with the tall sample, goes to the next page
+// when the 357 dots it needs do not fit.
+TEST_F(Listing, LabelLongerThanAPage) {
+  TestFont font = courier();
+  font.height = 255;
+  font.name = std::string(78 * 55 - 11, 'L');
+  setFile(prfFile(2, "p", {font}));
+  SinkPrinter printer;
+  ConsoleCapture console;
+  load(3);
+  Family f = familyFor(0x115);
+  std::string bytes = printer.take();
+  std::string lastLine = "\x0c" + f.down(205) + ", 61 points, 10.0 cpi\r" + col56("0") + ": ";
+  EXPECT_NE(bytes.find(lastLine), std::string::npos);
+  // before the heading, before the label, before its last line, at the end
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x0c'), 4);
+}
+
 // The commentary's own lines can fill the first page: the fonts' heading
 // then starts the next with font 0, or stays when no font follows it.
 TEST_F(Listing, FontHeadingAtTheFootOfAPage) {
