@@ -2,8 +2,8 @@
 // compiles, without a warning, to exactly the PRF file shipped beside it,
 // comes back through the text form unchanged, and lists through its profile
 // into the capture file exactly as it always has, from the printer's reset
-// on. Where the font metrics are installed, the width
-// tables are derived again from them.
+// on. Where the font metrics are installed, the width tables are derived
+// again from them.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

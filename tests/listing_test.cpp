@@ -85,7 +85,8 @@ TEST(ListMode, CanonModelVersion4PastNineFonts) {
   std::vector<TestFont> fonts;
   for (int i = 0; i < 12; i++)
     fonts.push_back({"N" + std::to_string(i), 50, 0, i, i == 10 ? -0 : 25, 0,
-                     "\x9b" + std::to_string(i) + "m", "", i == 10 ? widthRun(256, -50) : std::vector<int>{}});
+                     "\x9b" + std::to_string(i) + "m", "",
+                     i == 10 ? widthRun(256, -50) : std::vector<int>{}});
   RunResult r = list(dir, "canon", prfFile(4, "", fonts, {}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n"));
@@ -123,8 +124,8 @@ TEST(ListMode, FirstLaserJetMovesInRows) {
   EXPECT_EQ(r.status, 0);
   Family f = familyFor(0x110);
   EXPECT_EQ(readFile(dir.file("quilprn.cap")),
-            f.reset + "c" + head(f, "x") + fontLine(f, 0, "C, 12 points, 10.0 cpi", "c", "c") + f.newline +
-                f.newline + f.newline + "\x0c" + f.reset);
+            f.reset + "c" + head(f, "x") + fontLine(f, 0, "C, 12 points, 10.0 cpi", "c", "c") +
+                f.newline + f.newline + f.newline + "\x0c" + f.reset);
 }
 
 // Nothing of a file that is not whole is printed: the job is not sent.

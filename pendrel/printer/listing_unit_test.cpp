@@ -555,7 +555,8 @@ TEST_F(Listing, WideSamplesStayOnThePage) {
   };
   Family f = familyFor(0x115);
   for (const Row& r : rows) {
-    TestFont font{std::string((std::size_t)r.nameLength, 'N'), 50, 0, 0, r.pitch, 0, "s", "", r.widths};
+    TestFont font{std::string((std::size_t)r.nameLength, 'N'), 50, 0, 0, r.pitch, 0, "s", "",
+                  r.widths};
     setFile(prfFile(2, "", {font}));
     SinkPrinter printer;
     ConsoleCapture console;
@@ -663,8 +664,9 @@ TEST_F(Listing, ListModeStartsFromTheResetOrPrintsNothing) {
   const Row rows[] = {
       {v5, "Demo\r\nIncompatible PRF file version (5), native fonts not available.\r\n"
            "Incompatible PRF file version (5), native fonts not available.\r\n"},
-      {good.substr(0, 20), "Demo\r\nThe .prf file 't.prf' ends too early, native fonts not available.\r\n"
-                           "The .prf file 't.prf' ends too early, native fonts not available.\r\n"},
+      {good.substr(0, 20),
+       "Demo\r\nThe .prf file 't.prf' ends too early, native fonts not available.\r\n"
+       "The .prf file 't.prf' ends too early, native fonts not available.\r\n"},
   };
   for (int type : {0x115, 0x132}) {
     Family f = familyFor(type);
