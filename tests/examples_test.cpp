@@ -1,8 +1,9 @@
 // The shipped examples, run the way a new user runs them: each description
 // compiles, without a warning, to exactly the PRF file shipped beside it,
 // comes back through the text form unchanged, and lists through its profile
-// into the capture file. Where the font metrics are installed, the width
-// tables are derived again from them.
+// into the capture file exactly as it always has, from the printer's reset
+// on. Where the font metrics are installed, the width tables are derived
+// again from them.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -25,16 +26,16 @@ struct Example {
   const char* stem;
   const char* banner;  // model and port as the banner shows them
   int version;
-  std::string init;     // what the listing sends first (set-up)
-  std::string reset;    // and last, after the form feed
+  std::string reset;    // what the listing sends first, and last after the form feed
+  std::string init;     // the set-up, after the reset and font 0
   std::string newline;  // its line end
 };
 
 const Example kShipped[] = {
-    {"laserjet2", "ljii", "(LaserJetII file)", 2, "\x1b&l.16C\x1b&k.4H", "\f\x1b" "E",
+    {"laserjet2", "ljii", "(LaserJetII file)", 2, "\x1b" "E", "\x1b&l.16C\x1b&k.4H",
      "\r\x1b*p+50Y"},
-    {"canon", "canon", "(Canon file)", 4, "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I",
-     "\f\x9b" "0m\x1b(B\x1b=", "\r\x9b" "50e"},
+    {"canon", "canon", "(Canon file)", 4, "\x9b" "0m\x1b(B\x1b=",
+     "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I", "\r\x9b" "50e"},
 };
 
 std::string shipped(const Example& e, const std::string& ext) {
@@ -105,7 +106,9 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
                           "Printing a summary to your printer.  Make sure the printer is online.\n" +
                           commentary + "\n\n"));
     std::string cap = readFile(dir.file("quilprn.cap"));
-    // Font 0 is selected before the listing's own set-up.
+    EXPECT_EQ(cap, readFile(sourceDir() + "/tests/fixtures/" + stem + "-list.cap"));
+    // The reset, then font 0, before the listing's own set-up.
+    EXPECT_EQ(cap.substr(0, e.reset.size()), e.reset);
     EXPECT_NE(cap.find(e.init), std::string::npos);
     // The commentary is broken at blanks to fit the page: its lines, joined
     // again, give the first line in full. A sample never shares a line with
@@ -129,8 +132,9 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
       at = nl + e.newline.size();
     }
     EXPECT_EQ(joined, ".prf file: " + stem + ".prf  (" + commentary + ")");
-    ASSERT_GE(cap.size(), e.reset.size());
-    EXPECT_EQ(cap.substr(cap.size() - e.reset.size()), e.reset);
+    std::string end = "\f" + e.reset;
+    ASSERT_GE(cap.size(), end.size());
+    EXPECT_EQ(cap.substr(cap.size() - end.size()), end);
   }
 }
 

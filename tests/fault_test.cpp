@@ -134,7 +134,8 @@ void checkDialogue(const DialogueRow& row) {
   std::vector<std::string> args = {"demo"};
   if (mode != "p") args.push_back(mode);
   RunResult r = pendrel(dir, args, row.input, row.needsPermissions);
-  EXPECT_EQ(r.status, 0);
+  // The listing's rows have no PRF file to read: nothing is printed.
+  EXPECT_EQ(r.status, mode == "list" ? 1 : 0);
   std::string head = mode == "p"   ? kNoProfile + std::string(kToPrf)
                      : mode == "t" ? kNoProfile + std::string(kToText)
                                    : kFileBanner + std::string(kListing);

@@ -59,7 +59,7 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
   std::string prf = prfFile(
       2, "Demo fonts",
       {{"Courier", 50, 0, 0, 30, 0, kSel0, "fixed", {}},
-       {"Times Roman", 42, 1, -1, 0, 3, kNulLf, "", widthRun(128, 10)},
+       {"Times Roman", 42, 1, -1, 0, 3, kNulLf, "", widthRun(128, -50)},
        {"Bold", 60, 4, 0, 18, 0, "B", "", {}}},
       {{"Red", 1, attr0, "red ink"}, {"Underline", 2, "\x1b&d0D", ""}});
   RunResult r = list(dir, "laserjetii", prf);
@@ -67,10 +67,12 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
   EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "Demo fonts\n\n"));
   Family f = familyFor(0x115);
   std::string expected =
-      kSel0 + head(f, "Demo fonts") +
+      f.reset + kSel0 + head(f, "Demo fonts") +
       fontLine(f, 0, "Courier, 12 points, 10.0 cpi", kSel0, kSel0) +
       fontLine(f, 1, "Times Roman, 10 points, italic, proportional", kNulLf, kSel0) +
-      fontLine(f, 2, "Bold, 14 points, bold, 16.7 cpi", "B", kSel0) + f.newline +
+      // 60 dots high: 10 more above its line, 5 below
+      f.down(10) + fontLine(f, 2, "Bold, 14 points, bold, 16.7 cpi", "B", kSel0) + f.down(5) +
+      f.newline +
       "The Color/Attribute numbers for this .prf file are as follows" + f.newline + f.newline +
       "\\e0 is: Red\r" + col56("0") + ": " + attr0 + "Quillotype" + attr0 + f.newline +
       "\\e1 is: Underline\r" + col56("1") + ": \x1b&d0DQuillotype" + attr0 + f.newline +
@@ -83,13 +85,14 @@ TEST(ListMode, CanonModelVersion4PastNineFonts) {
   std::vector<TestFont> fonts;
   for (int i = 0; i < 12; i++)
     fonts.push_back({"N" + std::to_string(i), 50, 0, i, i == 10 ? -0 : 25, 0,
-                     "\x9b" + std::to_string(i) + "m", "", i == 10 ? widthRun(256, 0) : std::vector<int>{}});
+                     "\x9b" + std::to_string(i) + "m", "",
+                     i == 10 ? widthRun(256, -50) : std::vector<int>{}});
   RunResult r = list(dir, "canon", prfFile(4, "", fonts, {}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n"));
   Family f = familyFor(0x132);
   std::string sel0 = "\x9b" "0m";
-  std::string expected = sel0 + head(f, "");
+  std::string expected = f.reset + sel0 + head(f, "");
   for (int i = 0; i < 12; i++)
     expected += fontLine(f, i, "N" + std::to_string(i) + ", 12 points, " +
                                    (i == 10 ? "proportional" : "12.0 cpi"),
@@ -101,7 +104,7 @@ TEST(ListMode, CanonModelVersion4PastNineFonts) {
 TEST(ListMode, CustomTypeMixesTheFamiliesVersion1) {
   // 0320 is 0x140: HP set-up and reset, Canon default font and moves.
   TempDir dir;
-  std::string prf = prfFile(1, "old", {{"Line", 25, 1, 0, 0, 0, "", "", widthRun(128, 1)}},
+  std::string prf = prfFile(1, "old", {{"Line", 25, 1, 0, 0, 0, "", "", widthRun(128, -50)}},
                             {}, false) + "ignored";
   RunResult r = list(dir, "0320", prf);
   EXPECT_EQ(r.status, 0);
@@ -109,7 +112,7 @@ TEST(ListMode, CustomTypeMixesTheFamiliesVersion1) {
   Family f = familyFor(0x140);
   ASSERT_EQ(f.init, "\x1b&l.16C\x1b&k.4H");
   ASSERT_EQ(f.newline, "\r\x9b" "50e");
-  std::string expected = head(f, "old") +
+  std::string expected = f.reset + head(f, "old") +
                          fontLine(f, 0, "Line, 6 points, italic, proportional", "", "") +
                          f.newline + f.newline + "\x0c" + f.reset;
   EXPECT_EQ(readFile(dir.file("quilprn.cap")), expected);
@@ -121,12 +124,12 @@ TEST(ListMode, FirstLaserJetMovesInRows) {
   EXPECT_EQ(r.status, 0);
   Family f = familyFor(0x110);
   EXPECT_EQ(readFile(dir.file("quilprn.cap")),
-            "c" + head(f, "x") + fontLine(f, 0, "C, 12 points, 10.0 cpi", "c", "c") + f.newline +
-                f.newline + f.newline + "\x0c" + f.reset);
+            f.reset + "c" + head(f, "x") + fontLine(f, 0, "C, 12 points, 10.0 cpi", "c", "c") +
+                f.newline + f.newline + f.newline + "\x0c" + f.reset);
 }
 
+// Nothing of a file that is not whole is printed: the job is not sent.
 TEST(ListMode, MissingAndUnusableFiles) {
-  Family hp = familyFor(0x115);
   std::string v5 = prfFile(2, "new", {});
   v5[5] = 5;
   std::string cut = prfFile(2, "cut", {{"C", 50, 0, 0, 30, 0, "c", "", {}}}).substr(0, 12);
@@ -134,28 +137,27 @@ TEST(ListMode, MissingAndUnusableFiles) {
     const char* what;
     std::string prf;
     std::string console;
-    std::string capture;
   };
   const Row rows[] = {
       {"missing", "",
        "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n"
-       "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n",
-       hp.defaultFont},
+       "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n"},
       {"version 5", v5,
        "new\nIncompatible PRF file version (5), native fonts not available.\n"
-       "Incompatible PRF file version (5), native fonts not available.\n",
-       hp.defaultFont + head(hp, "new")},
+       "Incompatible PRF file version (5), native fonts not available.\n"},
       {"cut short", cut,
        "cut\nThe .prf file 'demo.prf' ends too early, native fonts not available.\n"
-       "The .prf file 'demo.prf' ends too early, native fonts not available.\n",
-       hp.defaultFont + head(hp, "cut") + "\\fn\\f0 is: C, 12 points, "},
+       "The .prf file 'demo.prf' ends too early, native fonts not available.\n"},
   };
-  for (const Row& row : rows) {
-    TempDir dir;
-    RunResult r = list(dir, "laserjetii", row.prf);
-    EXPECT_EQ(r.status, 0) << row.what;
-    EXPECT_EQ(listConsole(r.out), crlf(kPrinting + row.console)) << row.what;
-    EXPECT_EQ(readFile(dir.file("quilprn.cap")), row.capture) << row.what;
+  for (const char* model : {"laserjetii", "canon"}) {
+    for (const Row& row : rows) {
+      TempDir dir;
+      RunResult r = list(dir, model, row.prf);
+      EXPECT_EQ(r.status, 1) << model << ": " << row.what;
+      EXPECT_EQ(listConsole(r.out), crlf(kPrinting + row.console)) << row.what;
+      EXPECT_TRUE(fileExists(dir.file("quilprn.cap"))) << row.what;
+      EXPECT_EQ(readFile(dir.file("quilprn.cap")), "") << row.what;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // Every prefix of a PRF file, through the conversion to text and through
 // the list mode: each run ends in time with the status it must have, says
 // so when the file was cut short, and writes no more than the whole file
-// would have given.
+// would have given; the list mode prints nothing of a file cut short.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,12 +101,13 @@ TEST_P(Truncation, EveryPrefixEndsAsItMust) {
     const ModeRun r = runMode(dir, list, f.prf.substr(0, length));
     const bool cut = !complete(f, length, version);
     ASSERT_NE(r.result.status, 128 + 9) << "did not end in time";
-    // The list mode reports a damaged file and goes on; the conversion ends.
-    EXPECT_EQ(r.result.status, list || !cut ? 0 : 1);
+    EXPECT_EQ(r.result.status, cut ? 1 : 0);
     if (list) {
       EXPECT_EQ(count(r.result.out, kCutShort), cut ? 2 : 0);
-      // A rejected level-1 load selects the default font, not font 0.
-      EXPECT_LE(r.output.size(), whole.output.size() + 64);
+      if (cut)
+        EXPECT_EQ(r.output, "");
+      else
+        EXPECT_LE(r.output.size(), whole.output.size());
     } else if (cut) {
       const std::string report =
           "Invalid .prf file format (unexpected end of file)\r\njust before: ";

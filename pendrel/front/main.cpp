@@ -10,7 +10,6 @@
 #include "pendrel/front/profile.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/printer/channel.h"
-#include "pendrel/printer/commands.h"
 #include "pendrel/printer/listing.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
@@ -102,10 +101,8 @@ int main(int argc, char** argv) {
       if (portWord == 0x0001) prOpenCapture();
       consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
       prSetJobName(prfName);
-      const Source* prf = readListedFile(prfName);
-      loadNativeFonts(prf, prfName, 1);
-      prSelectFont(0);
-      loadNativeFonts(prf, prfName, 3);
+      // A file that is not whole prints nothing: the job is never sent.
+      if (!listFontSummary(readListedFile(prfName), prfName)) programExit(1);
       prFinish();
       break;
     }

@@ -18,8 +18,9 @@ constexpr int CSI = 0x9B;
 // set-up and reset sequences, the other for the default font and the
 // vertical moves.
 bool canonSetUpAndReset() { return (printerType & 0x60) == 0x20; }
-bool canonFontAndMoves() { return (printerType & 0x60) != 0; }
 }  // namespace
+
+bool canonFontAndMoves() { return (printerType & 0x60) != 0; }
 
 void clearNativeTables() {
   for (NativeFont& f : nativeFontTable.entries) {

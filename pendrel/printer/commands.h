@@ -47,6 +47,10 @@ extern NativeColorAttrTable nativeColorAttrTable;
 // Frees every string and the width tables and sets both counts to 0.
 void clearNativeTables();
 
+// Whether the default font and the vertical moves take the Canon form; the
+// printers of that form also take the bytes 0x80 to 0x9F as controls.
+bool canonFontAndMoves();
+
 void prInit();
 void prReset();
 // Font n (a number at or past fontCount means font 0), or the family's

@@ -10,37 +10,52 @@
 #include "pendrel/prf/layout.h"
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
+#include "pendrel/printer/text_form.h"
 #include "runtime/exit.h"
 
 namespace {
 constexpr int kLineDots = 50;  // one printed line, 1/6 inch
 
-// The printed page: 80 columns of the default font fit across it, 63 lines
-// down. A line of text keeps to 78 columns; a break at a blank further left
-// than column 41 would leave too short a line. The samples' numbers take the
-// columns from 55 on. A page ends after 60 lines.
+// The printed page: 80 columns of the default font (30 dots each) fit
+// across it, 63 lines down. A line of text keeps to 78 columns; a break at
+// a blank further left than column 41 would leave too short a line. The
+// page is full at 60 lines' worth of dots.
 constexpr int kLastColumn = 78;
 constexpr int kFirstBreakColumn = 41;
-constexpr int kSampleColumn = 54;
-constexpr int kPageLines = 60;
+constexpr int kColumnDots = 30;
+constexpr int kRightEdge = kLastColumn * kColumnDots;
+constexpr int kPageDots = 60 * kLineDots;
 
-// The text of the line being printed, held from its first column until the
-// line is complete, so that a line too long for the page can be broken at a
-// blank; and the line ends on the current page.
-struct PrintLine {
-  char held[kLastColumn + 1];
-  int columns;
-  int lineEnds;
+// A sample follows its number, right-aligned in a field of 56 columns, a
+// colon and a blank, unless the sample is too wide to end inside the right
+// edge from there: the field then narrows, to 3 at the least.
+constexpr int kNumberField = 56;
+constexpr int kNarrowestField = 3;
+constexpr char kSample[] = "Quillotype";
+
+// Bytes of the file shown on the page: a name or the commentary.
+struct Text {
+  const unsigned char* bytes;
+  std::size_t length;
 };
 
-// One load: the input, where the text goes, and how to report damage.
+// What the summary shows that the native tables do not keep.
+struct Shown {
+  Text commentary;
+  bool colorSection;  // the version has one, even when it is empty
+  Text fontNames[kNativeMaxFonts];
+  int styles[kNativeMaxFonts];
+  Text entryNames[kNativeMaxColorAttrs];
+};
+
+// One load: the input, the console echo of level 1, how to report damage.
 struct Load {
   Source* in;
   bool tooLong;  // the file goes on past the largest valid one
   const char* name;
-  bool printer;  // level 3
+  bool console;         // level 1
   bool consoleMidLine;  // level 1 is echoing the commentary
-  PrintLine line;
+  Shown* shown;
 };
 
 constexpr char kNotAvailable[] = "native fonts not available.\n";
@@ -55,101 +70,8 @@ bool endedEarly(Load& ld) {
   return false;
 }
 
-// Anything printed at the start of a line after a full page begins a new
-// page; empty lines never do, so no page comes out blank.
-void startPrinting(PrintLine& line) {
-  if (line.lineEnds < kPageLines) return;
-  prFormFeed();
-  line.lineEnds = 0;
-}
-
-void sendHeld(PrintLine& line, int n) {
-  if (n == 0) return;
-  startPrinting(line);
-  prWrite((const unsigned char*)line.held, (std::size_t)n);
-}
-
-void lineEnd(PrintLine& line) {
-  listNewline(true);
-  line.lineEnds++;
-}
-
-// The line is complete: it goes out as it is.
-void flushLine(PrintLine& line) {
-  sendHeld(line, line.columns);
-  line.columns = 0;
-}
-
-void newline(Load& ld) {
-  if (!ld.printer) {
-    listNewline(false);
-    return;
-  }
-  PrintLine& line = ld.line;
-  flushLine(line);
-  // Only an empty line can end past a full page: it is left out, as it
-  // would fall off the bottom (and with moves by rows eject a page).
-  if (line.lineEnds >= kPageLines) return;
-  lineEnd(line);
-}
-
-// One byte of the listing's text on the printer. A CR or LF in the text
-// starts its own line; a line that would pass the last column is broken at
-// its last blank in reach (which is dropped), else after the last column.
-void printText(PrintLine& line, int c) {
-  if (c == '\r' || c == '\n') {
-    flushLine(line);
-    prPuts(c == '\n' ? "\n" : "\r");
-    return;
-  }
-  line.held[line.columns++] = (char)c;
-  if (line.columns <= kLastColumn) return;
-  int cut = kLastColumn, skip = 0;
-  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
-    if (line.held[k] == ' ') {
-      cut = k;
-      skip = 1;
-      break;
-    }
-  }
-  sendHeld(line, cut);
-  lineEnd(line);
-  line.columns -= cut + skip;
-  std::memmove(line.held, line.held + cut + skip, line.columns);
-}
-
-void printTextRun(PrintLine& line, const unsigned char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; i++) printText(line, p[i]);
-}
-
-// Formatted text of the listing on the printer.
-void show(Load& ld, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void show(Load& ld, const char* format, ...) {
-  char text[80];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  printTextRun(ld.line, (const unsigned char*)text, std::strlen(text));
-}
-
-// One byte of text, as "%c" through the level's output gives it.
-void outByte(Load& ld, int c) {
-  if (ld.printer)
-    printText(ld.line, c);
-  else
-    consolePutc(c);
-}
-
-// A sample goes after its line's text, or on a line of its own when that
-// text reaches into the sample's columns.
-void startSample(Load& ld) {
-  PrintLine& line = ld.line;
-  bool ownLine = line.columns >= kSampleColumn;
-  flushLine(line);
-  if (ownLine) lineEnd(line);
-  startPrinting(line);
-  prPuts("\r");
+void consoleNewline(Load& ld) {
+  if (ld.console) listNewline(false);
 }
 
 // Takes n bytes of the input, or reports the end when fewer are left (the
@@ -165,12 +87,12 @@ bool take(Load& ld, std::size_t n, const unsigned char** bytes) {
   return true;
 }
 
-// A terminated text; on the printer each byte is shown.
-bool readText(Load& ld) {
+// A terminated text, kept where it lies in the input.
+bool readText(Load& ld, Text* text) {
   Source* in = ld.in;
   bool terminated;
   std::size_t n = prfTextLength(in, &terminated);
-  if (ld.printer) printTextRun(ld.line, in->data + in->pos, n);
+  *text = Text{in->data + in->pos, n};
   in->pos += n;
   if (!terminated) return endedEarly(ld);
   in->pos++;
@@ -183,7 +105,6 @@ bool readCounted(Load& ld, std::uint8_t** slot, const char* what) {
   if (length < 0) return endedEarly(ld);
   std::uint8_t* s = (std::uint8_t*)std::malloc((std::size_t)length + 1);
   if (!s) {
-    if (ld.printer) flushLine(ld.line);
     consolePrintf("%s: No more room in memory\n", what);
     programExit(1);
   }
@@ -204,22 +125,15 @@ bool skipCounted(Load& ld) {
 
 bool readFont(Load& ld, int i, int version) {
   NativeFont& font = nativeFontTable.entries[i];
-  if (ld.printer) {
-    if (i <= 9)
-      show(ld, "\\fn\\f%c is: ", '0' + i);
-    else
-      show(ld, "\\fn\\fx%02d is: ", i);
-  }
-  if (!readText(ld)) return false;
+  if (!readText(ld, &ld.shown->fontNames[i])) return false;
 
   int height = prfReadByte(ld.in);
   if (height < 0) return endedEarly(ld);
   font.height = (std::uint16_t)height;
-  if (ld.printer) show(ld, ", %d points, ", height * 72 / 300);
 
   int style = prfReadByte(ld.in);
   if (style < 0) return endedEarly(ld);
-  if (ld.printer) show(ld, "%s", style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
+  ld.shown->styles[i] = style;
 
   int extra = prfReadWord(ld.in);
   int pitchWord = extra < 0 ? -1 : prfReadWord(ld.in);
@@ -233,27 +147,11 @@ bool readFont(Load& ld, int i, int version) {
                   ld.name, i, -pitch, widthTables, kNotAvailable);
     return false;
   }
-  if (ld.printer) {
-    if (pitch >= 1)
-      show(ld, "%4.1f cpi", 300.0 / pitch);
-    else
-      show(ld, "proportional");
-  }
 
   int modeFlag = prfReadByte(ld.in);
   if (modeFlag < 0) return endedEarly(ld);
   font.modeFlag = (std::uint8_t)modeFlag;
   if (!readCounted(ld, &font.selectString, "Native Font String")) return false;
-
-  if (ld.printer) {
-    startSample(ld);
-    prPrintf("%56d: ", i);
-    prSelectFont(i);
-    prPuts("Quillotype");
-    prSelectFont(0);
-    prSelectFont(-1);
-    newline(ld);
-  }
   if (!skipCounted(ld)) return false;
 
   if (pitch <= 0) {
@@ -268,50 +166,29 @@ bool readFont(Load& ld, int i, int version) {
 
 bool readColorAttr(Load& ld, int j) {
   NativeColorAttr& entry = nativeColorAttrTable.entries[j];
-  int label = j < 10 ? '0' + j : 'a' + (j - 10);
-  if (ld.printer) show(ld, "\\e%c is: ", label);
-  if (!readText(ld)) return false;
+  if (!readText(ld, &ld.shown->entryNames[j])) return false;
   int number = prfReadByte(ld.in);
   if (number < 0) return endedEarly(ld);
   entry.number = (std::uint8_t)number;
   if (!readCounted(ld, &entry.attrString, "Color/General Attributes String")) return false;
-  if (ld.printer) {
-    startSample(ld);
-    prPrintf("%56c: ", label);
-    prSelectAttr(j);
-    prPuts("Quillotype");
-    prSelectAttr(0);
-    newline(ld);
-  }
   return skipCounted(ld);
 }
 
-// The whole load; false when the file was rejected (the message has been
-// shown).
-bool loadFile(Load& ld) {
-  if (ld.printer) {
-    prInit();
-    prSelectFont(-1);
-    show(ld, ".prf file: ");
-    for (const char* p = ld.name; *p; p++) printText(ld.line, (unsigned char)*p);
-    show(ld, "  (");
-  }
-  ld.consoleMidLine = !ld.printer;
+// The whole file into the tables and *ld.shown; false when it was
+// rejected (the message has been shown).
+bool readFile(Load& ld) {
+  Shown& shown = *ld.shown;
+  ld.consoleMidLine = ld.console;
+  shown.commentary = Text{ld.in->data, 0};
   for (;;) {
     int c = prfReadByte(ld.in);
     if (c < 0) return endedEarly(ld);
     if (c == 0) break;
-    outByte(ld, c);
+    if (ld.console) consolePutc(c);
+    shown.commentary.length++;
   }
   ld.consoleMidLine = false;
-  if (ld.printer) {
-    show(ld, ")");
-    newline(ld);
-    newline(ld);
-    show(ld, "The native font numbers for this .prf file are as follows");
-    newline(ld);
-  }
-  newline(ld);
+  consoleNewline(ld);
 
   int mark = prfReadByte(ld.in);
   int version = mark < 0 ? -1 : prfReadByte(ld.in);
@@ -345,9 +222,9 @@ bool loadFile(Load& ld) {
   nativeFontTable.fontCount = (std::int16_t)fonts;
   for (int i = 0; i < fonts; i++)
     if (!readFont(ld, i, version)) return false;
-  if (ld.printer) newline(ld);
 
-  if (!prfHasColorAttrs(version)) return true;
+  shown.colorSection = prfHasColorAttrs(version);
+  if (!shown.colorSection) return true;
   int count = prfReadByte(ld.in);  // the section may be missing
   if (count < 0) count = 0;
   if (count > kNativeMaxColorAttrs) {
@@ -356,14 +233,293 @@ bool loadFile(Load& ld) {
     return false;
   }
   nativeColorAttrTable.colorAttrCount = (std::int16_t)count;
-  if (ld.printer && count != 0) {
-    show(ld, "The Color/Attribute numbers for this .prf file are as follows");
-    newline(ld);
-  }
-  newline(ld);
+  consoleNewline(ld);
   for (int j = 0; j < count; j++)
     if (!readColorAttr(ld, j)) return false;
   return true;
+}
+
+// The page being printed. The text of the current line is held from its
+// first column until the line is complete, so that a line too long for the
+// page can be broken at a blank. A trial layout sends nothing and only
+// counts its line ends, to learn how many lines a text will take.
+struct Page {
+  char held[kLastColumn + 1];
+  int columns;
+  int dots;          // used on the current page by line ends and moves
+  bool lineStarted;  // something is printed on the current line
+  bool canon;        // 0x80 to 0x9F are controls too
+  bool trial;
+  int trialLineEnds;
+};
+
+// Before a stretch of lines that belong together and need that many dots:
+// a new page unless they fit on this one (or the page is still empty).
+void keepTogether(Page& page, int need) {
+  if (page.trial || page.dots == 0 || page.dots + need <= kPageDots) return;
+  prFormFeed();
+  page.dots = 0;
+}
+
+// Before the first byte of a line that needs that many dots.
+void startLine(Page& page, int need) {
+  if (page.lineStarted) return;
+  keepTogether(page, need);
+  page.lineStarted = true;
+}
+
+void lineEnd(Page& page) {
+  page.lineStarted = false;
+  if (page.trial) {
+    page.trialLineEnds++;
+    return;
+  }
+  listNewline(true);
+  page.dots += kLineDots;
+}
+
+void moveDown(Page& page, int dots) {
+  prMoveVert(dots);
+  page.dots += dots;
+}
+
+void sendHeld(Page& page, int n) {
+  if (n == 0) return;
+  startLine(page, kLineDots);
+  if (!page.trial) prWrite((const unsigned char*)page.held, (std::size_t)n);
+}
+
+void flushLine(Page& page) {
+  sendHeld(page, page.columns);
+  page.columns = 0;
+}
+
+// An empty line that would pass the end of the page is left out: it would
+// fall off the bottom (and with moves by rows eject a page).
+void newline(Page& page) {
+  flushLine(page);
+  if (!page.lineStarted && page.dots + kLineDots > kPageDots) return;
+  lineEnd(page);
+}
+
+// One column of text. A line that would pass the last column is broken at
+// its last blank in reach (which is dropped), else after the last column.
+void printColumn(Page& page, char c) {
+  page.held[page.columns++] = c;
+  if (page.columns <= kLastColumn) return;
+  int cut = kLastColumn, skip = 0;
+  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
+    if (page.held[k] == ' ') {
+      cut = k;
+      skip = 1;
+      break;
+    }
+  }
+  sendHeld(page, cut);
+  lineEnd(page);
+  page.columns -= cut + skip;
+  std::memmove(page.held, page.held + cut + skip, (std::size_t)page.columns);
+}
+
+// A byte from the file: shown in its text form, never obeyed.
+void showByte(Page& page, unsigned char c) {
+  char form[kTextFormMax];
+  int n = textFormOfByte(form, c, page.canon);
+  for (int k = 0; k < n; k++) printColumn(page, form[k]);
+}
+
+void showText(Page& page, Text text) {
+  for (std::size_t i = 0; i < text.length; i++) showByte(page, text.bytes[i]);
+}
+
+// The commentary keeps its own lines (CR LF, LF or CR alone ends one) and
+// its tabs, to the next multiple of 8 columns of the printed line.
+void showCommentary(Page& page, Text text) {
+  for (std::size_t i = 0; i < text.length; i++) {
+    unsigned char c = text.bytes[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.length && text.bytes[i + 1] == '\n') i++;
+      newline(page);
+    } else if (c == '\t') {
+      for (int n = 8 - page.columns % 8; n > 0; n--) printColumn(page, ' ');
+    } else {
+      showByte(page, c);
+    }
+  }
+}
+
+// The listing's own text, formatted.
+void show(Page& page, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void show(Page& page, const char* format, ...) {
+  char text[80];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  for (const char* p = text; *p; p++) printColumn(page, *p);
+}
+
+// Where an entry's sample goes: after a number field that many columns
+// wide, a move that many dots down before its line and another after it.
+struct SampleRoom {
+  int field;
+  int above, below;
+};
+
+// The sample takes a line of its own when the label's last line reaches
+// into its field.
+bool sampleOwnLine(const Page& page, const SampleRoom& room) {
+  return page.columns >= room.field - 2;
+}
+
+// A font's sample is as wide as its ten characters: a fixed pitch each, or
+// the widths of its table.
+int sampleWidth(const NativeFont& font) {
+  int chars = (int)std::strlen(kSample);
+  if (font.pitch >= 1) return chars * font.pitch;
+  int width = 0;
+  for (int k = 0; k < chars; k++)
+    width += nativeWidthTables.tables[-font.pitch][(unsigned char)kSample[k]];
+  return width;
+}
+
+// A sample taller than a line gets the extra room above its line, and half
+// of it again below, where its descenders reach.
+SampleRoom fontRoom(int i) {
+  const NativeFont& font = nativeFontTable.entries[i];
+  int width = sampleWidth(font);
+  SampleRoom room;
+  room.field = kNumberField;
+  if ((kNumberField + 2) * kColumnDots + width > kRightEdge) {
+    room.field = (kRightEdge - width) / kColumnDots - 2;
+    if (room.field < kNarrowestField) room.field = kNarrowestField;
+  }
+  room.above = font.height > kLineDots ? font.height - kLineDots : 0;
+  room.below = room.above / 2;
+  return room;
+}
+
+SampleRoom entryRoom(int) { return SampleRoom{kNumberField, 0, 0}; }
+
+void fontLabel(Page& page, const Shown& shown, int i) {
+  const NativeFont& font = nativeFontTable.entries[i];
+  if (i <= 9)
+    show(page, "\\fn\\f%c is: ", '0' + i);
+  else
+    show(page, "\\fn\\fx%02d is: ", i);
+  showText(page, shown.fontNames[i]);
+  show(page, ", %d points, ", font.height * 72 / 300);
+  int style = shown.styles[i];
+  show(page, "%s", style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
+  if (font.pitch >= 1)
+    show(page, "%4.1f cpi", 300.0 / font.pitch);
+  else
+    show(page, "proportional");
+}
+
+void entryLabel(Page& page, const Shown& shown, int j) {
+  show(page, "\\e%c is: ", j < 10 ? '0' + j : 'a' + (j - 10));
+  showText(page, shown.entryNames[j]);
+}
+
+// A font or a colour/attribute entry: how its label reads, where its
+// sample goes.
+struct Entry {
+  void (*label)(Page&, const Shown&, int);
+  SampleRoom (*room)(int);
+};
+
+constexpr Entry kFont = {fontLabel, fontRoom};
+constexpr Entry kColorAttr = {entryLabel, entryRoom};
+
+// The dots from the first line of entry i's label to the line end after
+// its sample, moves included, as a trial layout finds them.
+int entryNeed(const Page& page, const Entry& kind, const Shown& shown, int i) {
+  Page trial = {};
+  trial.canon = page.canon;
+  trial.trial = true;
+  kind.label(trial, shown, i);
+  SampleRoom room = kind.room(i);
+  int lines = trial.trialLineEnds + 1 + (sampleOwnLine(trial, room) ? 1 : 0);
+  return lines * kLineDots + room.above + room.below;
+}
+
+// A label and its sample are printed on one page. The caller sends the
+// sample between the two calls.
+SampleRoom startEntry(Page& page, const Entry& kind, const Shown& shown, int i) {
+  keepTogether(page, entryNeed(page, kind, shown, i));
+  kind.label(page, shown, i);
+  SampleRoom room = kind.room(i);
+  if (sampleOwnLine(page, room)) {
+    flushLine(page);
+    lineEnd(page);
+  }
+  startLine(page, kLineDots + room.above + room.below);
+  moveDown(page, room.above);
+  flushLine(page);
+  prPuts("\r");
+  return room;
+}
+
+void endEntry(Page& page, const SampleRoom& room) {
+  newline(page);
+  moveDown(page, room.below);
+}
+
+// A heading and the empty line after it never end a page: they go with
+// the first entry after them.
+void heading(Page& page, const char* text, const Entry& kind, const Shown& shown, int entries) {
+  keepTogether(page, 2 * kLineDots + (entries > 0 ? entryNeed(page, kind, shown, 0) : 0));
+  show(page, "%s", text);
+  newline(page);
+  newline(page);
+}
+
+void printSummary(const Shown& shown, const char* prfName) {
+  Page page = {};
+  page.canon = canonFontAndMoves();
+  prInit();
+  prSelectFont(-1);
+  show(page, ".prf file: ");
+  for (const char* p = prfName; *p; p++) showByte(page, (unsigned char)*p);
+  show(page, "  (");
+  showCommentary(page, shown.commentary);
+  show(page, ")");
+  newline(page);
+  newline(page);
+
+  int fonts = nativeFontTable.fontCount;
+  heading(page, "The native font numbers for this .prf file are as follows", kFont, shown, fonts);
+  for (int i = 0; i < fonts; i++) {
+    SampleRoom room = startEntry(page, kFont, shown, i);
+    prPrintf("%*d: ", room.field, i);
+    prSelectFont(i);
+    prPuts(kSample);
+    prSelectFont(0);
+    prSelectFont(-1);
+    endEntry(page, room);
+  }
+  newline(page);
+
+  if (shown.colorSection) {
+    int count = nativeColorAttrTable.colorAttrCount;
+    if (count != 0)
+      heading(page, "The Color/Attribute numbers for this .prf file are as follows", kColorAttr,
+              shown, count);
+    else
+      newline(page);
+    for (int j = 0; j < count; j++) {
+      SampleRoom room = startEntry(page, kColorAttr, shown, j);
+      prPrintf("%*c: ", room.field, j < 10 ? '0' + j : 'a' + (j - 10));
+      prSelectAttr(j);
+      prPuts(kSample);
+      prSelectAttr(0);
+      endEntry(page, room);
+    }
+  }
+  lineEnd(page);  // even on a full page: the end stays as it is
+  prFormFeed();
+  prReset();
 }
 }  // namespace
 
@@ -376,31 +532,33 @@ void listNewline(bool onPrinter) {
   }
 }
 
-void loadNativeFonts(const Source* prf, const char* prfName, int level) {
+bool loadNativeFonts(const Source* prf, const char* prfName, int level) {
   if (!prf) {
     consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", prfName);
     nativeFontTable.fontCount = 0;
-    return;
+    return false;
   }
   Source in = sourceOver(prf->data, prf->size < kPrfMaxBytes ? prf->size : kPrfMaxBytes);
   clearNativeTables();
+  Shown shown;
   Load ld;
   ld.in = &in;
   ld.tooLong = prf->size > kPrfMaxBytes;
   ld.name = prfName;
-  ld.printer = level == 3;
+  ld.console = level == 1;
   ld.consoleMidLine = false;
-  ld.line.columns = 0;
-  ld.line.lineEnds = 0;
-  if (!loadFile(ld)) {
-    // Nothing of a rejected file stays selectable; the page is left as is.
-    if (ld.printer) flushLine(ld.line);
-    clearNativeTables();
-    return;
+  ld.shown = &shown;
+  if (!readFile(ld)) {
+    clearNativeTables();  // nothing of a rejected file stays selectable
+    return false;
   }
-  if (ld.printer) {
-    lineEnd(ld.line);  // even on a full page: the end stays as it is
-    prFormFeed();
-    prReset();
-  }
+  if (level == 3) printSummary(shown, prfName);
+  return true;
+}
+
+bool listFontSummary(const Source* prf, const char* prfName) {
+  bool whole = loadNativeFonts(prf, prfName, 1);
+  prReset();  // whatever state a job before left the printer in
+  prSelectFont(0);
+  return loadNativeFonts(prf, prfName, 3) && whole;
 }

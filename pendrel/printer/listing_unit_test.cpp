@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,9 +47,13 @@ class Listing : public ::testing::Test {
     poisonMallocs = false;
   }
   void setFile(const std::string& bytes) { file_ = bytes; }
-  void load(int level) {
+  bool load(int level, const char* name = "t.prf") {
     Source in = sourceOver(file_.data(), file_.size());
-    loadNativeFonts(&in, "t.prf", level);
+    return loadNativeFonts(&in, name, level);
+  }
+  bool list() {
+    Source in = sourceOver(file_.data(), file_.size());
+    return listFontSummary(&in, "t.prf");
   }
   std::string file_;
 };
@@ -56,8 +61,9 @@ class Listing : public ::testing::Test {
 const std::string kNulLf("\x1b\0\n(s3T", 7);
 
 TestFont courier() { return {"Courier", 50, 0, 0, 30, 0, "\x1b(s3T", "", {}}; }
+// Its sample is 580 dots wide, narrow enough for the number's usual field.
 TestFont timesItalic() {
-  return {"Times", 42, 1, -5, 0, 7, kNulLf, "a comment", widthRun(128, 100)};
+  return {"Times", 42, 1, -5, 0, 7, kNulLf, "a comment", widthRun(128, -50)};
 }
 
 // The lines of one font: label, description, then the sample in the font.
@@ -93,8 +99,8 @@ TEST_F(Listing, HpVersion2PageByteForByte) {
   EXPECT_EQ(t.modeFlag, 7);
   EXPECT_EQ(std::string((const char*)t.selectString + 1, t.selectString[0]), kNulLf);
   ASSERT_EQ(nativeWidthTables.widthTableCount, 1);
-  EXPECT_EQ(nativeWidthTables.tables[0][0], 100);
-  EXPECT_EQ(nativeWidthTables.tables[0][127], 227);
+  EXPECT_EQ(nativeWidthTables.tables[0][0], -50);
+  EXPECT_EQ(nativeWidthTables.tables[0][127], 77);
   for (int e = 128; e < 256; e++) ASSERT_EQ(nativeWidthTables.tables[0][e], 0);
   ASSERT_EQ(nativeColorAttrTable.colorAttrCount, 1);
   EXPECT_EQ(nativeColorAttrTable.entries[0].number, 9);
@@ -212,7 +218,8 @@ TEST_F(Listing, LabelsPastNineAndTheDescriptions) {
   };
   for (const char* p : pieces) EXPECT_NE(bytes.find(p), std::string::npos) << p;
   Family f = familyFor(0x110);
-  EXPECT_NE(bytes.find("\r" + col56("11") + ": LQuillotypeA" + f.defaultFont + f.newline),
+  // 1 cpi: the sample is wider than the page, its number's field the narrowest
+  EXPECT_NE(bytes.find("1.0 cpi" + f.newline + "\r 11: LQuillotypeA" + f.defaultFont + f.newline),
             std::string::npos);
   EXPECT_NE(bytes.find("\r" + col56("a") + ": kQuillotypea" + f.newline), std::string::npos);
   EXPECT_NE(bytes.find("\r" + col56("e") + ": oQuillotypea" + f.newline), std::string::npos);
@@ -251,9 +258,9 @@ TEST_F(Listing, CommentaryIsBrokenToFitTheLine) {
        {prefix + std::string(20, 'a') + " " + std::string(38, 'b'), std::string(12, 'b') + ")"}},
       {"200 columns without a blank", std::string(200, 'x'),
        {prefix + std::string(59, 'x'), std::string(78, 'x'), std::string(63, 'x') + ")"}},
-      {"CR and LF start the count again",
+      {"a line end starts the count again",
        "abc\r\n" + std::string(77, 'd') + " e",
-       {prefix + "abc\r\r\n" + std::string(77, 'd'), "e)"}},
+       {prefix + "abc", std::string(77, 'd'), "e)"}},
   };
   Family f = familyFor(0x115);
   for (const Row& r : rows) {
@@ -314,14 +321,25 @@ std::vector<TestFont> numberedFonts(int n) {
 
 char entryLabel(int j) { return (char)(j < 10 ? '0' + j : 'a' + (j - 10)); }
 
-// The listing of numberedFonts(fonts) and as many entries C0... (entry j's
-// string is its label), with a form feed before the fonts and entries given
-// (entry -1: the heading).
+// The listing of numberedFonts(fonts), their heights taken in turn from
+// heights, and as many entries C0... (entry j's string is its label), with a
+// form feed before the fonts and entries given (entry -1: the heading).
 struct Paged {
   int fonts, entries;
   std::vector<int> feedBeforeFont, feedBeforeEntry;
-  bool fullAfterFonts;  // the empty lines after the fonts fall past a full page
+  // Of the empty lines after the fonts (one, or two without entries), how
+  // many fit before the page is full.
+  int emptyKept;
+  std::vector<int> heights = {50};
 };
+
+int heightOf(const Paged& p, int i) { return p.heights[(std::size_t)i % p.heights.size()]; }
+
+std::vector<TestFont> pagedFonts(const Paged& p) {
+  std::vector<TestFont> fonts = numberedFonts(p.fonts);
+  for (int i = 0; i < p.fonts; i++) fonts[(std::size_t)i].height = heightOf(p, i);
+  return fonts;
+}
 
 std::string pagedListing(const Family& f, const Paged& p) {
   auto feed = [](const std::vector<int>& at, int i) {
@@ -332,15 +350,19 @@ std::string pagedListing(const Family& f, const Paged& p) {
   std::string s = f.init + f.defaultFont + ".prf file: t.prf  (p)" + f.newline + f.newline +
                   "The native font numbers for this .prf file are as follows" + f.newline +
                   f.newline;
-  for (int i = 0; i < p.fonts; i++)
-    s += feed(p.feedBeforeFont, i) +
-         fontLine(f, fontLabel(i), "F" + std::to_string(i) + ", 12 points, 10.0 cpi", i, "s", "s");
-  std::string empty = p.fullAfterFonts ? "" : f.newline;
-  s += empty;
+  for (int i = 0; i < p.fonts; i++) {
+    int h = heightOf(p, i), above = h > 50 ? h - 50 : 0;
+    s += feed(p.feedBeforeFont, i) + f.down(above) +
+         fontLine(f, fontLabel(i),
+                  "F" + std::to_string(i) + ", " + std::to_string(h * 72 / 300) +
+                      " points, 10.0 cpi",
+                  i, "s", "s") +
+         f.down(above / 2);
+  }
+  s += repeat(p.entries > 0 ? std::min(p.emptyKept, 1) : p.emptyKept, f.newline);
   if (p.entries > 0)
     s += feed(p.feedBeforeEntry, -1) +
-         "The Color/Attribute numbers for this .prf file are as follows" + f.newline;
-  s += empty;
+         "The Color/Attribute numbers for this .prf file are as follows" + f.newline + f.newline;
   for (int j = 0; j < p.entries; j++) {
     char c = entryLabel(j);
     s += feed(p.feedBeforeEntry, j) + "\\e" + c + " is: C" + std::to_string(j) + "\r" +
@@ -349,16 +371,30 @@ std::string pagedListing(const Family& f, const Paged& p) {
   return s + f.newline + "\x0c" + f.reset;
 }
 
+// A page holds 3000 dots: 60 lines of 50, fewer where tall samples take
+// more. The first page has 200 dots of headings before the fonts.
 TEST_F(Listing, PagesOfSixtyLines) {
   const Paged rows[] = {
-      // 4 lines of headings and fonts 0-55; fonts 56-99, 3 lines and entries
-      // 0-12; entries 13 and 14
-      {100, 15, {56}, {13}, false},
+      // fonts 0-55; fonts 56-99, 3 lines and entries 0-12; entries 13 and 14
+      {100, 15, {56}, {13}, 1},
       // an empty line ends the page, the heading starts the next
-      {55, 1, {}, {-1}, false},
+      {55, 1, {}, {-1}, 1},
+      // the heading and its empty line would end the page: 2900 + 100 and
+      // entry 0's 50 do not fit, where 2850 + 150 do
+      {53, 1, {}, {-1}, 1},
+      {52, 1, {}, {}, 1},
       // nothing is left for another page
-      {56, 0, {}, {}, true},
-      {57, 0, {56}, {}, false},
+      {56, 0, {}, {}, 0},
+      {57, 0, {56}, {}, 2},
+      {55, 0, {}, {}, 1},
+      // tall samples need 50 + (h - 50) + (h - 50) / 2 dots each
+      {100, 0, {54}, {}, 2, {51}},
+      {100, 0, {22, 46, 70, 94}, {}, 2, {100}},
+      // 24 fonts of 125 dots fill a page to the dot
+      {94, 0, {22, 46, 70}, {}, 0, {100}},
+      {100, 0, {7, 15, 23, 31, 39, 47, 55, 63, 71, 79, 87, 95}, {}, 2, {255}},
+      // 200 + 6 x 407 + 357 is 2999 and fits; the next 50 do not
+      {100, 2, {13, 28, 42, 56, 70, 84, 98}, {}, 1, {255, 50}},
   };
   for (int type : {0x115, 0x132, 0x110}) {
     Family f = familyFor(type);
@@ -366,28 +402,283 @@ TEST_F(Listing, PagesOfSixtyLines) {
       std::vector<TestColorAttr> entries;
       for (int j = 0; j < r.entries; j++)
         entries.push_back({"C" + std::to_string(j), j, std::string(1, entryLabel(j)), ""});
-      setFile(prfFile(2, "p", numberedFonts(r.fonts), entries));
+      setFile(prfFile(2, "p", pagedFonts(r), entries));
       SinkPrinter printer(type);
       ConsoleCapture console;
       load(3);
-      EXPECT_EQ(printer.take(), pagedListing(f, r)) << type << ": " << r.fonts << " fonts";
+      EXPECT_EQ(printer.take(), pagedListing(f, r))
+          << type << ": " << r.fonts << " fonts of " << r.heights[0] << " dots";
     }
   }
+}
 
-  // A sample on a line of its own can start the next page.
-  std::vector<TestFont> fonts = numberedFonts(56);
-  fonts[55].name = std::string(22, 'L');
-  setFile(prfFile(2, "p", fonts, {}));
+// Font 55 comes when one line is left on the first page: a label of two
+// lines, or one whose sample has a line of its own, goes to the next page
+// whole.
+TEST_F(Listing, LabelAtTheFootOfAPage) {
+  struct Row {
+    std::string name;
+    std::string lines;  // font 55's, \n for each line end before its sample
+  };
+  const Row rows[] = {
+      {std::string(22, 'L'), fontLabel(55) + std::string(22, 'L') + ", 12 points, 10.0 cpi\n"},
+      {std::string(70, 'L'), fontLabel(55) + std::string(65, 'L') + "\n" + std::string(5, 'L') +
+                                 ", 12 points, 10.0 cpi"},
+  };
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    for (const Row& r : rows) {
+      std::vector<TestFont> fonts = numberedFonts(56);
+      fonts[55].name = r.name;
+      setFile(prfFile(2, "p", fonts, {}));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      load(3);
+      std::string lines;
+      for (char c : r.lines) lines += c == '\n' ? f.newline : std::string(1, c);
+      std::string tail = "sQuillotypes" + f.defaultFont + f.newline + "\x0c" + lines + "\r" +
+                         col56("55") + ": sQuillotypes" + f.defaultFont + repeat(4, f.newline) +
+                         "\x0c" + f.reset;
+      std::string bytes = printer.take();
+      ASSERT_GE(bytes.size(), tail.size());
+      EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << r.name.size();
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x0c'), 2);
+    }
+  }
+}
+
+// A label longer than a page (a name of 4279 bytes, 55 lines of 78
+// columns with its label) cannot stay with its sample: it starts a page of
+// its own, and its last line, with the tall sample, goes to the next page
+// when the 357 dots it needs do not fit.
+TEST_F(Listing, LabelLongerThanAPage) {
+  TestFont font = courier();
+  font.height = 255;
+  font.name = std::string(78 * 55 - 11, 'L');
+  setFile(prfFile(2, "p", {font}));
   SinkPrinter printer;
   ConsoleCapture console;
   load(3);
   Family f = familyFor(0x115);
-  std::string tail = fontLabel(55) + fonts[55].name + ", 12 points, 10.0 cpi" + f.newline +
-                     "\x0c\r" + col56("55") + ": sQuillotypes" + f.defaultFont +
-                     repeat(4, f.newline) + "\x0c" + f.reset;
   std::string bytes = printer.take();
-  ASSERT_GE(bytes.size(), tail.size());
-  EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail);
+  std::string lastLine = "\x0c" + f.down(205) + ", 61 points, 10.0 cpi\r" + col56("0") + ": ";
+  EXPECT_NE(bytes.find(lastLine), std::string::npos);
+  // before the heading, before the label, before its last line, at the end
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x0c'), 4);
+}
+
+// The commentary's own lines can fill the first page: the fonts' heading
+// then starts the next with font 0, or stays when no font follows it.
+TEST_F(Listing, FontHeadingAtTheFootOfAPage) {
+  Family f = familyFor(0x115);
+  std::string heading = "The native font numbers for this .prf file are as follows";
+  // The first line, 55 empty lines and ")" take 2850 dots with their line
+  // ends, the empty line after them 50.
+  std::string top = f.init + f.defaultFont + ".prf file: t.prf  (c" + repeat(56, f.newline) +
+                    ")" + f.newline + f.newline;
+  struct Row {
+    int fonts;
+    std::string rest;
+  };
+  const Row rows[] = {
+      {1, "\x0c" + heading + f.newline + f.newline +
+              fontLine(f, fontLabel(0), "F0, 12 points, 10.0 cpi", 0, "s", "s") + f.newline +
+              f.newline + f.newline + "\x0c" + f.reset},
+      {0, heading + f.newline + f.newline + f.newline + "\x0c" + f.reset},
+  };
+  for (const Row& r : rows) {
+    setFile(prfFile(2, "c" + std::string(56, '\n'), numberedFonts(r.fonts), {}));
+    SinkPrinter printer;
+    ConsoleCapture console;
+    load(3);
+    EXPECT_EQ(printer.take(), top + r.rest) << r.fonts;
+  }
+}
+
+// A sample taller than a line: the extra height above its line, half of it
+// below.
+TEST_F(Listing, TallSamplesGetTheirRoom) {
+  struct Row {
+    int height, points, above, below;
+  };
+  const Row rows[] = {{50, 12, 0, 0}, {51, 12, 1, 0}, {100, 24, 50, 25}, {255, 61, 205, 102}};
+  for (int type : {0x115, 0x132, 0x110}) {
+    Family f = familyFor(type);
+    for (const Row& r : rows) {
+      TestFont font = courier();
+      font.height = r.height;
+      TestFont own = font;  // a label of 54 columns: the sample on a line of its own
+      own.name = std::string(22, 'N');
+      setFile(prfFile(2, "", {font, own}));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      load(3);
+      std::string size = ", " + std::to_string(r.points) + " points, 10.0 cpi";
+      std::string sample = ": \x1b(s3TQuillotype\x1b(s3T" + f.defaultFont + f.newline;
+      std::string fonts = f.down(r.above) + fontLabel(0) + "Courier" + size + "\r" + col56("0") +
+                          sample + f.down(r.below) + fontLabel(1) + own.name + size + f.newline +
+                          f.down(r.above) + "\r" + col56("1") + sample + f.down(r.below);
+      std::string bytes = printer.take();
+      EXPECT_NE(bytes.find("follows" + f.newline + f.newline + fonts + f.newline + f.newline +
+                           f.newline + "\x0c" + f.reset),
+                std::string::npos)
+          << type << ": " << r.height;
+    }
+  }
+}
+
+// The number's field narrows so that a wide sample ends at the right edge
+// (column 78, 2340 dots), and the sample takes a line of its own when the
+// label's line reaches into the field.
+TEST_F(Listing, WideSamplesStayOnThePage) {
+  std::vector<int> sampleLetters(128, 1000);  // only the letters of the sample count
+  for (char c : std::string("Quillotype")) sampleLetters[(unsigned char)c] = 60;
+  struct Row {
+    const char* what;
+    int pitch;
+    std::vector<int> widths;
+    int nameLength;
+    int field;
+    bool ownLine;
+  };
+  const Row rows[] = {
+      {"10 cpi", 30, {}, 1, 56, false},
+      {"600 dots end at the edge", 60, {}, 1, 56, false},
+      {"610 dots", 61, {}, 1, 55, false},
+      {"4 cpi, a label of 48 columns", 75, {}, 16, 51, false},
+      {"4 cpi, a label of 49 columns", 75, {}, 17, 51, true},
+      {"proportional, 2000 dots", 0, std::vector<int>(128, 200), 1, 9, true},
+      {"proportional, its letters 600 dots", 0, sampleLetters, 1, 56, false},
+      {"proportional, negative widths", 0, std::vector<int>(128, -7), 1, 56, false},
+      {"wider than the page", 300, {}, 1, 3, true},
+      {"the widest pitch", 32767, {}, 1, 3, true},
+  };
+  Family f = familyFor(0x115);
+  for (const Row& r : rows) {
+    TestFont font{std::string((std::size_t)r.nameLength, 'N'), 50, 0, 0, r.pitch, 0, "s", "",
+                  r.widths};
+    setFile(prfFile(2, "", {font}));
+    SinkPrinter printer;
+    ConsoleCapture console;
+    load(3);
+    std::string bytes = printer.take();
+    std::size_t label = bytes.find(fontLabel(0));
+    ASSERT_NE(label, std::string::npos) << r.what;
+    std::string line = bytes.substr(label, bytes.find(f.defaultFont, label) - label);
+    std::string text = line.substr(0, line.find('\r'));
+    EXPECT_EQ(line, text + (r.ownLine ? f.newline : "") + "\r" + field(r.field, "0") +
+                        ": sQuillotypes")
+        << r.what;
+  }
+}
+
+// The commentary's own line ends and tabs shape its lines; control bytes
+// are shown, not sent, and for the Canon family 0x80 to 0x9F too.
+TEST_F(Listing, CommentaryShowsItsControls) {
+  const std::string prefix = ".prf file: t.prf  (";  // 19 columns
+  struct Row {
+    const char* what;
+    std::string commentary;
+    std::vector<std::string> hp, canon;  // the lines as printed, ")" included
+  };
+  const Row rows[] = {
+      {"CR LF, LF and CR alone", "one\r\ntwo\nthree\rfour",
+       {prefix + "one", "two", "three", "four)"}, {}},
+      {"an empty line", "a\n\nb", {prefix + "a", "", "b)"}, {}},
+      {"tabs to the next multiple of 8", "\tx\n\ty\nab\tc\nabcdefgh\ti",
+       {prefix + "     x", "        y", "ab      c", "abcdefgh        i)"}, {}},
+      {"a wrap among a tab's blanks drops one", std::string(57, 'a') + "\tb",
+       {prefix + std::string(57, 'a') + "  ", " b)"}, {}},
+      {"ESC, 0x9B and other controls", "\x1b(s3B bold\x9b" "1m\x07\x7f\x80\xa0",
+       {prefix + "\\e(s3B bold\x9b" "1m\\007\\127\x80\xa0)"},
+       {prefix + "\\e(s3B bold\\1551m\\007\\127\\128\xa0)"}},
+      {"each character of a text form is a column", std::string(30, '\x1b'),
+       {prefix + repeat(29, "\\e") + "\\", "e)"}, {}},
+  };
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    for (const Row& r : rows) {
+      setFile(prfFile(2, r.commentary, {}));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      load(1);
+      EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
+      load(3);
+      std::string head = f.init + f.defaultFont;
+      for (const std::string& line : type == 0x132 && !r.canon.empty() ? r.canon : r.hp)
+        head += line + f.newline;
+      head += f.newline + "The native font numbers";
+      std::string bytes = printer.take();
+      EXPECT_EQ(bytes.substr(0, head.size()), head) << type << ": " << r.what;
+    }
+  }
+}
+
+// Names of fonts and entries and the file's name are shown as text too;
+// select and attribute strings go as they are.
+TEST_F(Listing, NamesAreShownNotSent) {
+  for (int type : {0x115, 0x132}) {
+    bool canon = type == 0x132;
+    TestFont font = courier();
+    font.name = "A\x1b&l1O\x9b";
+    setFile(prfFile(2, "", {font}, {{"R\x07", 1, "\x1b&v1S", ""}}));
+    SinkPrinter printer(type);
+    ConsoleCapture console;
+    load(3, "t\x1b.prf");
+    std::string bytes = printer.take();
+    std::string shownName = canon ? "A\\e&l1O\\155" : "A\\e&l1O\x9b";
+    EXPECT_NE(bytes.find(".prf file: t\\e.prf  ("), std::string::npos) << type;
+    EXPECT_NE(bytes.find(fontLabel(0) + shownName + ", 12 points"), std::string::npos) << type;
+    EXPECT_NE(bytes.find("\\e0 is: R\\007\r"), std::string::npos) << type;
+    EXPECT_EQ(bytes.find("\x1b&l1O"), std::string::npos) << type;
+    EXPECT_NE(bytes.find(": \x1b&v1SQuillotype\x1b&v1S"), std::string::npos) << type;
+  }
+}
+
+// The list mode's passes: a listing starts from the printer's reset, and a
+// file that is not whole leaves nothing of a summary in the job.
+TEST_F(Listing, ListModeStartsFromTheResetOrPrintsNothing) {
+  std::string good = prfFile(2, "Demo", {courier()});
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    setFile(good);
+    SinkPrinter printer(type);
+    {
+      ConsoleCapture console;
+      load(3);
+    }
+    std::string summary = printer.take();
+    ASSERT_EQ(summary.substr(0, f.init.size()), f.init);
+    ConsoleCapture console;
+    EXPECT_TRUE(list());
+    EXPECT_EQ(console.text(), "Demo\r\n\r\n");
+    EXPECT_EQ(printer.take(), f.reset + "\x1b(s3T" + summary) << type;
+  }
+
+  std::string v5 = good;
+  v5[6] = 5;
+  struct Row {
+    std::string file;
+    std::string console;
+  };
+  const Row rows[] = {
+      {v5, "Demo\r\nIncompatible PRF file version (5), native fonts not available.\r\n"
+           "Incompatible PRF file version (5), native fonts not available.\r\n"},
+      {good.substr(0, 20),
+       "Demo\r\nThe .prf file 't.prf' ends too early, native fonts not available.\r\n"
+       "The .prf file 't.prf' ends too early, native fonts not available.\r\n"},
+  };
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    for (const Row& r : rows) {
+      setFile(r.file);
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      EXPECT_FALSE(list());
+      EXPECT_EQ(console.text(), r.console);
+      EXPECT_EQ(printer.take(), f.reset + f.defaultFont) << type;
+    }
+  }
 }
 
 TEST_F(Listing, MissingFileLeavesNoFonts) {
@@ -396,7 +687,7 @@ TEST_F(Listing, MissingFileLeavesNoFonts) {
   ConsoleCapture console;
   load(1);
   ASSERT_EQ(nativeFontTable.fontCount, 1);
-  loadNativeFonts(nullptr, "gone.prf", 3);
+  EXPECT_FALSE(loadNativeFonts(nullptr, "gone.prf", 3));
   EXPECT_EQ(console.text(),
             "Demo\r\n\r\nCan't find the .prf file 'gone.prf'.  Not using multiple native fonts.\r\n");
   EXPECT_EQ(nativeFontTable.fontCount, 0);
@@ -405,7 +696,7 @@ TEST_F(Listing, MissingFileLeavesNoFonts) {
   EXPECT_EQ(printer.take(), familyFor(0x115).defaultFont);
 }
 
-TEST_F(Listing, RejectedFilesLeaveNoFontsAndNoPageEnd) {
+TEST_F(Listing, RejectedFilesLeaveNoFontsAndPrintNothing) {
   std::string good = prfFile(2, "Demo", {courier()});
   std::string v5 = good;
   v5[6] = 5;
@@ -438,13 +729,11 @@ TEST_F(Listing, RejectedFilesLeaveNoFontsAndNoPageEnd) {
     setFile(r.file);
     SinkPrinter printer;
     ConsoleCapture console;
-    load(3);
+    EXPECT_FALSE(load(3));
     EXPECT_EQ(console.text(), r.message);
     EXPECT_EQ(nativeFontTable.fontCount, 0);
     EXPECT_EQ(nativeColorAttrTable.colorAttrCount, 0);
-    std::string bytes = printer.take();
-    EXPECT_NE(bytes.find(".prf file: t.prf  (Demo)"), std::string::npos);
-    EXPECT_EQ(bytes.find('\x0c'), std::string::npos);
+    EXPECT_EQ(printer.take(), "");
   }
 }
 
@@ -458,17 +747,19 @@ TEST_F(Listing, EveryEarlyEndIsRejected) {
     for (int level : {1, 3}) {
       SinkPrinter printer;
       ConsoleCapture console;
-      load(level);
+      bool whole = load(level);
       if (n == afterFonts) {  // the colour section may be missing
+        EXPECT_TRUE(whole);
         EXPECT_EQ(nativeFontTable.fontCount, 2);
         continue;
       }
+      EXPECT_FALSE(whole) << n;
       EXPECT_NE(console.text().find("The .prf file 't.prf' ends too early, native fonts not "
                                     "available.\r\n"),
                 std::string::npos)
           << n;
       EXPECT_EQ(nativeFontTable.fontCount, 0) << n;
-      EXPECT_EQ(printer.take().find('\x0c'), std::string::npos) << n;
+      EXPECT_EQ(printer.take(), "") << n;
     }
   }
 }
