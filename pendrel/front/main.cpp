@@ -1,7 +1,6 @@
 // pendrel: compiles printer descriptions (text to PRF), turns PRF files
 // back into text, and prints a summary of a PRF file's fonts.
 #include <cstdio>
-#include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/front/command_line.h"
