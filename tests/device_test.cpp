@@ -518,14 +518,15 @@ TEST(Devices, StandardPrinterDevice) {
   }
 }
 
-TEST(Devices, CtrlCDuringTheWaitEndsWithStatus130) {
+TEST(Devices, CtrlCDuringTheWaitEndsTheRunBySigint) {
   TempDir dir;
   const std::string device = "/dev/pendrel-no-such-lp";  // a mistyped device
   Listing run(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", device}});
   ASSERT_TRUE(run.waitFor(kTypeCtrlC));
   kill(run.pid(), SIGINT);
   Ended e = awaitList(run);
-  EXPECT_EQ(e.result.status, 130);
+  EXPECT_EQ(e.result.status, 128 + SIGINT);
+  EXPECT_TRUE(e.result.signaled);
   std::string dialogue = crlf(notReady("parallel port LPT1", device, "No such file or directory"));
   dialogue = dialogue.substr(0, dialogue.find("Resuming"));
   EXPECT_EQ(listConsole(e.result.out), crlf(kConsoleListing) + dialogue + "\r\n");
@@ -544,7 +545,8 @@ TEST(Devices, SerialSettingsComeBackAfterCtrlC) {
   ASSERT_TRUE(run.waitFor(kTypeCtrlC));
   kill(run.pid(), SIGINT);
   Ended e = awaitList(run);
-  EXPECT_EQ(e.result.status, 130);
+  EXPECT_EQ(e.result.status, 128 + SIGINT);
+  EXPECT_TRUE(e.result.signaled);
   EXPECT_NE(e.result.out.find(crlf("The printer on serial port COM1 is not ready.\nDevice " + slave)),
             std::string::npos);
   struct termios after;

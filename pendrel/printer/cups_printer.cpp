@@ -126,7 +126,7 @@ bool load() {
 constexpr double kSliceSeconds = 0.25;
 
 int breakCheck(http_t*, void*) {
-  waitCheckBreak();
+  waitCheckSignals();
   return 1;  // keep waiting
 }
 
@@ -223,7 +223,7 @@ bool connect() {
   }
   if (job.http) return true;
   job.http = connectServer();
-  waitCheckBreak();
+  waitCheckSignals();
   if (!job.http) {
     unreachable();
     return false;
@@ -238,28 +238,28 @@ CupsStatus openJob(const char* name) {
   if (!connect()) return CupsStatus::Unreachable;
   if (!job.dest) {
     job.dest = lib.cupsGetNamedDest(job.http, job.wanted[0] ? job.wanted : nullptr, nullptr);
-    waitCheckBreak();
+    waitCheckSignals();
     if (!job.dest) return failure("");
   }
   std::snprintf(job.queue, sizeof job.queue, "%s", job.dest->name);
   describeDestination();
   if (!job.info) {
     job.info = lib.cupsCopyDestInfo(job.http, job.dest);
-    waitCheckBreak();
+    waitCheckSignals();
     if (!job.info) return failure("");
   }
   char title[256];
   jobTitle(name, title, sizeof title);
   int id = 0;
   ipp_status_t status = lib.cupsCreateDestJob(job.http, job.dest, job.info, &id, title, 0, nullptr);
-  waitCheckBreak();
+  waitCheckSignals();
   if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) return failure("the job was refused: ");
   job.id = id;
   job.documentOpen = true;
   if (lib.cupsStartDestDocument(job.http, job.dest, job.info, job.id, title, CUPS_FORMAT_RAW, 0,
                                 nullptr, 1) !=
       HTTP_STATUS_CONTINUE) {
-    waitCheckBreak();
+    waitCheckSignals();
     // The job exists now: waiting for the server would make a second one.
     CupsStatus s = failure("the job was refused: ");
     return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;
@@ -275,7 +275,7 @@ bool cupsDefaultReachable() {
   job.defaultAsked = true;
   if (!load() || !connect()) return false;
   job.dest = lib.cupsGetNamedDest(job.http, nullptr, nullptr);
-  waitCheckBreak();
+  waitCheckSignals();
   job.defaultFound = job.dest != nullptr;
   if (job.defaultFound) {
     job.wanted[0] = '\0';
@@ -298,7 +298,7 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
   }
   if (n == 0) return CupsStatus::Done;
   http_status_t status = lib.cupsWriteRequestData(job.http, (const char*)bytes, n);
-  waitCheckBreak();
+  waitCheckSignals();
   if (status != HTTP_STATUS_CONTINUE) {
     char server[300];
     serverLabel(server, sizeof server);
@@ -312,7 +312,7 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
 CupsStatus cupsFinish() {
   if (!job.documentOpen) return CupsStatus::Done;
   ipp_status_t status = lib.cupsFinishDestDocument(job.http, job.dest, job.info);
-  waitCheckBreak();
+  waitCheckSignals();
   if (status > IPP_STATUS_OK_CONFLICTING) {
     CupsStatus s = failure("the job was not completed: ");
     return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;

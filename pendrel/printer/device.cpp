@@ -182,12 +182,12 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
       c.sent += (unsigned long)w;
       deadline = nowMs() + acceptMs;
       seen = 0;
-      if (*taken < n) waitCheckBreak();  // a short write may be a break
+      if (*taken < n) waitCheckSignals();  // a short write may be a break
       continue;
     }
     if (w == 0) return broken(c, "nothing was written");
     if (errno == EINTR) {
-      waitCheckBreak();
+      waitCheckSignals();
       continue;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
