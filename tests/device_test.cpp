@@ -634,6 +634,29 @@ TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
   for (std::size_t i = 0; i < reports.size(); i++) EXPECT_EQ(reports[i], "") << rows[i].variable;
 }
 
+// With the console in a file, each message is there while the run still
+// waits.
+TEST(Devices, ConsoleInAFileHasEachMessageWhileTheRunWaits) {
+  TempDir dir;
+  RunOptions opt = listOptions(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", "/dev/pendrel-no-such-lp"}},
+                               samplePrf());
+  StartedProgram run("/bin/sh", {"-c", "exec \"$0\" demo list >console.txt", pendrelPath()}, opt);
+  const std::string dialogue = crlf(kConsoleListing + "\nThe printer on parallel port LPT1 is not ready.\n");
+  std::string shown;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (listConsole(shown).find(kTypeCtrlC) == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shown = readFile(dir.file("console.txt"));
+  }
+  std::string state = readFile("/proc/" + std::to_string(run.pid()) + "/stat");
+  EXPECT_EQ(state.substr(state.rfind(')') + 2, 1), "S");  // still waiting
+  EXPECT_EQ(listConsole(shown).substr(0, dialogue.size()), dialogue);
+  EXPECT_NE(listConsole(shown).find(kTypeCtrlC), std::string::npos);
+  kill(run.pid(), SIGINT);
+  EXPECT_EQ(run.finish().status, 128 + SIGINT);
+}
+
 TEST(Devices, CtrlCDuringTheWaitEndsTheRunBySigint) {
   TempDir dir;
   const std::string device = "/dev/pendrel-no-such-lp";  // a mistyped device

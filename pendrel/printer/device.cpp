@@ -466,25 +466,10 @@ DeviceStatus readBack(Connection& c) {
 // Resolved afresh on every try: a printer's name may come and go with it
 // (multicast DNS), and so may its address.
 int connectTcp(Connection& c, const char* host, const char* port) {
-  struct addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  struct addrinfo* found = nullptr;
-  int gai = lookUp(host, port, &hints, &found);
-  if (gai != 0) {
-    setProblem(c, gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
-    return -1;
-  }
-  int fd = -1;
-  for (struct addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    int err = 0;
-    fd = deviceConnect(a->ai_addr, a->ai_addrlen, timeLimits.connectMs, &err);
-    if (fd < 0) setProblem(c, std::strerror(err));
-  }
-  freeaddrinfo(found);
-  return fd;
+  struct sockaddr_storage address;
+  socklen_t length = 0;
+  return deviceConnectHost(host, port, timeLimits.connectMs, &address, &length, c.problem,
+                           sizeof c.problem);
 }
 
 DeviceStatus confirmTimeOut(Connection& c, int confirmMs) {
@@ -598,6 +583,35 @@ const char* deviceSocketProblem(const char* target) {
 
 void deviceStartJob(DeviceKind kind, int unit, std::size_t jobBytes) {
   connection(kind, unit).jobBytes = (unsigned long)jobBytes;
+}
+
+int deviceConnectHost(const char* host, const char* port, int limitMs,
+                      struct sockaddr_storage* address, socklen_t* length, char* problem,
+                      std::size_t capacity) {
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  struct addrinfo* found = nullptr;
+  int gai = lookUp(host, port, &hints, &found);
+  if (gai != 0) {
+    std::snprintf(problem, capacity, "%s", gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
+    return -1;
+  }
+  int fd = -1;
+  for (struct addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    int err = 0;
+    fd = deviceConnect(a->ai_addr, a->ai_addrlen, limitMs, &err);
+    if (fd < 0) {
+      std::snprintf(problem, capacity, "%s", std::strerror(err));
+    } else if (a->ai_addrlen <= sizeof *address) {
+      std::memcpy(address, a->ai_addr, a->ai_addrlen);
+      *length = a->ai_addrlen;
+    }
+  }
+  freeaddrinfo(found);
+  return fd;
 }
 
 int deviceConnect(const struct sockaddr* address, socklen_t length, int limitMs, int* error) {

@@ -67,3 +67,11 @@ const char* deviceSocketProblem(const char* target);
 // ending signal ends: the connected non-blocking descriptor, or -1 with
 // the system's reason in *error.
 int deviceConnect(const struct sockaddr* address, socklen_t length, int limitMs, int* error);
+
+// A TCP connection to HOST:PORT, HOST looked up by the system's resolver
+// as socket:// hosts are, each address tried within limitMs, in waits that
+// an ending signal ends: the connected descriptor and its address, or -1
+// with the system's reason for the last attempt in problem.
+int deviceConnectHost(const char* host, const char* port, int limitMs,
+                      struct sockaddr_storage* address, socklen_t* length, char* problem,
+                      std::size_t capacity);
