@@ -59,14 +59,21 @@ void onEnding(int sig) {
   if (!ending.pending) ending.pending = sig;
 }
 
-// Gives the signal to the handler that was there before (the default
-// action, or a sanitizer that reports the fault); a fault that a handler
-// survived meets the default action when the faulting instruction runs
-// again, so nothing loops.
-void onCrash(int sig) {
+// A fault goes on to the handler that was there before (the default
+// action, or a sanitizer that reports it); one that another process sent
+// meets the default action. A handler that survived the fault leaves it
+// to the default action when the faulting instruction runs again, so
+// nothing loops.
+void onCrash(int sig, siginfo_t* info, void*) {
   signalsRunCleanups();
+  bool fault = info && info->si_code > 0;  // sent ones have SI_USER, SI_TKILL, SI_QUEUE
   for (int i = 0; i < kCrashCount; i++)
-    if (kCrashSignals[i] == sig) sigaction(sig, &crash.previous[i], nullptr);
+    if (kCrashSignals[i] == sig) {
+      if (fault)
+        sigaction(sig, &crash.previous[i], nullptr);
+      else
+        signal(sig, SIG_DFL);
+    }
   sigset_t one;
   sigemptyset(&one);
   sigaddset(&one, sig);
@@ -76,13 +83,10 @@ void onCrash(int sig) {
   raise(sig);
 }
 
-// Installs handler for sig with flags unless sig was ignored; true when it
-// is installed, with the action it replaced in *was.
-bool install(int sig, void (*handler)(int), int flags, struct sigaction* was) {
-  struct sigaction sa = {};
-  sa.sa_handler = handler;
+// Installs sa for sig unless sig was ignored; true when it is installed,
+// with the action it replaced in *was.
+bool install(int sig, struct sigaction sa, struct sigaction* was) {
   sigfillset(&sa.sa_mask);  // no handler interrupts another
-  sa.sa_flags = flags;      // no SA_RESTART: a blocked call returns EINTR
   if (sigaction(sig, &sa, was) != 0) return false;
   if (was->sa_handler != SIG_IGN) return true;
   sigaction(sig, was, nullptr);
@@ -118,19 +122,23 @@ void signalsStart() {
   stack.ss_size = sizeof crashStack;
   sigaltstack(&stack, nullptr);
   sigemptyset(&crash.set);
+  struct sigaction onFault = {};
+  onFault.sa_sigaction = onCrash;
+  onFault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   for (int i = 0; i < kCrashCount; i++) {
     int sig = kCrashSignals[i];
     struct sigaction was;
-    if (!install(sig, onCrash, SA_ONSTACK, &was)) continue;
+    if (!install(sig, onFault, &was)) continue;
     // A second start keeps the handler found at the first.
-    if (was.sa_handler != onCrash) crash.previous[i] = was;
+    if (!(was.sa_flags & SA_SIGINFO) || was.sa_sigaction != onCrash) crash.previous[i] = was;
     sigaddset(&crash.set, sig);
   }
 
   sigemptyset(&ending.set);
   auto catchEnding = [](int sig) {
-    struct sigaction was;
-    if (install(sig, onEnding, 0, &was)) sigaddset(&ending.set, sig);
+    struct sigaction sa = {}, was;
+    sa.sa_handler = onEnding;  // no SA_RESTART: a blocked call returns EINTR
+    if (install(sig, sa, &was)) sigaddset(&ending.set, sig);
   };
   for (int sig : kEndingSignals) catchEnding(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) catchEnding(sig);
