@@ -404,6 +404,24 @@ TEST_F(CupsQueues, ServerThatComesUpLaterGetsTheNotReadyDialogueThenTheJob) {
   EXPECT_EQ(got, expected);
 }
 
+// A script gives up on a server that never comes up at the bound of its
+// not-ready wait.
+TEST_F(CupsQueues, ServerThatNeverComesUpEndsAScriptsWait) {
+  spooler_->stop();
+  TempDir dir;
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = list(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_WAIT", "1"}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(r.status, 1);
+  std::string dialogue = notReady(spooler_->server(), "Connection refused");
+  dialogue = dialogue.substr(0, dialogue.find("Resuming"));
+  EXPECT_EQ(listConsole(r.out),
+            crlf(kConsoleListing + dialogue +
+                 "\nThe printer on parallel port LPT1 (CUPS queue lj) is still not ready after a "
+                 "second: printing is abandoned.\n"));
+  EXPECT_EQ(takeJob(printer_, 0), "(no job)");
+}
+
 // A server that takes connections and answers nothing (stopped): the
 // printer is not ready, for the reason of the bound in force, until the
 // server goes on; the job then goes as if nothing had happened.
