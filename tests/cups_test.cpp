@@ -399,8 +399,9 @@ TEST_F(CupsQueues, ServerThatComesUpLaterGetsTheNotReadyDialogueThenTheJob) {
   RunResult r = run.finish();
   printer.join();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + notReady(spooler_->server(), "Connection refused") +
-                                     "CUPS queue lj took the listing as job 1.\n"));
+  EXPECT_EQ(listConsole(r.out),
+            crlf(kConsoleListing + notReady(spooler_->server(), "Connection refused") +
+                 "CUPS queue lj took the listing as job 1.\n"));
   EXPECT_EQ(got, expected);
 }
 
@@ -429,8 +430,9 @@ TEST_F(CupsQueues, StoppedServerGetsTheNotReadyDialogueThenTheJob) {
   std::string expected = captured();
   ASSERT_EQ(kill(spooler_->pid(), SIGSTOP), 0);
   TempDir dir;
-  StartedProgram run(pendrelPath(), {"demo", "list"},
-                     listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.3"}}));
+  StartedProgram run(
+      pendrelPath(), {"demo", "list"},
+      listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.3"}}));
   bool dialogue = run.waitFor("Type CTRL-C");
   kill(spooler_->pid(), SIGCONT);
   ASSERT_TRUE(dialogue) << run.finish().out;
@@ -439,8 +441,9 @@ TEST_F(CupsQueues, StoppedServerGetsTheNotReadyDialogueThenTheJob) {
   RunResult r = run.finish();
   printer.join();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(kConsoleListing + notReady(spooler_->server(), "no answer within 0.3 s") +
-                                     "CUPS queue lj took the listing as job 1.\n"));
+  EXPECT_EQ(listConsole(r.out),
+            crlf(kConsoleListing + notReady(spooler_->server(), "no answer within 0.3 s") +
+                 "CUPS queue lj took the listing as job 1.\n"));
   EXPECT_EQ(got, expected);
 }
 
@@ -461,7 +464,8 @@ TEST_F(CupsQueues, ServerThatStopsAnsweringMidJobLeavesNoJob) {
     Relay relay(spooler_->port(), expected.substr(0, 64));
     const std::string relayed = "127.0.0.1:" + std::to_string(relay.port());
     TempDir dir;
-    RunOptions opt = listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.5"}});
+    RunOptions opt =
+        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.5"}});
     for (auto& kv : opt.env)
       if (kv.first == "CUPS_SERVER") kv.second = relayed;
     StartedProgram run("/bin/sh", {"-c", "exec \"$0\" demo list >console.txt", pendrelPath()}, opt);
@@ -476,8 +480,9 @@ TEST_F(CupsQueues, ServerThatStopsAnsweringMidJobLeavesNoJob) {
       EXPECT_EQ(console, crlf(kConsoleListing + "\n"));  // the line it ended
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(console, crlf(kConsoleListing + "\nPrinting on CUPS queue lj failed: the CUPS server at " +
-                              relayed + " gave no answer within 0.5 s.\n"));
+      EXPECT_EQ(console,
+                crlf(kConsoleListing + "\nPrinting on CUPS queue lj failed: the CUPS server at " +
+                     relayed + " gave no answer within 0.5 s.\n"));
     }
     RunResult left = spooler_->admin("lpstat", {"-o"});
     EXPECT_EQ(left.status, 0);

@@ -348,7 +348,8 @@ TEST(Devices, NetworkPrinters) {
   const std::string jobs[] = {captured("laserjet", prfs[0]), captured("laserjet", prfs[1])};
   const std::string closed = "the printer closed the connection";
   const std::string reset = "Connection reset by peer";
-  const std::string notConfirmed = "the printer did not confirm the end of the job within 0.5 seconds";
+  const std::string notConfirmed =
+      "the printer did not confirm the end of the job within 0.5 seconds";
   struct Row {
     const char* what;
     bool accepts;
@@ -606,7 +607,8 @@ TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
   const Row rows[] = {
       {"lpt1", "PENDREL_LPT1", "/dev/pendrel-no-such-lp",
        "\nThe printer on parallel port LPT1 (/dev/pendrel-no-such-lp)" + abandoned},
-      {"com2", "PENDREL_COM2", refused, "\nThe printer on serial port COM2 (" + refused + ")" + abandoned},
+      {"com2", "PENDREL_COM2", refused,
+       "\nThe printer on serial port COM2 (" + refused + ")" + abandoned},
       {"prn", "PENDREL_PRN", fifo,
        "\nCan't print on the printer device " + fifo + ": no byte was taken for 2 seconds.\n"},
   };
@@ -617,13 +619,14 @@ TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
       const Row& row = rows[i];
       TempDir dir;
       auto start = std::chrono::steady_clock::now();
-      RunResult r = listOn(dir, "laserjet", row.port, {{row.variable, row.value}, {"PENDREL_WAIT", "2"}},
-                           manyFontsPrf());
+      RunResult r = listOn(dir, "laserjet", row.port,
+                           {{row.variable, row.value}, {"PENDREL_WAIT", "2"}}, manyFontsPrf());
       auto took = std::chrono::steady_clock::now() - start;
       std::string report;
       if (r.status != 1) report += "status " + std::to_string(r.status) + "; ";
       std::string tail = crlf(row.message);
-      if (r.out.size() < tail.size() || r.out.compare(r.out.size() - tail.size(), tail.size(), tail) != 0)
+      if (r.out.size() < tail.size() ||
+          r.out.compare(r.out.size() - tail.size(), tail.size(), tail) != 0)
         report += "console " + r.out + "; ";
       if (took > std::chrono::seconds(15)) report += "too slow; ";
       reports[i] = report;
@@ -638,10 +641,11 @@ TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
 // waits.
 TEST(Devices, ConsoleInAFileHasEachMessageWhileTheRunWaits) {
   TempDir dir;
-  RunOptions opt = listOptions(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", "/dev/pendrel-no-such-lp"}},
-                               samplePrf());
+  RunOptions opt = listOptions(dir, "laserjetii", "lpt1",
+                               {{"PENDREL_LPT1", "/dev/pendrel-no-such-lp"}}, samplePrf());
   StartedProgram run("/bin/sh", {"-c", "exec \"$0\" demo list >console.txt", pendrelPath()}, opt);
-  const std::string dialogue = crlf(kConsoleListing + "\nThe printer on parallel port LPT1 is not ready.\n");
+  const std::string dialogue =
+      crlf(kConsoleListing + "\nThe printer on parallel port LPT1 is not ready.\n");
   std::string shown;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (listConsole(shown).find(kTypeCtrlC) == std::string::npos &&

@@ -122,7 +122,8 @@ TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Prompts, EveryEnd, ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
+INSTANTIATE_TEST_SUITE_P(Prompts, EveryEnd,
+                         ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
                          [](const ::testing::TestParamInfo<int>& info) {
                            std::string name = kPrompts[info.param].what;
                            for (char& c : name)

@@ -596,7 +596,8 @@ int deviceConnectHost(const char* host, const char* port, int limitMs,
   struct addrinfo* found = nullptr;
   int gai = lookUp(host, port, &hints, &found);
   if (gai != 0) {
-    std::snprintf(problem, capacity, "%s", gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
+    std::snprintf(problem, capacity, "%s",
+                  gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
     return -1;
   }
   int fd = -1;
