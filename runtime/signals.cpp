@@ -117,10 +117,14 @@ void signalsStart() {
   for (int sig : kCrashSignals) sigaddset(&all, sig);
   sigprocmask(SIG_BLOCK, &all, &started);
 
+  // One that a sanitizer set up is kept.
   stack_t stack = {};
-  stack.ss_sp = crashStack;
-  stack.ss_size = sizeof crashStack;
-  sigaltstack(&stack, nullptr);
+  if (sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE)) {
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+  }
   sigemptyset(&crash.set);
   struct sigaction onFault = {};
   onFault.sa_sigaction = onCrash;

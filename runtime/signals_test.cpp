@@ -20,6 +20,24 @@ namespace {
 
 int marks = -1;  // where the child's step and cleanup say that they ran
 
+constexpr int kCrashSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// The actions before any test started the signal handling (the default,
+// or a sanitizer's), for a child that runs without it.
+struct Before {
+  Before() {
+    for (int sig : kCrashSignals) sigaction(sig, nullptr, &action[sig]);
+  }
+  void restore() const {
+    for (int sig : kCrashSignals) sigaction(sig, &action[sig], nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+  }
+  struct sigaction action[NSIG];
+};
+const Before before;
+
 void markStep() {
   if (write(marks, "s", 1) != 1) _exit(120);
 }
@@ -113,7 +131,10 @@ TEST(CrashSignals, FaultsRunTheCleanupsAndEndAtOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    Child bare = inChild(row.fault);
+    Child bare = inChild([&] {
+      before.restore();
+      row.fault();
+    });
     ASSERT_TRUE(bare.status >= 0 && WIFSIGNALED(bare.status));
     Child handled = inChild([&] {
       signalsStart();
@@ -130,7 +151,7 @@ TEST(CrashSignals, FaultsRunTheCleanupsAndEndAtOnce) {
 // Sent by another process, the crash signals are not held back outside the
 // waits: each ends the program where it is.
 TEST(CrashSignals, SentOnesEndTheProgramWhereItIs) {
-  for (int sig : {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS}) {
+  for (int sig : kCrashSignals) {
     SCOPED_TRACE(strsignal(sig));
     Child c = inChild([&] {
       signalsStart();

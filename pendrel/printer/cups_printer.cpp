@@ -256,7 +256,8 @@ bool probeServer(http_addrlist_t* address, char* problem, std::size_t capacity) 
     socklen_t foundLength = 0;
     fd = deviceConnectHost(host, port, timeLimits.cupsConnectMs, &found, &foundLength, problem,
                            capacity);
-    if (fd >= 0) std::memcpy(&address->addr, &found, foundLength);
+    if (fd >= 0 && foundLength <= sizeof address->addr)
+      std::memcpy(&address->addr, &found, foundLength);
   }
   if (fd < 0) return false;
   bool answered = answers(fd, problem, capacity);
