@@ -1,5 +1,7 @@
 #include "runtime/exit.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "runtime/signals.h"
@@ -11,9 +13,25 @@ struct Exit {
   void (*steps[kMaxSteps])();
   int count;
   ExitHook hook;
+  bool running;
 };
 
 Exit ending;
+
+[[noreturn]] void end(int status, int sig) {
+  ending.running = true;
+  for (int i = ending.count - 1; i >= 0; i--) ending.steps[i]();
+  signalsRunCleanups();
+  if (!sig) sig = signalsTakeEnding();  // one that came during the steps
+  ending.running = false;
+  if (ending.hook) {
+    ending.hook(sig ? 128 + sig : status);
+    std::abort();  // a hook that returns has broken its contract
+  }
+  if (!sig) std::exit(status);
+  signalsRaiseDefault(sig);
+  _exit(128 + sig);  // only if the signal could not end the program
+}
 }  // namespace
 
 void exitAddStep(void (*fn)()) {
@@ -25,12 +43,8 @@ void exitAddStep(void (*fn)()) {
 
 void setExitHook(ExitHook hook) { ending.hook = hook; }
 
-void programExit(int status) {
-  for (int i = ending.count - 1; i >= 0; i--) ending.steps[i]();
-  signalsRunCleanups();
-  if (ending.hook) {
-    ending.hook(status);
-    std::abort();  // a hook that returns has broken its contract
-  }
-  std::exit(status);
-}
+void programExit(int status) { end(status, signalsTakeEnding()); }
+
+void programEndBySignal(int sig) { end(0, sig); }
+
+bool programExiting() { return ending.running; }

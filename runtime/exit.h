@@ -1,17 +1,27 @@
-// Ending the program. Every end, normal or fatal, goes through programExit:
-// it runs the registered steps (writing out and closing what is open), then
-// the signal-safe cleanups (runtime/signals.h: giving the terminal back,
-// removing unfinished files), then exits. Tests and fuzz harnesses install
-// a hook that takes over the final step (it must not return: throw or jump
-// out instead).
+// Ending the program. Every end, normal, fatal or by an ending signal, goes
+// through here: the registered steps run (writing out and closing what is
+// open), then the signal-safe cleanups (runtime/signals.h: giving the
+// terminal back, removing unfinished files), then the program exits, or
+// ends by the signal with its default action, so that the shell sees it.
+// Tests and fuzz harnesses install a hook that takes over the final step
+// (it must not return: throw or jump out instead); it gets 128 + the
+// number for a signal.
 #pragma once
 
 using ExitHook = void (*)(int status);
 
-// Steps of a normal or fatal end, latest first; they may use stdio.
+// Steps of an end, latest first; they may use stdio.
 void exitAddStep(void (*fn)());
 
 // Replaces the process exit; nullptr restores it.
 void setExitHook(ExitHook hook);
 
+// Exits with status; an ending signal that came and was not taken yet ends
+// the program instead.
 [[noreturn]] void programExit(int status);
+
+// Ends the program by sig, an ending signal taken at a wait or a check.
+[[noreturn]] void programEndBySignal(int sig);
+
+// True while the steps of an end run: a signal then ends nothing more.
+bool programExiting();

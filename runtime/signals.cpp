@@ -12,34 +12,85 @@ struct Cleanups {
   volatile sig_atomic_t count;
 };
 
-// The break key: caught and kept blocked outside the waits; waitMask is
-// the mask inside them.
-struct Break {
+// The ending signals: caught, blocked outside the waits, and let through
+// inside them (waitMask), where the handler notes the first that came.
+struct Ending {
   volatile sig_atomic_t pending;
-  bool blocked;
+  bool caught;
   sigset_t set;
   sigset_t waitMask;
 };
 
-Cleanups cleanups;
-Break breakKey;
+// Signals that end the program when their default action runs, and that
+// the program takes at its waits; the real-time signals join them at the
+// start. SIGXFSZ is not one of them: it stays ignored, so that a write past
+// the file-size limit fails with EFBIG and is reported as the write error
+// it is.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 
-// Signals that end the program; each is raised again after the cleanups.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2};
+// Faults, and the signals that stand for them: the handler does only the
+// signal-safe cleanups and ends the program at once.
+constexpr int kCrashSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+constexpr int kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
-sigset_t endingSet() {
+struct Crash {
   sigset_t set;
-  sigemptyset(&set);
-  for (int sig : kEndingSignals) sigaddset(&set, sig);
-  return set;
-}
+  struct sigaction previous[kCrashCount];  // a sanitizer's handler, or the default
+};
 
-void onBreak(int) { breakKey.pending = 1; }
+// A stack for the crash handler, so that it runs after a stack overflow too.
+constexpr std::size_t kCrashStackBytes = 64 * 1024;
+alignas(16) char crashStack[kCrashStackBytes];
+
+Cleanups cleanups;
+Ending ending;
+Crash crash;
 
 void onEnding(int sig) {
+  if (!ending.pending) ending.pending = sig;
+}
+
+// A fault goes on to the handler that was there before (the default
+// action, or a sanitizer that reports it); one that another process sent
+// meets the default action. A handler that survived the fault leaves it
+// to the default action when the faulting instruction runs again, so
+// nothing loops.
+void onCrash(int sig, siginfo_t* info, void*) {
   signalsRunCleanups();
-  signalsRaiseDefault(sig);
-  _exit(128 + sig);  // only if the signal could not end the program
+  bool fault = info && info->si_code > 0;  // sent ones have SI_USER, SI_TKILL, SI_QUEUE
+  for (int i = 0; i < kCrashCount; i++)
+    if (kCrashSignals[i] == sig) {
+      if (fault)
+        sigaction(sig, &crash.previous[i], nullptr);
+      else
+        signal(sig, SIG_DFL);
+    }
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Installs sa for sig unless sig was ignored; true when it is installed,
+// with the action it replaced in *was.
+bool install(int sig, struct sigaction sa, struct sigaction* was) {
+  sigfillset(&sa.sa_mask);  // no handler interrupts another
+  if (sigaction(sig, &sa, was) != 0) return false;
+  if (was->sa_handler != SIG_IGN) return true;
+  sigaction(sig, was, nullptr);
+  return false;
 }
 }  // namespace
 
@@ -59,60 +110,74 @@ void signalsStart() {
   // The handlers go in while the signals wait; one the program was started
   // with ignored is set back to ignored before it could be taken (which
   // discards it if it came meanwhile).
-  sigset_t caught = endingSet(), started;
-  sigaddset(&caught, SIGINT);
-  sigprocmask(SIG_BLOCK, &caught, &started);
-  struct sigaction sa = {}, was;
-  sigfillset(&sa.sa_mask);  // no handler interrupts another
-  sa.sa_flags = 0;          // no SA_RESTART: a blocked call returns EINTR
-  sa.sa_handler = onBreak;
-  bool installed = sigaction(SIGINT, &sa, &was) == 0;
-  bool breakCaught = installed && was.sa_handler != SIG_IGN;
-  if (installed && !breakCaught) sigaction(SIGINT, &was, nullptr);
-  sa.sa_handler = onEnding;
-  for (int sig : kEndingSignals)
-    if (sigaction(sig, &sa, &was) == 0 && was.sa_handler == SIG_IGN) sigaction(sig, &was, nullptr);
-  // The break stays blocked outside the waits; inside them the mask is the
-  // one the program started with, less SIGINT.
-  breakKey.waitMask = started;
-  sigdelset(&breakKey.waitMask, SIGINT);
+  sigset_t all, started;
+  sigemptyset(&all);
+  for (int sig : kEndingSignals) sigaddset(&all, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&all, sig);
+  for (int sig : kCrashSignals) sigaddset(&all, sig);
+  sigprocmask(SIG_BLOCK, &all, &started);
+
+  // One that a sanitizer set up is kept.
+  stack_t stack = {};
+  if (sigaltstack(nullptr, &stack) == 0 && (stack.ss_flags & SS_DISABLE)) {
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    stack.ss_flags = 0;
+    sigaltstack(&stack, nullptr);
+  }
+  sigemptyset(&crash.set);
+  struct sigaction onFault = {};
+  onFault.sa_sigaction = onCrash;
+  onFault.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (int i = 0; i < kCrashCount; i++) {
+    int sig = kCrashSignals[i];
+    struct sigaction was;
+    if (!install(sig, onFault, &was)) continue;
+    // A second start keeps the handler found at the first.
+    if (!(was.sa_flags & SA_SIGINFO) || was.sa_sigaction != onCrash) crash.previous[i] = was;
+    sigaddset(&crash.set, sig);
+  }
+
+  sigemptyset(&ending.set);
+  auto catchEnding = [](int sig) {
+    struct sigaction sa = {}, was;
+    sa.sa_handler = onEnding;  // no SA_RESTART: a blocked call returns EINTR
+    if (install(sig, sa, &was)) sigaddset(&ending.set, sig);
+  };
+  for (int sig : kEndingSignals) catchEnding(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) catchEnding(sig);
+  ending.caught = !sigisemptyset(&ending.set);
+
+  // The ending signals stay blocked outside the waits; inside them the mask
+  // is the one the program started with, less those.
+  ending.waitMask = started;
   sigset_t now = started;
-  if (breakCaught) {
-    sigemptyset(&breakKey.set);
-    sigaddset(&breakKey.set, SIGINT);
-    sigaddset(&now, SIGINT);
-    breakKey.blocked = true;
+  for (int sig = 1; sig < NSIG; sig++) {
+    if (sigismember(&ending.set, sig) != 1) continue;
+    sigdelset(&ending.waitMask, sig);
+    sigaddset(&now, sig);
   }
   sigprocmask(SIG_SETMASK, &now, nullptr);
-  // A write past the file-size limit fails with EFBIG and is reported as
-  // the write error it is, instead of ending the program unannounced.
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void signalsHold() {
-  sigset_t set = endingSet();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-}
+void signalsHold() { sigprocmask(SIG_BLOCK, &crash.set, nullptr); }
 
-void signalsRelease() {
-  sigset_t set = endingSet();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
+void signalsRelease() { sigprocmask(SIG_UNBLOCK, &crash.set, nullptr); }
 
-bool signalsTakeBreak() {
-  if (breakKey.pending) {
-    breakKey.pending = 0;
-    return true;
+int signalsTakeEnding() {
+  if (ending.pending) {
+    int sig = ending.pending;
+    ending.pending = 0;
+    return sig;
   }
-  if (!breakKey.blocked) return false;
-  sigset_t pending;
-  if (sigpending(&pending) != 0 || !sigismember(&pending, SIGINT)) return false;
+  if (!ending.caught) return 0;
   struct timespec none = {0, 0};
-  sigtimedwait(&breakKey.set, nullptr, &none);  // taken, so a test's next run starts clean
-  return true;
+  int sig = sigtimedwait(&ending.set, nullptr, &none);
+  return sig > 0 ? sig : 0;
 }
 
-const sigset_t* signalsWaitMask() { return breakKey.blocked ? &breakKey.waitMask : nullptr; }
+const sigset_t* signalsWaitMask() { return ending.caught ? &ending.waitMask : nullptr; }
 
 void signalsCatch(int sig, void (*handler)(int)) {
   struct sigaction old;

@@ -1,12 +1,17 @@
-// The signals that end the program, the break key (Ctrl-C, SIGINT), and the
-// cleanups that must run however the program ends. The terminal, a serial
-// printer port and an unfinished temporary file each register their own
-// cleanup here; this module knows none of them.
+// The signals that end the program, and the cleanups that must run however
+// the program ends. The terminal, a serial printer port and an unfinished
+// temporary file each register their own cleanup here; this module knows
+// none of them.
 //
-// A signal that ends the program runs the cleanups and is then raised again
-// with its default action, so that the shell sees it. The break is blocked
-// outside the waits and taken there (runtime/wait.h), so that it ends the
-// program through programExit. A signal ignored at the start stays ignored.
+// Two kinds of signal end the program. A crash signal (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS), however it comes, runs the
+// cleanups in its handler and ends the program at once by the same signal.
+// Every other signal whose default action ends the program (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGPIPE, the real-time signals...) is blocked outside
+// the waits and taken there and at the checks between them
+// (runtime/wait.h), so that the run ends through the exit path
+// (runtime/exit.h) and then by that signal. A signal ignored at the start
+// stays ignored.
 #pragma once
 
 #include <signal.h>
@@ -14,31 +19,31 @@
 // Installs the handlers; call once at the start of main.
 void signalsStart();
 
-// Cleanups, latest first: run by programExit after its steps, and by the
-// handler of a signal that ends the program. They must be
-// async-signal-safe and may run more than once.
+// Cleanups, latest first: run by the exit path after its steps, and by
+// the handler of a crash signal. They must be async-signal-safe and may
+// run more than once.
 void signalsAddCleanup(void (*fn)());
 void signalsRunCleanups();
 
-// Holds back the signals that end the program around a step that must not
-// be cut in two (giving a file a name and recording it for the cleanup);
-// one that came meanwhile is acted on at the release.
+// Holds back the crash signals that another process sends around a step
+// that must not be cut in two (giving a file a name and recording it for
+// the cleanup); one that came meanwhile is acted on at the release. The
+// other ending signals wait anyway: no wait may run while they are held.
 void signalsHold();
 void signalsRelease();
 
-// True when a break came since the last call; it is taken, so it counts
-// once.
-bool signalsTakeBreak();
+// The ending signal that came since the last call, taken so that it counts
+// once; 0 when none came.
+int signalsTakeEnding();
 
-// The signal mask for the inside of a wait: the break let through. nullptr
-// while the break is not caught (ignored at the start, or before
-// signalsStart).
+// The signal mask for the inside of a wait: the ending signals let
+// through. nullptr while none is caught (before signalsStart).
 const sigset_t* signalsWaitMask();
 
 // Installs handler for sig unless the program was started with it ignored.
 // No handler interrupts another, and a blocked call returns EINTR.
 void signalsCatch(int sig, void (*handler)(int));
 
-// The default action of sig, from its own handler: ends the program, or
-// stops it (the call then returns once the program is continued).
+// The default action of sig: ends the program, or stops it (the call then
+// returns once the program is continued).
 void signalsRaiseDefault(int sig);

@@ -75,7 +75,7 @@ void setRaw() {
   if (tcsetattr(0, TCSANOW, &terminal.keyMode) == 0) terminal.rawSet = 1;
 }
 
-// A break ends the line it cut short.
+// A signal that ends the program ends the line it cut short.
 void endLine() {
   termWriteByte('\r');
   termWriteByte('\n');
@@ -114,6 +114,7 @@ void termWriteByte(int c) {
     return;
   }
   std::putc(c, out);
+  if (c == '\n') std::fflush(out);  // a log or a pipe shows each line as it comes
 }
 
 void termFlush() { std::fflush(console.output ? console.output : stdout); }

@@ -2,7 +2,9 @@
 // (never ahead of the byte delivered), standard output written raw. On a
 // terminal, input runs in non-canonical mode with the terminal's echo off
 // and the signal keys on; the saved settings come back at every end of the
-// program, signals included, and while it is suspended (Ctrl-Z).
+// program, signals included, and while it is suspended (Ctrl-Z). Output
+// goes out at every line end and before every wait, whatever standard
+// output is.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 void termStart();
 
 // Next byte of standard input, 0..255, or -1 at its end. Flushes standard
-// output first. A break while waiting ends the program with status 130.
+// output first. An ending signal while waiting ends the program by it.
 int termReadByte();
 
 // One byte to standard output. On a terminal, ESC and 0x9B are shown as

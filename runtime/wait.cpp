@@ -19,15 +19,15 @@ struct Console {
 
 Console console;
 
-// poll() that a break ends: the break is let through only inside ppoll, so
-// one that came just before is acted on at once.
+// poll() that an ending signal ends: the signals are let through only
+// inside ppoll, so one that came just before is acted on at once.
 int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
   if (console.flush) console.flush();
-  waitCheckBreak();
+  waitCheckSignals();
   struct timespec limit = {ms / 1000, (long)(ms % 1000) * 1000000L};
   int r = ppoll(fds, count, ms < 0 ? nullptr : &limit, signalsWaitMask());
   int savedErrno = errno;
-  waitCheckBreak();
+  waitCheckSignals();
   errno = savedErrno;
   return r;
 }
@@ -38,10 +38,16 @@ void waitSetConsole(void (*flush)(), void (*endLine)()) {
   console.endLine = endLine;
 }
 
-void waitCheckBreak() {
-  if (!signalsTakeBreak()) return;
+void waitCheckSignals() {
+  if (programExiting()) return;
+  int sig = signalsTakeEnding();
+  if (!sig) return;
   if (console.endLine) console.endLine();
-  programExit(130);
+  programEndBySignal(sig);
+}
+
+void waitFlushConsole() {
+  if (console.flush) console.flush();
 }
 
 void waitPause(int ms) { breakablePoll(nullptr, 0, ms); }
@@ -61,7 +67,7 @@ long waitRead(int fd, void* into, std::size_t n, bool mayWait) {
     }
     ssize_t got = read(fd, into, n);
     int savedErrno = errno;
-    waitCheckBreak();
+    waitCheckSignals();
     if (got < 0 && (savedErrno == EINTR || (mayWait && savedErrno == EAGAIN))) continue;
     errno = savedErrno;
     return (long)got;
@@ -79,7 +85,7 @@ bool waitWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait) {
     }
     ssize_t done = write(fd, p, chunk);
     int savedErrno = errno;
-    waitCheckBreak();
+    waitCheckSignals();
     if (done < 0 && (savedErrno == EINTR || (mayWait && savedErrno == EAGAIN))) continue;
     if (done <= 0) {
       errno = done < 0 ? savedErrno : EIO;

@@ -1,14 +1,16 @@
-// The waits and transfers that a break (Ctrl-C) can end. The break is let
-// through only inside the waits (ppoll), and the checks between them look
-// for a pending one, so a break is never lost: it ends the program through
-// programExit with status 130. Before each wait the console's output goes
-// out, so that a prompt or a message shows while the program waits.
+// The waits and transfers that an ending signal (Ctrl-C, SIGTERM...) can
+// end. The ending signals are let through only inside the waits (ppoll),
+// and the checks between them look for a pending one, so a signal is never
+// lost: it ends the program through programEndBySignal. Before each wait
+// the console's output goes out, so that a prompt or a message shows while
+// the program waits.
 #pragma once
 
 #include <cstddef>
 
-// Ends the program with status 130 when a break came since the last check.
-void waitCheckBreak();
+// Ends the program by the ending signal that came since the last check, if
+// one did (nothing while the program is ending already).
+void waitCheckSignals();
 
 // Waits up to ms milliseconds.
 void waitPause(int ms);
@@ -17,14 +19,18 @@ void waitPause(int ms);
 // poll's result and the events seen.
 int waitPoll(int fd, short events, int ms, short* revents);
 
-// read() and write() that a break ends. With mayWait (a pipe, FIFO or
-// device, which can keep a call waiting) the transfer waits in waitPoll
-// first and moves at most a pipe's atomic block at a time. waitRead gives
-// read's result (errno set on -1); waitWriteAll is true when every byte
-// was written.
+// read() and write() that an ending signal ends. With mayWait (a pipe,
+// FIFO or device, which can keep a call waiting) the transfer waits in
+// waitPoll first and moves at most a pipe's atomic block at a time.
+// waitRead gives read's result (errno set on -1); waitWriteAll is true
+// when every byte was written.
 long waitRead(int fd, void* into, std::size_t n, bool mayWait);
 bool waitWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait);
 
+// Sends out what the console holds, before a wait that is not one of these
+// (a library's own).
+void waitFlushConsole();
+
 // The console these waits serve: flush sends out what it holds, endLine
-// ends the line a break cut short. Either may be nullptr.
+// ends the line a signal cut short. Either may be nullptr.
 void waitSetConsole(void (*flush)(), void (*endLine)());

@@ -17,8 +17,9 @@
 
 namespace {
 
-// A break that came just before a wait ends it at once, whatever the wait.
-TEST(Break, PendingBeforeAWaitEndsItAtOnce) {
+// An ending signal that came just before a wait ends it at once, whatever
+// the wait, and ends the line it cut short.
+TEST(EndingSignal, PendingBeforeAWaitEndsItAtOnce) {
   termStart();
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -31,7 +32,7 @@ TEST(Break, PendingBeforeAWaitEndsItAtOnce) {
   };
   for (const auto& wait : waits) {
     ConsoleCapture console;
-    raise(SIGINT);
+    raise(SIGTERM);
     auto start = std::chrono::steady_clock::now();
     int status = -1;
     try {
@@ -39,7 +40,7 @@ TEST(Break, PendingBeforeAWaitEndsItAtOnce) {
     } catch (const ProgramExited& e) {
       status = e.status;
     }
-    EXPECT_EQ(status, 130);
+    EXPECT_EQ(status, 128 + SIGTERM);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(console.text(), "\r\n");
   }

@@ -186,6 +186,8 @@ class Spooler {
   }
 
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::string confDir() const { return dir_.file("conf"); }
   std::string log(const std::string& name) const { return readFile(dir_.file("log/" + name)); }
 
@@ -291,6 +293,15 @@ class CupsQueues : public ::testing::Test {
 
 const std::string kConsoleListing = std::string(kPrinting) + "Spooler test\n\n";
 
+// The not-ready dialogue of a CUPS queue on LPT1 whose server gives reason.
+std::string notReady(const std::string& server, const std::string& reason) {
+  return "\nThe printer on parallel port LPT1 is not ready.\n"
+         "Device CUPS queue lj: no CUPS server answers at " + server + " (" + reason + ").\n"
+         "Printing will continue automatically when it is ready.\n"
+         "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n"
+         "Resuming printing.\n";
+}
+
 TEST_F(CupsQueues, TakeTheListingAsOneRawJobNamedAfterThePrfFile) {
   struct Row {
     const char* port;
@@ -388,21 +399,96 @@ TEST_F(CupsQueues, ServerThatComesUpLaterGetsTheNotReadyDialogueThenTheJob) {
   RunResult r = run.finish();
   printer.join();
   EXPECT_EQ(r.status, 0);
-  std::string console = listConsole(r.out);
-  std::string head = crlf(kConsoleListing +
-                          "\nThe printer on parallel port LPT1 is not ready.\n"
-                          "Device CUPS queue lj: no CUPS server answers at " +
-                          spooler_->server() + " (");
-  std::string tail = crlf(").\n"
-                          "Printing will continue automatically when it is ready.\n"
-                          "Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few "
-                          "seconds).\n"
-                          "Resuming printing.\n"
-                          "CUPS queue lj took the listing as job 1.\n");
-  EXPECT_EQ(console.substr(0, head.size()), head) << console;
-  ASSERT_GT(console.size(), head.size() + tail.size());
-  EXPECT_EQ(console.substr(console.size() - tail.size()), tail) << console;
+  EXPECT_EQ(listConsole(r.out),
+            crlf(kConsoleListing + notReady(spooler_->server(), "Connection refused") +
+                 "CUPS queue lj took the listing as job 1.\n"));
   EXPECT_EQ(got, expected);
+}
+
+// A script gives up on a server that never comes up at the bound of its
+// not-ready wait.
+TEST_F(CupsQueues, ServerThatNeverComesUpEndsAScriptsWait) {
+  spooler_->stop();
+  TempDir dir;
+  auto start = std::chrono::steady_clock::now();
+  RunResult r = list(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_WAIT", "1"}});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(r.status, 1);
+  std::string dialogue = notReady(spooler_->server(), "Connection refused");
+  dialogue = dialogue.substr(0, dialogue.find("Resuming"));
+  EXPECT_EQ(listConsole(r.out),
+            crlf(kConsoleListing + dialogue +
+                 "\nThe printer on parallel port LPT1 (CUPS queue lj) is still not ready after a "
+                 "second: printing is abandoned.\n"));
+  EXPECT_EQ(takeJob(printer_, 0), "(no job)");
+}
+
+// A server that takes connections and answers nothing (stopped): the
+// printer is not ready, for the reason of the bound in force, until the
+// server goes on; the job then goes as if nothing had happened.
+TEST_F(CupsQueues, StoppedServerGetsTheNotReadyDialogueThenTheJob) {
+  std::string expected = captured();
+  ASSERT_EQ(kill(spooler_->pid(), SIGSTOP), 0);
+  TempDir dir;
+  StartedProgram run(
+      pendrelPath(), {"demo", "list"},
+      listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.3"}}));
+  bool dialogue = run.waitFor("Type CTRL-C");
+  kill(spooler_->pid(), SIGCONT);
+  ASSERT_TRUE(dialogue) << run.finish().out;
+  std::string got;
+  std::thread printer([&] { got = takeJob(printer_, 30000); });
+  RunResult r = run.finish();
+  printer.join();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(listConsole(r.out),
+            crlf(kConsoleListing + notReady(spooler_->server(), "no answer within 0.3 s") +
+                 "CUPS queue lj took the listing as job 1.\n"));
+  EXPECT_EQ(got, expected);
+}
+
+// A server that stops answering once the job exists: an ending signal ends
+// the run by itself, and without one the run fails at the request limit;
+// either way the job is cancelled over a connection of its own, so that
+// none is left in the server. The console goes to a file, which has every
+// message while the run waits.
+TEST_F(CupsQueues, ServerThatStopsAnsweringMidJobLeavesNoJob) {
+  const std::string expected = captured();
+  struct Row {
+    const char* what;
+    int sig;  // sent once the server holds the job's first bytes; 0: none
+  };
+  const Row rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"no signal", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Relay relay(spooler_->port(), expected.substr(0, 64));
+    const std::string relayed = "127.0.0.1:" + std::to_string(relay.port());
+    TempDir dir;
+    RunOptions opt =
+        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.5"}});
+    for (auto& kv : opt.env)
+      if (kv.first == "CUPS_SERVER") kv.second = relayed;
+    StartedProgram run("/bin/sh", {"-c", "exec \"$0\" demo list >console.txt", pendrelPath()}, opt);
+    ASSERT_TRUE(relay.waitHeld(20000));
+    EXPECT_EQ(listConsole(readFile(dir.file("console.txt"))), crlf(kConsoleListing));
+    if (row.sig) kill(run.pid(), row.sig);
+    RunResult r = run.finish();
+    std::string console = listConsole(readFile(dir.file("console.txt")));
+    if (row.sig) {
+      EXPECT_EQ(r.status, 128 + row.sig);
+      EXPECT_TRUE(r.signaled);
+      EXPECT_EQ(console, crlf(kConsoleListing + "\n"));  // the line it ended
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(console,
+                crlf(kConsoleListing + "\nPrinting on CUPS queue lj failed: the CUPS server at " +
+                     relayed + " gave no answer within 0.5 s.\n"));
+    }
+    RunResult left = spooler_->admin("lpstat", {"-o"});
+    EXPECT_EQ(left.status, 0);
+    EXPECT_EQ(left.out, "");
+  }
+  EXPECT_EQ(takeJob(printer_, 0), "(no job)");
 }
 
 #ifndef PENDREL_WITH_CUPS

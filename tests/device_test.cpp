@@ -18,11 +18,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pendrel/printer/listing_test_support.h"
 #include "tests/harness.h"
@@ -258,17 +260,26 @@ TEST(Devices, PrinterThatStopsTakingBytesForAWhile) {
 
 // How a network printer takes one job: it accepts (within 20 s), reads up
 // to `limit` bytes (-1: to the end of the job), stalling for stallMs once
-// it has stallAt, then closes. silentMs: it reads nothing and closes after
-// that long. The stall and the silence are the printer's own behaviour,
-// measured against the program's limits.
+// it has stallAt, then ends the connection as `end` says. silentMs: it
+// reads nothing and closes after that long. The stall and the silence are
+// the printer's own behaviour, measured against the program's limits.
+enum class PeerEnd {
+  Close,     // closes: a FIN, or a reset where bytes are left unread
+  ShutDown,  // shuts down its sending side and holds on, reading no more
+  Reset,     // resets the connection
+};
+
 struct Peer {
   long limit = -1;
   long stallAt = -1;
   int stallMs = 0;
   int silentMs = 0;
+  PeerEnd end = PeerEnd::Close;
 };
 
-std::string serve(int listener, const Peer& peer) {
+// The printer side; a printer that holds on does so until released is set
+// (or 20 s pass).
+std::string serve(int listener, const Peer& peer, const std::atomic<bool>* released = nullptr) {
   struct pollfd p = {listener, POLLIN, 0};
   if (poll(&p, 1, 20000) != 1) return "(no connection)";
   int fd = accept(listener, nullptr, nullptr);
@@ -292,15 +303,53 @@ std::string serve(int listener, const Peer& peer) {
       got.append(buf, n);
     }
   }
+  if (peer.end == PeerEnd::ShutDown) {
+    shutdown(fd, SHUT_WR);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (released && !*released && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (peer.end == PeerEnd::Reset) {
+    struct linger now = {1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  }
   close(fd);
   return got;
+}
+
+// The end of a failure message about a network printer: "REASON after X
+// of Y bytes were sent (Z acknowledged).", with Y the job's size and Z at
+// most X (or left out); empty when it holds, else what is wrong.
+std::string checkCounts(const std::string& message, const std::vector<std::string>& reasons,
+                        std::size_t jobSize, long leastAcked) {
+  std::string why;
+  for (const std::string& r : reasons)
+    if (message.compare(0, r.size() + 7, r + " after ") == 0) why = r;
+  if (why.empty()) return "reason: " + message;
+  unsigned long sent = 0, size = 0, acked = 0;
+  int used = 0;
+  std::string counts = message.substr(why.size());
+  if (std::sscanf(counts.c_str(), " after %lu of %lu bytes were sent%n", &sent, &size, &used) != 2)
+    return "counts: " + message;
+  std::string rest = counts.substr(used);
+  bool withAcked = std::sscanf(rest.c_str(), " (%lu acknowledged)", &acked) == 1;
+  std::string tail = withAcked ? rest.substr(rest.find(')') + 1) : rest;
+  std::string wrong;
+  if (size != jobSize) wrong += "size; ";
+  if (sent > size) wrong += "more sent than the job; ";
+  if (withAcked && acked > sent) wrong += "more acknowledged than sent; ";
+  if (withAcked && (long)acked < leastAcked) wrong += "less acknowledged than the printer read; ";
+  if (tail != ".\r\n") wrong += "tail; ";
+  return wrong.empty() ? "" : wrong + message;
 }
 
 TEST(Devices, NetworkPrinters) {
   const std::string prfs[] = {samplePrf(), manyFontsPrf(250)};
   const std::string jobs[] = {captured("laserjet", prfs[0]), captured("laserjet", prfs[1])};
-  const std::string all = std::to_string(jobs[0].size()) + " of " + std::to_string(jobs[0].size());
-  const std::string lost = "\nPrinting on %s failed: the connection broke after the printer had received ";
+  const std::string closed = "the printer closed the connection";
+  const std::string reset = "Connection reset by peer";
+  const std::string notConfirmed =
+      "the printer did not confirm the end of the job within 0.5 seconds";
   struct Row {
     const char* what;
     bool accepts;
@@ -308,23 +357,25 @@ TEST(Devices, NetworkPrinters) {
     int job;               // 0: a short one, 1: far past the socket buffers
     long received;         // bytes the printer read; -1: the whole job
     int status;
-    std::string tail;      // of the console, after the commentary; %s is the printer
+    std::vector<std::string> reasons;  // of a failure; none: the console as below
+    std::string tail;      // of the console, after the commentary
   };
   const Row rows[] = {
-      {"reads everything", true, {}, 0, -1, 0, ""},
-      {"reads everything of a long job", true, {}, 1, -1, 0, ""},
+      {"reads everything", true, {}, 0, -1, 0, {}, ""},
+      {"reads everything of a long job", true, {}, 1, -1, 0, {}, ""},
       // The dialogue shows only where the socket buffers cannot hold the
       // rest of the job (stall is the tail's marker for either).
-      {"stalls for 0.6 s mid-job", true, {-1, 4096, 600, 0}, 1, -1, 0, "stall"},
-      // The reason depends on when the reset is seen (a reset, or no
-      // connection any more): the console is checked up to it.
-      {"closes after 100 bytes", true, {100, -1, 0, 0}, 0, 100, 1, lost + all + " bytes ("},
-      {"closes after 100 bytes of a long job", true, {100, -1, 0, 0}, 1, 100, 1, lost},
-      {"reads nothing and closes after 0.3 s", true, {-1, -1, 0, 300}, 0, 0, 1,
-       lost + all + " bytes ("},
-      {"never accepts", false, {}, 0, 0, 1,
-       "\nPrinting on %s failed: the printer did not confirm the end of the job within 0.5 "
-       "seconds (it had received " + all + " bytes).\n"},
+      {"stalls for 0.6 s mid-job", true, {-1, 4096, 600, 0, PeerEnd::Close}, 1, -1, 0, {}, "stall"},
+      // Ends its side while much of the job is still to be sent, and holds
+      // on: the run ends at once, not when the printer lets go.
+      {"shuts down its side after 1000 bytes", true, {1000, -1, 0, 0, PeerEnd::ShutDown}, 1, 1000,
+       1, {closed}, ""},
+      {"resets after 1000 bytes", true, {1000, -1, 0, 0, PeerEnd::Reset}, 1, 1000, 1, {reset}, ""},
+      {"closes at once", true, {0, -1, 0, 0, PeerEnd::Close}, 0, 0, 1, {closed, reset}, ""},
+      {"reads nothing and closes after 0.3 s", true, {-1, -1, 0, 300, PeerEnd::Close}, 0, 0, 1,
+       {reset}, ""},
+      // The system's side of the listener takes the job for it.
+      {"never accepts", false, {}, 0, 0, 1, {notConfirmed}, ""},
   };
   std::vector<std::thread> runs;
   std::vector<std::string> reports(sizeof rows / sizeof rows[0]);
@@ -343,29 +394,36 @@ TEST(Devices, NetworkPrinters) {
       setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
       std::string target = "socket://127.0.0.1:" + std::to_string(portOf(listener));
       std::string got;
+      std::atomic<bool> released{false};
       std::thread server;
-      if (row.accepts) server = std::thread([&] { got = serve(listener, row.peer); });
+      if (row.accepts) server = std::thread([&] { got = serve(listener, row.peer, &released); });
       TempDir dir;
       Env env = {{"PENDREL_LPT2", target}};
       if (!row.accepts) env.push_back({"PENDREL_CONFIRM", "0.5"});
       Listing run(dir, "laserjet", "lpt2", env, prfs[row.job]);
       Ended e = awaitList(run);
+      released = true;
       if (server.joinable()) server.join();
       close(listener);
-      std::string tail = row.tail;
-      std::size_t at = tail.find("%s");
-      if (at != std::string::npos) tail.replace(at, 2, target);
       std::string console = listConsole(e.result.out);
+      const std::string& job = jobs[row.job];
+      std::string tail = row.tail;
       if (tail == "stall")
         tail = console == crlf(kConsoleListing)
                    ? ""
                    : notReady("parallel port LPT2", target, "no byte was taken for 0.2 seconds");
-      const std::string& job = jobs[row.job];
       std::string report;
       if (e.result.status != row.status) report += "status " + std::to_string(e.result.status) + "; ";
-      if (console.rfind(crlf(kConsoleListing + tail), 0) != 0 ||
-          (row.status == 0 && console != crlf(kConsoleListing + tail)))
-        report += "console " + console + "; ";
+      if (row.reasons.empty()) {
+        if (console != crlf(kConsoleListing + tail)) report += "console " + console + "; ";
+      } else {
+        std::string head = crlf(kConsoleListing + "\nPrinting on " + target + " failed: ");
+        std::string wrong =
+            console.compare(0, head.size(), head) != 0
+                ? "console " + console
+                : checkCounts(console.substr(head.size()), row.reasons, job.size(), row.received);
+        if (!wrong.empty()) report += wrong + "; ";
+      }
       if (got != job.substr(0, row.received < 0 ? job.size() : row.received))
         report += "received " + std::to_string(got.size()) + " of " + std::to_string(job.size()) + "; ";
       reports[i] = report;
@@ -435,10 +493,16 @@ TEST(Devices, SettingsThatCanNeverWorkAreReportedAtOnce) {
   struct Row {
     const char* variable;
     const char* port;  // of the profile
-    const char* value;
+    std::string value;
     const char* reason;
   };
+  const char* const kNotAName =
+      "the host is neither a host name nor an IPv4 address (an IPv6 address goes in brackets)";
   const Row rows[] = {
+      {"PENDREL_LPT1", "lpt1", "socket://host with space:9100", kNotAName},
+      {"PENDREL_COM1", "com1", "socket:// 127.0.0.1", kNotAName},
+      {"PENDREL_PRN", "none", "socket://" + std::string(300, 'h'),
+       "the host name is longer than 253 characters"},
       {"PENDREL_LPT1", "lpt1", "socket://127.0.0.1:99999", "the port must be a number from 1 to 65535"},
       {"PENDREL_LPT1", "lpt1", "socket://127.0.0.1:0", "the port must be a number from 1 to 65535"},
       {"PENDREL_LPT2", "lpt2", "socket://printer:9100x", "the port must be a number from 1 to 65535"},
@@ -518,14 +582,94 @@ TEST(Devices, StandardPrinterDevice) {
   }
 }
 
-TEST(Devices, CtrlCDuringTheWaitEndsWithStatus130) {
+// A script (standard input not a terminal) waits for a printer that never
+// becomes ready no longer than PENDREL_WAIT says, on every kind of
+// connection; the standard device, which has no dialogue, gives up on a
+// write that takes no byte as long.
+TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
+  int probe = listenOn(0, 1);
+  ASSERT_GE(probe, 0);
+  const std::string refused = "socket://127.0.0.1:" + std::to_string(portOf(probe));
+  close(probe);  // nothing listens there
+  TempDir fifoDir;
+  const std::string fifo = fifoDir.file("prn");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // and never reads
+  ASSERT_GE(reader, 0);
+  ASSERT_GT(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+  const std::string abandoned = " is still not ready after 2 seconds: printing is abandoned.\n";
+  struct Row {
+    const char* port;
+    const char* variable;
+    std::string value;
+    std::string message;  // the end of the console
+  };
+  const Row rows[] = {
+      {"lpt1", "PENDREL_LPT1", "/dev/pendrel-no-such-lp",
+       "\nThe printer on parallel port LPT1 (/dev/pendrel-no-such-lp)" + abandoned},
+      {"com2", "PENDREL_COM2", refused,
+       "\nThe printer on serial port COM2 (" + refused + ")" + abandoned},
+      {"prn", "PENDREL_PRN", fifo,
+       "\nCan't print on the printer device " + fifo + ": no byte was taken for 2 seconds.\n"},
+  };
+  std::vector<std::string> reports(sizeof rows / sizeof rows[0]);
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < reports.size(); i++) {
+    runs.emplace_back([&, i] {
+      const Row& row = rows[i];
+      TempDir dir;
+      auto start = std::chrono::steady_clock::now();
+      RunResult r = listOn(dir, "laserjet", row.port,
+                           {{row.variable, row.value}, {"PENDREL_WAIT", "2"}}, manyFontsPrf());
+      auto took = std::chrono::steady_clock::now() - start;
+      std::string report;
+      if (r.status != 1) report += "status " + std::to_string(r.status) + "; ";
+      std::string tail = crlf(row.message);
+      if (r.out.size() < tail.size() ||
+          r.out.compare(r.out.size() - tail.size(), tail.size(), tail) != 0)
+        report += "console " + r.out + "; ";
+      if (took > std::chrono::seconds(15)) report += "too slow; ";
+      reports[i] = report;
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  close(reader);
+  for (std::size_t i = 0; i < reports.size(); i++) EXPECT_EQ(reports[i], "") << rows[i].variable;
+}
+
+// With the console in a file, each message is there while the run still
+// waits.
+TEST(Devices, ConsoleInAFileHasEachMessageWhileTheRunWaits) {
+  TempDir dir;
+  RunOptions opt = listOptions(dir, "laserjetii", "lpt1",
+                               {{"PENDREL_LPT1", "/dev/pendrel-no-such-lp"}}, samplePrf());
+  StartedProgram run("/bin/sh", {"-c", "exec \"$0\" demo list >console.txt", pendrelPath()}, opt);
+  const std::string dialogue =
+      crlf(kConsoleListing + "\nThe printer on parallel port LPT1 is not ready.\n");
+  std::string shown;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (listConsole(shown).find(kTypeCtrlC) == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shown = readFile(dir.file("console.txt"));
+  }
+  std::string state = readFile("/proc/" + std::to_string(run.pid()) + "/stat");
+  EXPECT_EQ(state.substr(state.rfind(')') + 2, 1), "S");  // still waiting
+  EXPECT_EQ(listConsole(shown).substr(0, dialogue.size()), dialogue);
+  EXPECT_NE(listConsole(shown).find(kTypeCtrlC), std::string::npos);
+  kill(run.pid(), SIGINT);
+  EXPECT_EQ(run.finish().status, 128 + SIGINT);
+}
+
+TEST(Devices, CtrlCDuringTheWaitEndsTheRunBySigint) {
   TempDir dir;
   const std::string device = "/dev/pendrel-no-such-lp";  // a mistyped device
   Listing run(dir, "laserjetii", "lpt1", {{"PENDREL_LPT1", device}});
   ASSERT_TRUE(run.waitFor(kTypeCtrlC));
   kill(run.pid(), SIGINT);
   Ended e = awaitList(run);
-  EXPECT_EQ(e.result.status, 130);
+  EXPECT_EQ(e.result.status, 128 + SIGINT);
+  EXPECT_TRUE(e.result.signaled);
   std::string dialogue = crlf(notReady("parallel port LPT1", device, "No such file or directory"));
   dialogue = dialogue.substr(0, dialogue.find("Resuming"));
   EXPECT_EQ(listConsole(e.result.out), crlf(kConsoleListing) + dialogue + "\r\n");
@@ -544,7 +688,8 @@ TEST(Devices, SerialSettingsComeBackAfterCtrlC) {
   ASSERT_TRUE(run.waitFor(kTypeCtrlC));
   kill(run.pid(), SIGINT);
   Ended e = awaitList(run);
-  EXPECT_EQ(e.result.status, 130);
+  EXPECT_EQ(e.result.status, 128 + SIGINT);
+  EXPECT_TRUE(e.result.signaled);
   EXPECT_NE(e.result.out.find(crlf("The printer on serial port COM1 is not ready.\nDevice " + slave)),
             std::string::npos);
   struct termios after;

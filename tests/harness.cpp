@@ -138,6 +138,7 @@ RunResult StartedProgram::finish(long* writeCalls) {
     r.status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus))
     r.status = 128 + WTERMSIG(wstatus);
+  r.signaled = WIFSIGNALED(wstatus);
   return r;
 }
 

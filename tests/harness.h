@@ -14,8 +14,9 @@
 #include "tests/support/text.h"
 
 struct RunResult {
-  std::string out;  // everything written to standard output
-  int status;       // exit status, or 128 + signal number
+  std::string out;        // everything written to standard output
+  int status;             // exit status, or 128 + signal number
+  bool signaled = false;  // ended by a signal, not an exit
 };
 
 struct RunOptions {

@@ -1,6 +1,7 @@
 // The key layer on a real terminal: keys arrive one at a time with the
 // terminal's echo off, Enter is a carriage return, and the saved terminal
 // settings come back however the program ends.
+#include <signal.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,8 @@ TEST(KeysOnATerminal, OneAtATimeWithoutTheTerminalsEcho) {
   EXPECT_EQ(run.seenSince(start), "x\b \bzz\r\r\r\nCan't open file zz; try another name>");
 
   run.type("\x03");  // Ctrl-C
-  EXPECT_EQ(run.wait(), 130);
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  EXPECT_TRUE(run.signaled());
   struct termios after = run.settings();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);

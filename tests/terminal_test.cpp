@@ -2,6 +2,7 @@
 // settings are those it had before; Ctrl-Z and fg keep the key mode; Ctrl-C
 // is acted on at once wherever the program is; bytes from files cannot
 // drive the terminal.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -58,41 +62,87 @@ void reach(PtyRun& run, const Prompt& p) {
 std::string program(const Prompt& p) { return p.tavlet ? tavletPath() : pendrelPath(); }
 
 struct Ending {
-  const char* what;
+  std::string what;
   std::string key;  // typed, or empty to send sig
   int sig;
-  int status;
 };
 
-const Ending kEndings[] = {
-    {"Ctrl-C", "\x03", 0, 130},         {"Ctrl-\\", "\x1c", 0, 128 + SIGQUIT},
-    {"SIGTERM", "", SIGTERM, 128 + SIGTERM}, {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
-    {"SIGQUIT", "", SIGQUIT, 128 + SIGQUIT}, {"SIGPIPE", "", SIGPIPE, 128 + SIGPIPE},
-    {"SIGALRM", "", SIGALRM, 128 + SIGALRM}, {"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
-    {"SIGUSR2", "", SIGUSR2, 128 + SIGUSR2},
-};
+// Every signal whose default action ends a process and that a process can
+// catch, and the two keys that send one. SIGXFSZ is not among them: both
+// programs ignore it, so that a write past the file-size limit is the
+// write error it is.
+std::vector<Ending> endings() {
+  std::vector<Ending> all = {{"Ctrl-C", "\x03", SIGINT}, {"Ctrl-\\", "\x1c", SIGQUIT}};
+  const int named[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                       SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                       SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
+  for (int sig : named) all.push_back({strsignal(sig), "", sig});
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+    all.push_back({"SIGRTMIN+" + std::to_string(sig - SIGRTMIN), "", sig});
+  return all;
+}
 
-TEST(Terminal, EveryEndGivesTheSettingsBack) {
-  for (const Prompt& p : kPrompts) {
-    for (const Ending& e : kEndings) {
-      TempDir dir;
-      fillDir(dir);
-      PtyRun run(program(p), p.args, {dir.path()});
-      struct termios before = run.initial();
-      reach(run, p);
-      EXPECT_FALSE(run.settings().c_lflag & ECHO) << p.what;
-      if (e.sig)
-        kill(run.job(), e.sig);
-      else
-        run.type(e.key);
-      EXPECT_EQ(run.wait(), e.status) << p.what << ", " << e.what;
-      EXPECT_TRUE(sameSettings(run.settings(), before))
-          << p.what << ", " << e.what << ": " << describe(run.settings()) << " after "
-          << describe(before);
-      EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf) << p.what << ", " << e.what;
-      EXPECT_EQ(readFile(dir.file("w.prd")), workedPrd().bytes) << p.what << ", " << e.what;
-    }
+std::vector<std::string> names(const std::string& dir) {
+  std::vector<std::string> found;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* e = readdir(d)) found.push_back(e->d_name);
+    closedir(d);
   }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+class EveryEnd : public ::testing::TestWithParam<int> {};
+
+// At each prompt, each ending: the terminal's settings as they were, the
+// program ended by that very signal (so that a shell sees it), and the
+// files as they were, with nothing left beside them.
+TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
+  const Prompt& p = kPrompts[GetParam()];
+  for (const Ending& e : endings()) {
+    SCOPED_TRACE(std::string(p.what) + ", " + e.what);
+    TempDir dir;
+    fillDir(dir);
+    const std::vector<std::string> files = names(dir.path());
+    PtyRun run(program(p), p.args, {dir.path()});
+    struct termios before = run.initial();
+    reach(run, p);
+    EXPECT_FALSE(run.settings().c_lflag & ECHO);
+    if (e.key.empty())
+      kill(run.job(), e.sig);
+    else
+      run.type(e.key);
+    EXPECT_EQ(run.wait(), 128 + e.sig);
+    EXPECT_TRUE(run.signaled());
+    EXPECT_TRUE(sameSettings(run.settings(), before))
+        << describe(run.settings()) << " after " << describe(before);
+    EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
+    EXPECT_EQ(readFile(dir.file("w.prd")), workedPrd().bytes);
+    EXPECT_EQ(names(dir.path()), files);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, EveryEnd,
+                         ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = kPrompts[info.param].what;
+                           for (char& c : name)
+                             if (!std::isalnum((unsigned char)c)) c = '_';
+                           return name;
+                         });
+
+// A shell loop over runs stops at Ctrl-C: the run ends by SIGINT, which
+// the shell takes as its own (an exit with status 130 would not stop it).
+TEST(Terminal, CtrlCStopsAShellLoop) {
+  TempDir dir;
+  PtyRun run("/bin/bash",
+             {"-c", "for n in 1 2; do \"$0\" missing; echo \"went on: $?\"; done", pendrelPath()},
+             {dir.path()});
+  ASSERT_TRUE(run.waitFor("Can't open file missing.prt; try another name>"));
+  run.type("\x03");
+  EXPECT_EQ(run.wait(), 128 + SIGINT);
+  EXPECT_TRUE(run.signaled());
+  EXPECT_EQ(run.terminalText().find("went on"), std::string::npos) << run.terminalText();
 }
 
 TEST(Terminal, EndOfInputGivesTheSettingsBack) {
@@ -129,7 +179,7 @@ TEST(Terminal, SuspendAndResumeKeepTheKeyMode) {
     EXPECT_EQ(after.find("nn"), std::string::npos) << p.what << ": " << after;
     EXPECT_NE(after.find("n\r"), std::string::npos) << p.what << ": " << after;
     run.type("\x03");
-    EXPECT_EQ(run.wait(), p.tavlet ? 0 : 130) << p.what;
+    EXPECT_EQ(run.wait(), p.tavlet ? 0 : 128 + SIGINT) << p.what;
     EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what;
   }
 }
@@ -199,7 +249,8 @@ TEST(Terminal, BreakDuringASlowWrite) {
   });
   EXPECT_TRUE(within([&] { return taken >= 4096; }));  // the write is under way
   run.type("\x03");
-  EXPECT_EQ(run.wait(2000), 130);
+  EXPECT_EQ(run.wait(2000), 128 + SIGINT);
+  EXPECT_TRUE(run.signaled());
   stop = true;
   reader.join();
   close(fd);
@@ -224,7 +275,8 @@ TEST(Terminal, BreakWhileReadingAnEndlessInput) {
   // More than the pipe holds: the program is reading.
   EXPECT_TRUE(within([&] { return given >= 2 * 65536; }));
   run.type("\x03");
-  EXPECT_EQ(run.wait(2000), 130);
+  EXPECT_EQ(run.wait(2000), 128 + SIGINT);
+  EXPECT_TRUE(run.signaled());
   stop = true;
   close(fd);
   feeder.join();
@@ -238,7 +290,8 @@ TEST(Terminal, BreakWhileWaitingForAWriter) {
   ASSERT_TRUE(run.waitFor("Converting the text file: lonely.prt"));
   ASSERT_TRUE(run.waitWaiting());
   run.type("\x03");
-  EXPECT_EQ(run.wait(2000), 130);
+  EXPECT_EQ(run.wait(2000), 128 + SIGINT);
+  EXPECT_TRUE(run.signaled());
 }
 
 TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "pendrel/console/console.h"
 #include "pendrel/printer/cups_printer.h"
@@ -112,18 +113,52 @@ void checkFatal(DeviceStatus status) {
   }
 }
 
+long nowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// "The printer on parallel port LPT1", "The standard printer".
+void describePrinter(char* out, std::size_t capacity) {
+  if (onPort())
+    std::snprintf(out, capacity, "The printer on %s%d",
+                  onParallel() ? "parallel port LPT" : "serial port COM", unit() + 1);
+  else
+    std::snprintf(out, capacity, "The standard printer");
+}
+
+// The end of a not-ready wait that nobody may be there to break off.
+[[noreturn]] void giveUp() {
+  char printer[64], limit[32];
+  describePrinter(printer, sizeof printer);
+  describeLimit(timeLimits.waitMs, limit, sizeof limit);
+  consolePrintf("\n%s (%s) is still not ready after %s: printing is abandoned.\n", printer,
+                connectionTarget(), limit);
+  programExit(1);
+}
+
+// The pause of the dialogue, cut short where the wait's bound comes first.
+void pauseWithin(int ms, long giveUpAt) {
+  if (giveUpAt >= 0) {
+    long left = giveUpAt - nowMs();
+    if (left <= 0) giveUp();
+    if (left < ms) ms = (int)left;
+  }
+  waitPause(ms);
+}
+
 // The not-ready dialogue for a block that made no progress; returns once
 // some of it has gone, with the count.
 std::size_t waitReady(const unsigned char* bytes, std::size_t n) {
-  if (onPort())
-    consolePrintf("\nThe printer on %s%d is not ready.\n",
-                  onParallel() ? "parallel port LPT" : "serial port COM", unit() + 1);
-  else
-    consolePrintf("\nThe standard printer is not ready.\n");
+  char printer[64];
+  describePrinter(printer, sizeof printer);
+  consolePrintf("\n%s is not ready.\n", printer);
   consolePrintf("Device %s: %s.\n", connectionTarget(), connectionProblem());
   consolePrintf("Printing will continue automatically when it is ready.\n");
   consolePrintf("Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n");
-  waitPause(timeLimits.pauseMs);
+  const long giveUpAt = timeLimits.waitMs > 0 ? nowMs() + timeLimits.waitMs : -1;
+  pauseWithin(timeLimits.pauseMs, giveUpAt);
   for (;;) {
     std::size_t taken = 0;
     DeviceStatus status = connectionWrite(bytes, n, &taken);
@@ -132,7 +167,7 @@ std::size_t waitReady(const unsigned char* bytes, std::size_t n) {
       consolePrintf("Resuming printing.\n");
       return taken;
     }
-    waitPause(timeLimits.retryMs);
+    pauseWithin(timeLimits.retryMs, giveUpAt);
   }
 }
 
@@ -164,6 +199,7 @@ void deliverToCapture() {
 
 void deliverToDevice() {
   const Bytes& job = channel.job;
+  if (!viaCups()) deviceStartJob(kind(), unit(), job.size);
   for (std::size_t at = 0; at < job.size; at += kPrBlockBytes) {
     std::size_t left = job.size - at;
     sendBlock(job.data + at, left < kPrBlockBytes ? left : kPrBlockBytes);

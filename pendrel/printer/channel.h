@@ -8,9 +8,10 @@
 // destination, takes the job as a CUPS job instead.
 //
 // A device takes the job in blocks. On the parallel and serial connections
-// (and a CUPS server that cannot be reached) a block that makes no
-// progress starts the not-ready dialogue, which offers the rest of the
-// block again until it goes or the user breaks off. Then the job ends: a
+// (and a CUPS server that cannot be reached or does not answer) a block
+// that makes no progress starts the not-ready dialogue, which offers the
+// rest of the block again until it goes, the user breaks off, or the wait
+// reaches its bound (PENDREL_WAIT, settings.h). Then the job ends: a
 // network printer confirms that it has everything, CUPS gets the end of
 // the document, the capture file is written and closed. A run that ends
 // before prFinish delivers nothing.

@@ -202,7 +202,7 @@ class Delivery : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = timeLimits;
-    timeLimits = {500, 500, 200, 20, 10, 1, 500};
+    timeLimits = {500, 500, 200, 20, 10, 1, 500, 500, 0};
     for (const char* v : kVariables) unsetenv(v);
   }
   void TearDown() override {
@@ -436,12 +436,14 @@ TEST_F(Delivery, FailuresNoWaitMendsEndTheRun) {
   const Row rows[] = {
       {"setting that can never work", 0x80, "PENDREL_LPT1", "socket://:9100", 0,
        "\nThe printer setting PENDREL_LPT1=\"socket://:9100\" can never work: no host is given.\n"},
+      // It leaves bytes unread: its end is a reset.
       {"connection lost during the job", 0x40, "PENDREL_COM1", "socket://127.0.0.1:%d", 100,
-       "\nPrinting on socket://127.0.0.1:%d failed: the connection broke after the printer had "
-       "received "},
+       "\nPrinting on socket://127.0.0.1:%d failed: Connection reset by peer after "},
+      // The system's side of the listener acknowledges every byte.
       {"end of the job not confirmed", 0x81, "PENDREL_LPT2", "socket://127.0.0.1:%d", -1,
        "\nPrinting on socket://127.0.0.1:%d failed: the printer did not confirm the end of the "
-       "job within 0.5 seconds (it had received " + big + " of " + big + " bytes).\n"},
+       "job within 0.5 seconds after " + big + " of " + big + " bytes were sent (" + big +
+       " acknowledged).\n"},
       // Every other value is the standard device, which reports no status.
       {"standard device", 0, "PENDREL_PRN", "/dev/pendrel-no-such-printer", 0,
        "\nCan't print on the printer device /dev/pendrel-no-such-printer: No such file or "

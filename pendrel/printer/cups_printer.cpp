@@ -1,12 +1,20 @@
 #include "pendrel/printer/cups_printer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #ifdef PENDREL_WITH_CUPS
 #include <cups/cups.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <ctime>
+
+#include "pendrel/printer/device.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
 #include "runtime/wait.h"
@@ -31,6 +39,8 @@ struct CupsJob {
   bool defaultAsked;
   bool defaultFound;
   bool cleanupAdded;
+  long deadline;      // of the exchange with the server under way
+  bool noAnswer;      // the last exchange ran out of time
 #endif
 };
 
@@ -122,12 +132,30 @@ bool load() {
   return true;
 }
 
-// libcups waits in slices of this, so Ctrl-C is seen during them.
-constexpr double kSliceSeconds = 0.25;
+// libcups waits in slices of this, so that an ending signal is acted on
+// during them and an exchange ends at its deadline.
+constexpr double kSliceSeconds = 0.1;
 
-int breakCheck(http_t*, void*) {
-  waitCheckBreak();
-  return 1;  // keep waiting
+long nowMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Before each call into libcups that may wait: the console is out, and the
+// call has the request limit.
+void beginExchange() {
+  waitFlushConsole();
+  waitCheckSignals();
+  job.deadline = nowMs() + timeLimits.cupsAnswerMs;
+  job.noAnswer = false;
+}
+
+int answerCheck(http_t*, void*) {
+  waitCheckSignals();
+  if (nowMs() < job.deadline) return 1;  // keep waiting
+  job.noAnswer = true;
+  return 0;
 }
 
 void serverLabel(char* out, std::size_t capacity) {
@@ -159,11 +187,98 @@ void jobTitle(const char* name, char* out, std::size_t capacity) {
   out[n] = '\0';
 }
 
-// A server that does not answer within the CUPS connection limit is not
-// there.
-http_t* connectServer() {
-  return lib.httpConnect2(lib.cupsServer(), lib.ippPort(), nullptr, AF_UNSPEC,
-                          lib.cupsEncryption(), 1, timeLimits.cupsConnectMs, nullptr);
+// Whether the server on fd answers a request of ours within the request
+// limit, in a wait that an ending signal ends. libcups would wait longer
+// on a server that takes connections and says nothing (one that is
+// stopped): in its own fixed waits, and on connections of its own that it
+// opens when a request fails.
+bool answers(int fd, char* problem, std::size_t capacity) {
+  char request[512];
+  int n = std::snprintf(request, sizeof request,
+                        "HEAD / HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n",
+                        lib.cupsServer()[0] == '/' ? "localhost" : lib.cupsServer());
+  if (n < 0 || n >= (int)sizeof request || send(fd, request, (std::size_t)n, MSG_NOSIGNAL) != n) {
+    std::snprintf(problem, capacity, "%s", std::strerror(errno));
+    return false;
+  }
+  const long deadline = nowMs() + timeLimits.cupsAnswerMs;
+  for (;;) {
+    long left = deadline - nowMs();
+    short revents = 0;
+    if (left <= 0 || waitPoll(fd, POLLIN, (int)left, &revents) == 0) {
+      char seconds[24];
+      describeSeconds(timeLimits.cupsAnswerMs, seconds, sizeof seconds);
+      std::snprintf(problem, capacity, "no answer within %s s", seconds);
+      return false;
+    }
+    char answer[256];
+    ssize_t got = recv(fd, answer, sizeof answer, MSG_DONTWAIT);
+    if (got > 0) return true;
+    if (got == 0) {
+      std::snprintf(problem, capacity, "the connection was closed without an answer");
+      return false;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      std::snprintf(problem, capacity, "%s", std::strerror(errno));
+      return false;
+    }
+  }
+}
+
+// The server's address as our own connection finds it, within the CUPS
+// connection limit and in waits that an ending signal ends, and whether it
+// answers: the system's reason for this attempt when it cannot be reached.
+// libcups then connects to that very address, without a lookup of its own.
+bool probeServer(http_addrlist_t* address, char* problem, std::size_t capacity) {
+  const char* server = lib.cupsServer();
+  std::memset(address, 0, sizeof *address);
+  int fd = -1;
+  if (server[0] == '/') {
+    struct sockaddr_un& un = address->addr.un;
+    un.sun_family = AF_LOCAL;
+    if (std::strlen(server) >= sizeof un.sun_path) {
+      std::snprintf(problem, capacity, "%s", std::strerror(ENAMETOOLONG));
+      return false;
+    }
+    std::snprintf(un.sun_path, sizeof un.sun_path, "%s", server);
+    int err = 0;
+    fd = deviceConnect(&address->addr.addr, sizeof un, timeLimits.cupsConnectMs, &err);
+    if (fd < 0) std::snprintf(problem, capacity, "%s", std::strerror(err));
+  } else {
+    char host[256], port[16];
+    std::size_t length = std::strlen(server);
+    if (server[0] == '[' && length > 2 && server[length - 1] == ']')
+      std::snprintf(host, sizeof host, "%.*s", (int)(length - 2), server + 1);
+    else
+      std::snprintf(host, sizeof host, "%s", server);
+    std::snprintf(port, sizeof port, "%d", lib.ippPort());
+    struct sockaddr_storage found;
+    socklen_t foundLength = 0;
+    fd = deviceConnectHost(host, port, timeLimits.cupsConnectMs, &found, &foundLength, problem,
+                           capacity);
+    if (fd >= 0 && foundLength <= sizeof address->addr)
+      std::memcpy(&address->addr, &found, foundLength);
+  }
+  if (fd < 0) return false;
+  bool answered = answers(fd, problem, capacity);
+  close(fd);
+  return answered;
+}
+
+// A connection to the server, or nullptr with the reason in problem.
+http_t* connectServer(char* problem, std::size_t capacity) {
+  http_addrlist_t address;
+  if (!probeServer(&address, problem, capacity)) return nullptr;
+  waitFlushConsole();
+  http_t* http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), &address, AF_UNSPEC,
+                                  lib.cupsEncryption(), 1, timeLimits.cupsConnectMs, nullptr);
+  waitCheckSignals();
+  if (!http) {
+    std::snprintf(problem, capacity, "%s", lib.cupsLastErrorString());
+    return nullptr;
+  }
+  lib.httpSetTimeout(http, kSliceSeconds, answerCheck, nullptr);
+  return http;
 }
 
 void dropConnection() {
@@ -179,12 +294,15 @@ void forgetDestination() {
 }
 
 // At the end of the program: a job whose document is still open was cut
-// short, so it is cancelled over a connection of its own.
+// short, so it is cancelled over a connection of its own, in one attempt
+// within the limits of a connection and a request.
 void closeAll() {
   if (job.documentOpen && job.dest) {
     dropConnection();
-    http_t* c = connectServer();
+    char problem[256];
+    http_t* c = connectServer(problem, sizeof problem);
     if (c) {
+      beginExchange();
       lib.cupsCancelDestJob(c, job.dest, job.id);
       lib.httpClose(c);
     }
@@ -194,26 +312,52 @@ void closeAll() {
   dropConnection();
 }
 
-void unreachable() {
+// The server cannot be reached, or did not answer in time: worth waiting for.
+CupsStatus unreachable(const char* reason) {
   char server[300];
   serverLabel(server, sizeof server);
   std::snprintf(job.problem, sizeof job.problem, "no CUPS server answers at %s (%s)", server,
-                lib.cupsLastErrorString());
+                reason);
+  forgetDestination();
+  dropConnection();
+  return CupsStatus::Unreachable;
+}
+
+CupsStatus noAnswer() {
+  char seconds[24], reason[64];
+  describeSeconds(timeLimits.cupsAnswerMs, seconds, sizeof seconds);
+  std::snprintf(reason, sizeof reason, "no answer within %s s", seconds);
+  return unreachable(reason);
+}
+
+// Once the job exists, a server that stops answering is the end of it.
+CupsStatus lostAnswer() {
+  char server[300], seconds[24];
+  serverLabel(server, sizeof server);
+  describeSeconds(timeLimits.cupsAnswerMs, seconds, sizeof seconds);
+  std::snprintf(job.problem, sizeof job.problem,
+                "the CUPS server at %s gave no answer within %s s", server, seconds);
+  return CupsStatus::Failed;
 }
 
 // A refusal from the server, with its reason; or the server gone.
 CupsStatus failure(const char* what) {
-  if (lib.cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
-    unreachable();
-    forgetDestination();
-    dropConnection();
-    return CupsStatus::Unreachable;
-  }
+  if (job.noAnswer) return noAnswer();
+  if (lib.cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+    return unreachable(lib.cupsLastErrorString());
   const char* reason = lib.cupsLastErrorString();
   int length = (int)std::strlen(reason);
   if (length > 0 && reason[length - 1] == '.') length--;  // the message adds its own
   std::snprintf(job.problem, sizeof job.problem, "%s%.*s", what, length, reason);
   return CupsStatus::Failed;
+}
+
+// The same, once the job exists: waiting for the server would make a
+// second job.
+CupsStatus failureOfTheJob(const char* what) {
+  if (job.noAnswer) return lostAnswer();
+  CupsStatus s = failure(what);
+  return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;
 }
 
 bool connect() {
@@ -222,14 +366,10 @@ bool connect() {
     job.cleanupAdded = true;
   }
   if (job.http) return true;
-  job.http = connectServer();
-  waitCheckBreak();
-  if (!job.http) {
-    unreachable();
-    return false;
-  }
-  lib.httpSetTimeout(job.http, kSliceSeconds, breakCheck, nullptr);
-  return true;
+  char problem[256];
+  job.http = connectServer(problem, sizeof problem);
+  if (!job.http) unreachable(problem);
+  return job.http != nullptr;
 }
 
 // The destination, the job and its one document.
@@ -237,33 +377,35 @@ CupsStatus openJob(const char* name) {
   if (!load()) return CupsStatus::Failed;
   if (!connect()) return CupsStatus::Unreachable;
   if (!job.dest) {
+    beginExchange();
     job.dest = lib.cupsGetNamedDest(job.http, job.wanted[0] ? job.wanted : nullptr, nullptr);
-    waitCheckBreak();
-    if (!job.dest) return failure("");
+    waitCheckSignals();
+    if (job.noAnswer || !job.dest) return failure("");
   }
   std::snprintf(job.queue, sizeof job.queue, "%s", job.dest->name);
   describeDestination();
   if (!job.info) {
+    beginExchange();
     job.info = lib.cupsCopyDestInfo(job.http, job.dest);
-    waitCheckBreak();
-    if (!job.info) return failure("");
+    waitCheckSignals();
+    if (job.noAnswer || !job.info) return failure("");
   }
   char title[256];
   jobTitle(name, title, sizeof title);
   int id = 0;
+  beginExchange();
   ipp_status_t status = lib.cupsCreateDestJob(job.http, job.dest, job.info, &id, title, 0, nullptr);
-  waitCheckBreak();
-  if (status > IPP_STATUS_OK_CONFLICTING || id <= 0) return failure("the job was refused: ");
+  waitCheckSignals();
+  if (job.noAnswer || status > IPP_STATUS_OK_CONFLICTING || id <= 0)
+    return failure("the job was refused: ");
   job.id = id;
   job.documentOpen = true;
-  if (lib.cupsStartDestDocument(job.http, job.dest, job.info, job.id, title, CUPS_FORMAT_RAW, 0,
-                                nullptr, 1) !=
-      HTTP_STATUS_CONTINUE) {
-    waitCheckBreak();
-    // The job exists now: waiting for the server would make a second one.
-    CupsStatus s = failure("the job was refused: ");
-    return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;
-  }
+  beginExchange();
+  http_status_t started = lib.cupsStartDestDocument(job.http, job.dest, job.info, job.id, title,
+                                                    CUPS_FORMAT_RAW, 0, nullptr, 1);
+  waitCheckSignals();
+  if (job.noAnswer || started != HTTP_STATUS_CONTINUE)
+    return failureOfTheJob("the job was refused: ");
   return CupsStatus::Done;
 }
 }  // namespace
@@ -274,14 +416,16 @@ bool cupsDefaultReachable() {
   if (job.defaultAsked) return job.defaultFound;
   job.defaultAsked = true;
   if (!load() || !connect()) return false;
+  beginExchange();
   job.dest = lib.cupsGetNamedDest(job.http, nullptr, nullptr);
-  waitCheckBreak();
-  job.defaultFound = job.dest != nullptr;
+  waitCheckSignals();
+  job.defaultFound = !job.noAnswer && job.dest != nullptr;
   if (job.defaultFound) {
     job.wanted[0] = '\0';
     std::snprintf(job.queue, sizeof job.queue, "%s", job.dest->name);
     describeDestination();
   } else {
+    forgetDestination();
     dropConnection();
   }
   return job.defaultFound;
@@ -297,8 +441,10 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
     return CupsStatus::Failed;
   }
   if (n == 0) return CupsStatus::Done;
+  beginExchange();
   http_status_t status = lib.cupsWriteRequestData(job.http, (const char*)bytes, n);
-  waitCheckBreak();
+  waitCheckSignals();
+  if (job.noAnswer) return lostAnswer();
   if (status != HTTP_STATUS_CONTINUE) {
     char server[300];
     serverLabel(server, sizeof server);
@@ -311,12 +457,11 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
 
 CupsStatus cupsFinish() {
   if (!job.documentOpen) return CupsStatus::Done;
+  beginExchange();
   ipp_status_t status = lib.cupsFinishDestDocument(job.http, job.dest, job.info);
-  waitCheckBreak();
-  if (status > IPP_STATUS_OK_CONFLICTING) {
-    CupsStatus s = failure("the job was not completed: ");
-    return s == CupsStatus::Unreachable ? CupsStatus::Failed : s;
-  }
+  waitCheckSignals();
+  if (job.noAnswer || status > IPP_STATUS_OK_CONFLICTING)
+    return failureOfTheJob("the job was not completed: ");
   job.documentOpen = false;
   closeAll();
   return CupsStatus::Done;

@@ -6,9 +6,12 @@
 // client.conf, the local socket).
 //
 // One job per run: it is created on the first write, takes every block,
-// and is finished by cupsFinish. A job still open when the program ends
-// (a fatal error or Ctrl-C in the middle) is cancelled, so the spooler
-// never prints half a listing.
+// and is finished by cupsFinish. Each exchange with the server is bounded:
+// the connection by the CUPS connection limit, each request by the CUPS
+// answer limit (settings.h). A job still open when the program ends (a
+// fatal error, a server that stopped answering, an ending signal in the
+// middle) is cancelled in one attempt within the same limits, so the
+// spooler never prints half a listing.
 //
 // Built without libcups, every call fails with a reason saying so.
 #pragma once
@@ -17,7 +20,7 @@
 
 enum class CupsStatus {
   Done,
-  Unreachable,  // no server to talk to (yet): worth waiting for
+  Unreachable,  // no server to talk to, or no answer, before the job exists: worth waiting for
   Failed,       // the destination does not exist, or the job was refused or lost
 };
 

@@ -1,12 +1,15 @@
 #include "pendrel/printer/device.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <linux/tcp.h>
+#include <linux/sockios.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -27,7 +30,6 @@ namespace {
 constexpr int kUnits = 4;  // the unit is the low two bits of the port word
 constexpr char kSocketPrefix[] = "socket://";
 constexpr char kDefaultPort[] = "9100";  // the usual raw printing port
-constexpr int kTcpClose = 7;  // the kernel's TCP_CLOSE state, which no user header names
 constexpr int kLookUpSliceMs = 10;  // between looks at a running lookup
 
 struct Connection;
@@ -45,8 +47,11 @@ struct Transport {
 struct Connection {
   int fd = -1;
   const Transport* transport = nullptr;  // of the open connection
-  bool forever = false;  // the standard device: no time-out on writes
+  bool forever = false;  // the standard device: no not-ready time-out on writes
+  bool network = false;  // a network printer: what it says back is watched
+  bool shutDown = false;  // our side of the network connection is shut down
   unsigned long sent = 0;  // bytes the open connection has taken
+  unsigned long jobBytes = 0;  // the size of the job being sent
   // The terminal settings found at open, put back when restore is set.
   struct termios saved = {};
   volatile sig_atomic_t restore = 0;
@@ -149,6 +154,8 @@ void closeConnection(Connection& c) {
   c.fd = -1;
   c.transport = nullptr;
   c.sent = 0;
+  c.network = false;
+  c.shutDown = false;
 }
 
 long nowMs() {
@@ -166,28 +173,37 @@ DeviceStatus reopenLater(Connection& c, const char* why) {
   return DeviceStatus::NotReady;
 }
 
+DeviceStatus readBack(Connection& c);
+
 // Writes to a non-blocking descriptor with one call per try, as much as it
-// takes; not ready after the accept limit without progress (never, for the
-// standard device). Ctrl-C ends the program in every wait.
+// takes; not ready after the accept limit without progress (the standard
+// device: after the bound of a not-ready wait, if there is one). A network
+// printer's side of the connection is watched meanwhile. An ending signal
+// ends the program in every wait.
 DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, std::size_t* taken,
                      ssize_t (*once)(int fd, const unsigned char* bytes, std::size_t n),
                      Broken broken) {
-  const int acceptMs = timeLimits.acceptMs;
-  long deadline = nowMs() + acceptMs;
+  const int limitMs = c.forever ? timeLimits.waitMs : timeLimits.acceptMs;  // 0: none
+  const short events = c.network ? POLLOUT | POLLIN | POLLRDHUP : POLLOUT;
+  long deadline = nowMs() + limitMs;
   short seen = 0;  // what the last poll reported
   while (*taken < n) {
+    if (c.network) {
+      DeviceStatus peer = readBack(c);
+      if (peer != DeviceStatus::Accepted) return peer;
+    }
     ssize_t w = once(c.fd, bytes + *taken, n - *taken);
     if (w > 0) {
       *taken += (std::size_t)w;
       c.sent += (unsigned long)w;
-      deadline = nowMs() + acceptMs;
+      deadline = nowMs() + limitMs;
       seen = 0;
-      if (*taken < n) waitCheckBreak();  // a short write may be a break
+      if (*taken < n) waitCheckSignals();  // a short write may be a signal
       continue;
     }
     if (w == 0) return broken(c, "nothing was written");
     if (errno == EINTR) {
-      waitCheckBreak();
+      waitCheckSignals();
       continue;
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
@@ -195,13 +211,13 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     // A busy parallel port may say it is writable and still refuse.
     if (seen & POLLOUT) waitPause(timeLimits.busyMs);
     long left = deadline - nowMs();
-    if (!c.forever && left <= 0) {
+    if (limitMs > 0 && left <= 0) {
       char limit[32];
-      describeLimit(acceptMs, limit, sizeof limit);
+      describeLimit(limitMs, limit, sizeof limit);
       std::snprintf(c.problem, sizeof c.problem, "no byte was taken for %s", limit);
       return DeviceStatus::NotReady;
     }
-    int r = waitPoll(c.fd, POLLOUT, c.forever ? -1 : (int)left, &seen);
+    int r = waitPoll(c.fd, events, limitMs > 0 ? (int)left : -1, &seen);
     if (r < 0 && errno != EINTR) return broken(c, std::strerror(errno));
     if (r <= 0) seen = 0;
   }
@@ -265,6 +281,58 @@ DeviceStatus finishPath(Connection& c) {
 }
 
 // ---- A network printer that takes raw jobs over TCP.
+//
+// TCP tells only that the printer's side of the connection has bytes, not
+// that the printer has read them: a job is complete once every byte sent
+// is acknowledged and the printer, having read to the end, closes its
+// side. A printer that ends the connection before that (a FIN or a reset)
+// has not printed the job, and a new connection would start it in the
+// middle of the job, so the loss is final.
+
+constexpr std::size_t kMaxHostName = 253;
+constexpr std::size_t kMaxLabel = 63;
+
+bool isLabelByte(char ch) {
+  return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+         ch == '-' || ch == '_';
+}
+
+// Labels of 1 to 63 letters, digits, hyphens or underscores, not beginning
+// or ending with a hyphen, joined by dots, with an optional final dot. A
+// dotted IPv4 address is such a name too.
+bool isHostName(const char* host, std::size_t length) {
+  if (length > 0 && host[length - 1] == '.') length--;
+  if (length == 0) return false;
+  std::size_t label = 0;
+  for (std::size_t i = 0; i <= length; i++) {
+    if (i == length || host[i] == '.') {
+      if (label == 0 || label > kMaxLabel || host[i - 1] == '-') return false;
+      label = 0;
+      continue;
+    }
+    if (!isLabelByte(host[i]) || (label == 0 && host[i] == '-')) return false;
+    label++;
+  }
+  return true;
+}
+
+// An IPv6 address with an optional %zone (an interface's name or number).
+bool isIpv6Address(const char* text, std::size_t length) {
+  const char* percent = static_cast<const char*>(std::memchr(text, '%', length));
+  std::size_t address = percent ? (std::size_t)(percent - text) : length;
+  char copy[INET6_ADDRSTRLEN];
+  if (address == 0 || address >= sizeof copy) return false;
+  std::memcpy(copy, text, address);
+  copy[address] = '\0';
+  struct in6_addr parsed;
+  if (inet_pton(AF_INET6, copy, &parsed) != 1) return false;
+  if (!percent) return true;
+  std::size_t zone = length - address - 1;
+  if (zone == 0 || zone >= IF_NAMESIZE) return false;
+  for (std::size_t i = address + 1; i < length; i++)
+    if (!isLabelByte(text[i]) && text[i] != '.') return false;
+  return true;
+}
 
 // The part after socket://: HOST, HOST:PORT or [V6ADDR]:PORT. Gives the
 // reason when the value can never name a printer.
@@ -273,7 +341,8 @@ const char* parseSocket(const char* address, char* host, std::size_t hostCapacit
   const char* hostStart = address;
   std::size_t hostLength;
   const char* portText = nullptr;
-  if (address[0] == '[') {
+  bool bracketed = address[0] == '[';
+  if (bracketed) {
     const char* end = std::strchr(address, ']');
     if (!end) return "the IPv6 address has no closing ]";
     hostStart = address + 1;
@@ -288,6 +357,13 @@ const char* parseSocket(const char* address, char* host, std::size_t hostCapacit
     if (colon) portText = colon + 1;
   }
   if (hostLength == 0) return "no host is given";
+  if (bracketed && !isIpv6Address(hostStart, hostLength))
+    return "the host in brackets is no IPv6 address";
+  if (!bracketed && hostLength > kMaxHostName + (hostStart[hostLength - 1] == '.'))
+    return "the host name is longer than 253 characters";
+  if (!bracketed && !isHostName(hostStart, hostLength))
+    return "the host is neither a host name nor an IPv4 address (an IPv6 address goes in "
+           "brackets)";
   if (hostLength >= hostCapacity) return "the host name is too long";
   std::snprintf(host, hostCapacity, "%.*s", (int)hostLength, hostStart);
   if (!portText) {
@@ -303,8 +379,8 @@ const char* parseSocket(const char* address, char* host, std::size_t hostCapacit
   return nullptr;
 }
 
-// getaddrinfo in which Ctrl-C ends the program: the system's resolver works
-// on a thread of its own while this one waits breakably.
+// getaddrinfo in which an ending signal ends the program: the system's
+// resolver works on a thread of its own while this one waits.
 int lookUp(const char* host, const char* port, const struct addrinfo* hints,
            struct addrinfo** found) {
   Lookup& l = devices.lookup;
@@ -330,104 +406,78 @@ int lookUp(const char* host, const char* port, const struct addrinfo* hints,
   return r;
 }
 
-// Resolved afresh on every try: a printer's name may come and go with it
-// (multicast DNS), and so may its address.
-int connectTcp(Connection& c, const char* host, const char* port) {
-  struct addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_NUMERICSERV;
-  struct addrinfo* found = nullptr;
-  int gai = lookUp(host, port, &hints, &found);
-  if (gai != 0) {
-    setProblem(c, gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
-    return -1;
-  }
-  int fd = -1;
-  for (struct addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    fd = socket(a->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-      setProblem(c, std::strerror(errno));
-      continue;
-    }
-    int err = 0;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-      err = errno;
-      if (err == EINPROGRESS) {
-        short revents = 0;
-        int r = waitPoll(fd, POLLOUT, timeLimits.connectMs, &revents);
-        socklen_t len = sizeof err;
-        if (r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-        if (r == 0) err = ETIMEDOUT;
-        if (r < 0) err = errno;
-      }
-    }
-    if (err != 0) {
-      setProblem(c, std::strerror(err));
-      close(fd);
-      fd = -1;
-    }
-  }
-  freeaddrinfo(found);
-  return fd;
-}
-
 ssize_t sendNoSignal(int fd, const unsigned char* bytes, std::size_t n) {
   return send(fd, bytes, n, MSG_NOSIGNAL);
 }
 
-// Bytes of the job that the printer's end has acknowledged; the count
-// includes the connection's SYN and, once acknowledged, its FIN.
-unsigned long ackedBytes(const Connection& c) {
-  struct tcp_info info;
-  std::memset(&info, 0, sizeof info);
-  socklen_t len = sizeof info;
-  if (getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &len) != 0 ||
-      len < offsetof(struct tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked)
-    return c.sent;  // no figure: take the kernel's word
-  unsigned long acked = info.tcpi_bytes_acked > 0 ? (unsigned long)info.tcpi_bytes_acked - 1 : 0;
-  return acked < c.sent ? acked : c.sent;
+// "after X of Y bytes were sent (Z acknowledged)": Z from what the system
+// still holds unacknowledged, left out where it cannot tell.
+void describeCounts(const Connection& c, char* out, std::size_t capacity) {
+  int queued = 0;
+  if (c.fd < 0 || ioctl(c.fd, SIOCOUTQ, &queued) != 0 || queued < 0) {
+    std::snprintf(out, capacity, "after %lu of %lu bytes were sent", c.sent, c.jobBytes);
+    return;
+  }
+  // The FIN of our shutdown is the last of the sequence: while anything is
+  // unacknowledged, so is it.
+  unsigned long unacked = (unsigned long)queued;
+  if (c.shutDown && unacked > 0) unacked--;
+  unsigned long acked = unacked < c.sent ? c.sent - unacked : 0;
+  std::snprintf(out, capacity, "after %lu of %lu bytes were sent (%lu acknowledged)", c.sent,
+                c.jobBytes, acked);
 }
 
-bool socketClosed(const Connection& c) {
-  struct tcp_info info;
-  std::memset(&info, 0, sizeof info);
-  socklen_t len = sizeof info;
-  return getsockopt(c.fd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0 && info.tcpi_state == kTcpClose;
-}
-
-const char* socketError(const Connection& c, const char* otherwise) {
-  int err = 0;
-  socklen_t len = sizeof err;
-  if (getsockopt(c.fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0)
-    return std::strerror(err);
-  return otherwise;
+// Bytes sent that the printer's side has not acknowledged, or -1 where the
+// system cannot tell.
+long unacknowledged(const Connection& c) {
+  int queued = 0;
+  if (ioctl(c.fd, SIOCOUTQ, &queued) != 0 || queued < 0) return -1;
+  return c.shutDown && queued > 0 ? queued - 1 : queued;
 }
 
 DeviceStatus lose(Connection& c, const char* why) {
+  char counts[128];
+  describeCounts(c, counts, sizeof counts);
   char reason[256];
   std::snprintf(reason, sizeof reason, "%s", why);
-  std::snprintf(c.problem, sizeof c.problem,
-                "the connection broke after the printer had received %lu of %lu bytes (%s)",
-                ackedBytes(c), c.sent, reason);
+  std::snprintf(c.problem, sizeof c.problem, "%s %s", reason, counts);
   closeConnection(c);
   return DeviceStatus::Lost;
 }
 
-// A new connection would start the printer in the middle of the job, so
-// a loss after the first byte is final.
-DeviceStatus socketBroken(Connection& c, const char* why) {
-  return c.sent > 0 ? lose(c, why) : reopenLater(c, why);
+// Once connected, every failure is final.
+DeviceStatus socketBroken(Connection& c, const char* why) { return lose(c, why); }
+
+// What the printer says back is read and dropped; the end of its side of
+// the connection ends the job. Accepted while the connection stands.
+DeviceStatus readBack(Connection& c) {
+  for (int reads = 0; reads < 64; reads++) {  // a printer that talks on is read again later
+    char answer[512];
+    ssize_t got = recv(c.fd, answer, sizeof answer, MSG_DONTWAIT);
+    if (got > 0) continue;
+    if (got == 0) return lose(c, "the printer closed the connection");
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+    return lose(c, std::strerror(errno));
+  }
+  return DeviceStatus::Accepted;
+}
+
+// Resolved afresh on every try: a printer's name may come and go with it
+// (multicast DNS), and so may its address.
+int connectTcp(Connection& c, const char* host, const char* port) {
+  struct sockaddr_storage address;
+  socklen_t length = 0;
+  return deviceConnectHost(host, port, timeLimits.connectMs, &address, &length, c.problem,
+                           sizeof c.problem);
 }
 
 DeviceStatus confirmTimeOut(Connection& c, int confirmMs) {
-  char limit[32];
+  char limit[32], counts[128];
   describeLimit(confirmMs, limit, sizeof limit);
+  describeCounts(c, counts, sizeof counts);
   std::snprintf(c.problem, sizeof c.problem,
-                "the printer did not confirm the end of the job within %s (it had "
-                "received %lu of %lu bytes)",
-                limit, ackedBytes(c), c.sent);
+                "the printer did not confirm the end of the job within %s %s", limit, counts);
   closeConnection(c);
   return DeviceStatus::Lost;
 }
@@ -441,6 +491,7 @@ DeviceStatus openSocket(Connection& c, bool) {
     return DeviceStatus::BadSetting;
   }
   c.fd = connectTcp(c, host, port);
+  c.network = c.fd >= 0;
   return c.fd >= 0 ? DeviceStatus::Accepted : DeviceStatus::NotReady;
 }
 
@@ -449,33 +500,32 @@ DeviceStatus writeSocket(Connection& c, const unsigned char* bytes, std::size_t 
   return writeFd(c, bytes, n, taken, sendNoSignal, socketBroken);
 }
 
-// Half-closes and waits for the printer to read to the end and close its
-// side, as raw-socket print servers do when they have the whole job.
+// Shuts down our side and waits for the printer to read to the end and
+// close its side, as raw-socket print servers do when they have the whole
+// job. Its end before every byte was acknowledged is a loss.
 DeviceStatus finishSocket(Connection& c) {
+  DeviceStatus peer = readBack(c);
+  if (peer != DeviceStatus::Accepted) return peer;
   if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
+  c.shutDown = true;
   const int confirmMs = timeLimits.confirmMs;
   long deadline = nowMs() + confirmMs;
   for (;;) {
     long left = deadline - nowMs();
     if (left <= 0) return confirmTimeOut(c, confirmMs);
     short revents = 0;
-    int r = waitPoll(c.fd, POLLIN, (int)left, &revents);
+    int r = waitPoll(c.fd, POLLIN | POLLRDHUP, (int)left, &revents);
     if (r < 0 && errno != EINTR) return lose(c, std::strerror(errno));
     if (r <= 0) continue;
     char answer[512];  // what a printer says back is not wanted
-    ssize_t got = recv(c.fd, answer, sizeof answer, 0);
+    ssize_t got = recv(c.fd, answer, sizeof answer, MSG_DONTWAIT);
     if (got > 0) continue;
     if (got == 0) break;
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
       return lose(c, std::strerror(errno));
   }
-  // A printer that closed early resets what came after; the rest must be
-  // acknowledged.
-  while (ackedBytes(c) < c.sent) {
-    if (socketClosed(c)) return lose(c, socketError(c, "the printer closed the connection early"));
-    if (nowMs() >= deadline) return confirmTimeOut(c, confirmMs);
-    waitPause(timeLimits.busyMs);
-  }
+  long unacked = unacknowledged(c);
+  if (unacked > 0) return lose(c, "the printer closed the connection");
   closeConnection(c);
   return DeviceStatus::Accepted;
 }
@@ -502,6 +552,7 @@ const Transport* transportFor(const char* target) {
 DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
   Origin origin = resolve(c, kind, unit);
   c.sent = 0;
+  c.shutDown = false;
   c.forever = kind == DeviceKind::Standard;
   if (origin == Origin::Empty) {
     setProblem(c, "the value is empty");
@@ -523,6 +574,71 @@ DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, 
     if (opened != DeviceStatus::Accepted) return opened;
   }
   return c.transport->write(c, bytes, n, taken);
+}
+
+const char* deviceSocketProblem(const char* target) {
+  char host[1024], port[8];
+  return parseSocket(target + sizeof kSocketPrefix - 1, host, sizeof host, port, sizeof port);
+}
+
+void deviceStartJob(DeviceKind kind, int unit, std::size_t jobBytes) {
+  connection(kind, unit).jobBytes = (unsigned long)jobBytes;
+}
+
+int deviceConnectHost(const char* host, const char* port, int limitMs,
+                      struct sockaddr_storage* address, socklen_t* length, char* problem,
+                      std::size_t capacity) {
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  struct addrinfo* found = nullptr;
+  int gai = lookUp(host, port, &hints, &found);
+  if (gai != 0) {
+    std::snprintf(problem, capacity, "%s",
+                  gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));
+    return -1;
+  }
+  int fd = -1;
+  for (struct addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    int err = 0;
+    fd = deviceConnect(a->ai_addr, a->ai_addrlen, limitMs, &err);
+    if (fd < 0) {
+      std::snprintf(problem, capacity, "%s", std::strerror(err));
+    } else if (a->ai_addrlen <= sizeof *address) {
+      std::memcpy(address, a->ai_addr, a->ai_addrlen);
+      *length = a->ai_addrlen;
+    }
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+int deviceConnect(const struct sockaddr* address, socklen_t length, int limitMs, int* error) {
+  int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  int err = 0;
+  if (connect(fd, address, length) != 0) {
+    err = errno;
+    if (err == EINPROGRESS) {
+      short revents = 0;
+      int r = waitPoll(fd, POLLOUT, limitMs, &revents);
+      socklen_t len = sizeof err;
+      if (r == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+      if (r == 0) err = ETIMEDOUT;
+      if (r < 0) err = errno;
+    }
+  }
+  if (err != 0) {
+    close(fd);
+    *error = err;
+    return -1;
+  }
+  return fd;
 }
 
 DeviceStatus deviceFinish(DeviceKind kind, int unit) {

@@ -5,13 +5,15 @@
 
 #include "pendrel/console/console.h"
 #include "runtime/exit.h"
+#include "runtime/term.h"
 
 std::uint16_t portWord = 0;
 std::uint16_t printerType = 0x0110;
-TimeLimits timeLimits = {30000, 1000, 1000, 1000, 200, 10, 2000};
+TimeLimits timeLimits = {30000, 1000, 1000, 1000, 200, 10, 2000, 10000, 0};
 
 namespace {
 constexpr long kMaxMs = 86400L * 1000;
+constexpr int kScriptWaitMs = 120 * 1000;  // nobody may be there to break off the wait
 
 struct Variable {
   const char* name;
@@ -26,6 +28,7 @@ constexpr Variable kVariables[] = {
     {"PENDREL_RETRY", &TimeLimits::retryMs},
     {"PENDREL_BUSY", &TimeLimits::busyMs},
     {"PENDREL_CUPS_CONNECT", &TimeLimits::cupsConnectMs},
+    {"PENDREL_CUPS_ANSWER", &TimeLimits::cupsAnswerMs},
 };
 
 // Seconds as digits with an optional fraction ("2", "0.05", ".5", "3."),
@@ -47,6 +50,34 @@ long parseSeconds(const char* text) {
   if (*p != '\0' || digits == 0 || ms < 1 || ms > kMaxMs) return -1;
   return ms;
 }
+
+// Whole seconds from 0, in milliseconds; -1 when the text is no such number.
+long parseWholeSeconds(const char* text) {
+  long ms = 0;
+  const char* p = text;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    ms = ms * 10 + (*p - '0') * 1000;
+    if (ms > kMaxMs) return -1;
+  }
+  return *p == '\0' && p != text ? ms : -1;
+}
+
+void readWait() {
+  const char* text = std::getenv("PENDREL_WAIT");
+  if (!text) {
+    timeLimits.waitMs = termIsTerminal() ? 0 : kScriptWaitMs;
+    return;
+  }
+  long ms = parseWholeSeconds(text);
+  if (ms < 0) {
+    consolePrintf(
+        "The printer setting PENDREL_WAIT=\"%s\" can never work: the value must be a whole "
+        "number of seconds from 0 (no limit) to 86400.\n",
+        text);
+    programExit(1);
+  }
+  timeLimits.waitMs = (int)ms;
+}
 }  // namespace
 
 void readTimeLimits() {
@@ -63,6 +94,17 @@ void readTimeLimits() {
     }
     timeLimits.*v.limit = (int)ms;
   }
+  readWait();
+}
+
+void describeSeconds(int ms, char* out, std::size_t capacity) {
+  // Whole milliseconds, without trailing zeros of the fraction.
+  char fraction[8] = "";
+  if (ms % 1000 != 0) {
+    std::snprintf(fraction, sizeof fraction, ".%03d", ms % 1000);
+    for (int i = 3; fraction[i] == '0'; i--) fraction[i] = '\0';
+  }
+  std::snprintf(out, capacity, "%d%s", ms / 1000, fraction);
 }
 
 void describeLimit(int ms, char* out, std::size_t capacity) {
@@ -70,11 +112,7 @@ void describeLimit(int ms, char* out, std::size_t capacity) {
     std::snprintf(out, capacity, "a second");
     return;
   }
-  // Whole milliseconds, without trailing zeros of the fraction.
-  char fraction[8] = "";
-  if (ms % 1000 != 0) {
-    std::snprintf(fraction, sizeof fraction, ".%03d", ms % 1000);
-    for (int i = 3; fraction[i] == '0'; i--) fraction[i] = '\0';
-  }
-  std::snprintf(out, capacity, "%d%s seconds", ms / 1000, fraction);
+  char seconds[24];
+  describeSeconds(ms, seconds, sizeof seconds);
+  std::snprintf(out, capacity, "%s seconds", seconds);
 }

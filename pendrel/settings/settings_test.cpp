@@ -1,6 +1,7 @@
 #include "pendrel/settings/settings.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ TEST(TimeLimits, EachVariableSetsItsLimit) {
       {"PENDREL_RETRY", &TimeLimits::retryMs, 200},
       {"PENDREL_BUSY", &TimeLimits::busyMs, 10},
       {"PENDREL_CUPS_CONNECT", &TimeLimits::cupsConnectMs, 2000},
+      {"PENDREL_CUPS_ANSWER", &TimeLimits::cupsAnswerMs, 10000},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.variable);
@@ -37,6 +39,7 @@ TEST(TimeLimits, EachVariableSetsItsLimit) {
     unsetenv(r.variable);
     EXPECT_EQ(timeLimits.*r.limit, 2500);
     timeLimits.*r.limit = r.before;
+    timeLimits.waitMs = kDefaults.waitMs;  // set whenever the limits are read: below
     EXPECT_EQ(std::memcmp(&timeLimits, &kDefaults, sizeof timeLimits), 0) << "another limit moved";
   }
   timeLimits = kDefaults;
@@ -81,6 +84,45 @@ TEST(TimeLimits, SecondsAsTheyMayBeWritten) {
   timeLimits = kDefaults;
 }
 
+// The bound of a printer that stays not ready: whole seconds, 0 for none;
+// unset, none on a terminal and two minutes for a script.
+TEST(TimeLimits, WaitForAPrinterInWholeSeconds) {
+  struct Row {
+    const char* text;  // nullptr: unset
+    int ms;            // -1: refused
+  };
+  const Row rows[] = {
+      {nullptr, isatty(0) ? 0 : 120000},
+      {"0", 0},  {"2", 2000}, {"86400", 86400000}, {"007", 7000},
+      {"2.5", -1}, {"2.", -1}, {"", -1}, {"-1", -1}, {" 2", -1}, {"86401", -1}, {"2s", -1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text ? std::string("\"") + r.text + "\"" : "unset");
+    timeLimits = kDefaults;
+    timeLimits.waitMs = -5;
+    if (r.text) setenv("PENDREL_WAIT", r.text, 1);
+    ConsoleCapture console;
+    int status = -1;
+    try {
+      readTimeLimits();
+    } catch (const ProgramExited& e) {
+      status = e.status;
+    }
+    unsetenv("PENDREL_WAIT");
+    if (r.ms < 0) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(console.text(), std::string("The printer setting PENDREL_WAIT=\"") + r.text +
+                                    "\" can never work: the value must be a whole number of "
+                                    "seconds from 0 (no limit) to 86400.\r\n");
+    } else {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(timeLimits.waitMs, r.ms);
+      EXPECT_EQ(console.text(), "");
+    }
+  }
+  timeLimits = kDefaults;
+}
+
 TEST(TimeLimits, DescribedForMessages) {
   const std::pair<int, const char*> rows[] = {
       {1000, "a second"},     {30000, "30 seconds"},  {50, "0.05 seconds"},
@@ -92,5 +134,10 @@ TEST(TimeLimits, DescribedForMessages) {
     describeLimit(r.first, text, sizeof text);
     EXPECT_STREQ(text, r.second) << r.first;
   }
+  char seconds[32];
+  describeSeconds(10000, seconds, sizeof seconds);
+  EXPECT_STREQ(seconds, "10");
+  describeSeconds(1250, seconds, sizeof seconds);
+  EXPECT_STREQ(seconds, "1.25");
 }
 }  // namespace

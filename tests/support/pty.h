@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -40,12 +41,13 @@ class PtyRun {
     std::string slaveName = ptsname(master_);
     slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
     tcgetattr(slave_, &initial_);
-    int pidPipe[2], outPipe[2];
-    if (pipe(pidPipe) != 0 || pipe(outPipe) != 0) std::abort();
+    int pidPipe[2], outPipe[2], statusPipe[2];
+    if (pipe(pidPipe) != 0 || pipe(outPipe) != 0 || pipe(statusPipe) != 0) std::abort();
     leader_ = fork();
     if (leader_ == 0) {
       close(pidPipe[0]);
       close(outPipe[0]);
+      close(statusPipe[0]);
       setsid();
       int tty = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
       pid_t job = fork();
@@ -58,6 +60,8 @@ class PtyRun {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int sig = 1; sig < NSIG; sig++) signal(sig, SIG_DFL);
         for (int sig : opt.ignored) signal(sig, SIG_IGN);
+        struct rlimit noCore = {0, 0};  // a crash signal leaves no core file
+        setrlimit(RLIMIT_CORE, &noCore);
         dup2(tty, 0);
         dup2(opt.stdoutToPipe ? outPipe[1] : tty, 1);
         dup2(tty, 2);
@@ -72,10 +76,13 @@ class PtyRun {
       close(outPipe[1]);
       int status = 0;
       waitpid(job, &status, 0);
+      if (write(statusPipe[1], &status, sizeof status) != (ssize_t)sizeof status) _exit(127);
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     close(pidPipe[1]);
     close(outPipe[1]);
+    close(statusPipe[1]);
+    status_fd_ = statusPipe[0];
     if (read(pidPipe[0], &job_, sizeof job_) != (ssize_t)sizeof job_) job_ = -1;
     close(pidPipe[0]);
     out_fd_ = outPipe[0];
@@ -90,6 +97,7 @@ class PtyRun {
     close(master_);
     close(slave_);
     close(out_fd_);
+    close(status_fd_);
   }
 
   pid_t job() const { return job_; }
@@ -176,8 +184,9 @@ class PtyRun {
     return false;
   }
 
-  // The exit status, or 128 + the signal that ended it; -1 when it has not
-  // ended within ms (it is then killed).
+  // The exit status, or 128 + the signal that ended it (signaled() then
+  // tells which it was); -1 when it has not ended within ms (it is then
+  // killed).
   int wait(int ms = 5000) {
     int status = 0;
     for (int i = 0; i < ms / 5; i++) {
@@ -186,12 +195,17 @@ class PtyRun {
       if (r == leader_) {
         reaped_ = true;
         drain();
+        int job = 0;
+        if (read(status_fd_, &job, sizeof job) == (ssize_t)sizeof job) signaled_ = WIFSIGNALED(job);
         return WEXITSTATUS(status);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;
   }
+
+  // After wait(): the program was ended by a signal, not an exit.
+  bool signaled() const { return signaled_; }
 
  private:
   // Keeps the terminal's buffer from filling while the program writes.
@@ -212,10 +226,11 @@ class PtyRun {
   const std::string& pipedText() const { return piped_; }
 
  private:
-  int master_ = -1, slave_ = -1, out_fd_ = -1;
+  int master_ = -1, slave_ = -1, out_fd_ = -1, status_fd_ = -1;
   struct termios initial_;
   pid_t leader_ = -1, job_ = -1;
   bool reaped_ = false;
+  bool signaled_ = false;
   bool pipeDone_ = false;
   std::string terminal_, piped_;
   std::string* out_ = &terminal_;  // what waitFor looks at
