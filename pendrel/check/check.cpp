@@ -40,7 +40,7 @@ struct Where {
   int index;
   const char* name;
   std::size_t nameLength;
-  CheckPlace place;
+  TextPlace place;
 };
 
 // A finding's text, built in pieces.
@@ -71,7 +71,7 @@ void addQuoted(Text* t, const unsigned char* bytes, int n) {
 void warn(const Where* w, const Text* t) {
   state.warnings++;
   if (state.source == CheckSource::kPrt) {
-    consolePrintf("%s:%d:%d: warning: %s\n", state.file, w->place.line, w->place.column, t->buf);
+    consolePrintf("%s:%ld:%ld: warning: %s\n", state.file, w->place.line, w->place.column, t->buf);
   } else if (w->subject == Subject::kFile) {
     consolePrintf("%s: warning: %s\n", state.file, t->buf);
   } else {
@@ -276,12 +276,12 @@ void checkBegin(const char* fileName, PrinterFamily family, CheckSource source) 
   state.fonts = state.entries = 0;
 }
 
-void checkCommentary(const char* text, std::size_t length, CheckPlace place) {
+void checkCommentary(const char* text, std::size_t length, TextPlace place) {
   Where w{Subject::kFile, 0, nullptr, 0, place};
   controlBytes(&w, "commentary", text, length, true);
 }
 
-void checkRawString(CheckString which, const char* raw, std::size_t length, CheckPlace quote) {
+void checkRawString(CheckString which, const char* raw, std::size_t length, TextPlace quote) {
   static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
   Where w{Subject::kFile, 0, nullptr, 0, quote};
   for (std::size_t i = 0; i < length; i++) {
