@@ -246,8 +246,8 @@ TEST(Check, CleanDescriptionsWriteNothing) {
     std::set<std::string> before = listing(dir.path());
     RunResult r = run(dir, {"x", "check"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              crlf(pendrelBanner(row.model) + "Checking the text file: x.prt\nno problems found\n"));
+    EXPECT_EQ(r.out, crlf(pendrelBanner(row.model) +
+                          "Checking the text file: x.prt\nno problems found\n"));
     EXPECT_EQ(listing(dir.path()), before);
   }
 }
