@@ -34,16 +34,17 @@ constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 constexpr int kMaxWords = 2;  // the name and the mode word
 
-// The option of a value as written: the argument that holds it, or, when
-// the value came as the next argument, the two of them.
+// The option of a value as written: the argument that holds it after its
+// "=", or, when the value came as the next argument, the two of them.
 const char* optionWithValue(int argc, char** argv, const char* value) {
   static char both[256];
   for (int i = 1; i < argc; i++) {
-    std::size_t n = std::strlen(argv[i]);
-    if (value < argv[i] || value > argv[i] + n) continue;
-    if (value != argv[i] || i == 1) return argv[i];
-    std::snprintf(both, sizeof both, "%s %s", argv[i - 1], argv[i]);
-    return both;
+    const char* equals = std::strchr(argv[i], '=');
+    if (equals && equals + 1 == value) return argv[i];
+    if (value == argv[i] && i > 1) {
+      std::snprintf(both, sizeof both, "%s %s", argv[i - 1], argv[i]);
+      return both;
+    }
   }
   return value;
 }
