@@ -5,14 +5,17 @@
 # the locale's files at every start, which would flatter the ratio). A round
 # is a batch of pendrel runs and then a batch of cat runs, so both see the
 # same machine; the figure is the median over the rounds of each round's
-# ratio. Exits 1 when a target is missed.
+# ratio. Then the check of the largest description against its compile, in
+# rounds of a batch of each, measured the same way. Exits 1 when a target is
+# missed.
 #
 #     bench/compare.sh [BUILD_DIR [ROUNDS [RUNS_PER_ROUND]]]
 #
 # Targets: no mode slower than 1.5 x cat; no mode's peak memory above cat's
 # by more than its input and its result (a run holds both whole) and 512
 # KiB of its own code, tables and buffers (the C library's formatted-print
-# code among them, which cat never runs).
+# code among them, which cat never runs); the check no slower than 2 x the
+# compile of the same description.
 set -euo pipefail
 export LC_ALL=C
 
@@ -33,6 +36,7 @@ cd "$work"
 cp largest.prt p.prt   # pendrel p       p.prt -> p.prf
 cp largest.prf t.prf   # pendrel t t     t.prf -> t.prt
 cp largest.prf l.prf   # pendrel l list  l.prf -> quilprn.cap
+cp largest.prt c.prt   # pendrel c check c.prt, its findings (status 1)
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 maximum() { sort -n | tail -n 1; }
@@ -73,4 +77,21 @@ for m in "${modes[@]}"; do
   printf '%-18s %11d %9d %7.2f %13d %13d  %s\n' "$name" "$us" "$cat_us" "$ratio" "$rss" "$cat_rss" \
     "$verdict"
 done
+
+: >ratios.txt; : >mine.txt; : >theirs.txt
+for ((r = 0; r < rounds; r++)); do
+  "$watch" --status=1 "$batch" - - "$pendrel" c check >round-mine.txt
+  "$watch" "$batch" p.prf - "$pendrel" p >round-theirs.txt
+  cat round-mine.txt >>mine.txt
+  cat round-theirs.txt >>theirs.txt
+  awk -v a="$(cut -d' ' -f1 round-mine.txt | total)" -v b="$(cut -d' ' -f1 round-theirs.txt | total)" \
+    'BEGIN {printf "%.4f\n", a / b}' >>ratios.txt
+done
+us=$(cut -d' ' -f1 mine.txt | median)
+compile_us=$(cut -d' ' -f1 theirs.txt | median)
+ratio=$(median <ratios.txt)
+verdict=ok
+if awk -v r="$ratio" 'BEGIN {exit !(r > 2)}'; then verdict="MISSED (time > 2 x the compile)"; missed=1; fi
+printf '\n%-18s %11s %11s %7s\n' mode "pendrel us" "compile us" ratio
+printf '%-18s %11d %11d %7.2f  %s\n' "pendrel NAME check" "$us" "$compile_us" "$ratio" "$verdict"
 exit $missed

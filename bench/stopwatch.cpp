@@ -2,9 +2,10 @@
 // for each run, its wall-clock time in microseconds and its peak memory (max
 // RSS) in KiB. Before each run, outside the timed span, it removes a file
 // (the output, since pendrel asks before it overwrites). Standard input is
-// /dev/null; standard output goes to a file or to /dev/null.
+// /dev/null; standard output goes to a file or to /dev/null. A run must end
+// with the status given (0 unless told), else the stopwatch fails.
 //
-//     bench_stopwatch RUNS REMOVE|- STDOUT|- PROGRAM [ARG...]
+//     bench_stopwatch [--status=N] RUNS REMOVE|- STDOUT|- PROGRAM [ARG...]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,8 +25,15 @@ long long nowMicros() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int expected = 0;
+  if (argc > 1 && std::strncmp(argv[1], "--status=", 9) == 0) {
+    expected = std::atoi(argv[1] + 9);
+    argv++;
+    argc--;
+  }
   if (argc < 5) {
-    std::fprintf(stderr, "usage: bench_stopwatch RUNS REMOVE|- STDOUT|- PROGRAM [ARG...]\n");
+    std::fprintf(stderr,
+                 "usage: bench_stopwatch [--status=N] RUNS REMOVE|- STDOUT|- PROGRAM [ARG...]\n");
     return 2;
   }
   int runs = std::atoi(argv[1]);
@@ -51,7 +59,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     long long elapsed = nowMicros() - start;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
       std::fprintf(stderr, "bench_stopwatch: %s failed (status %d)\n", argv[4], status);
       return 1;
     }

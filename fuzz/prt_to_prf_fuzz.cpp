@@ -1,12 +1,15 @@
 // Description text to PRF. Besides "no crash": a text that converts, and
 // whose PRF meets the round-trip conditions, must come back through the
-// text form as the same bytes.
+// text form as the same bytes. The checker reads the same text and must
+// end as the compile ends: a status of its own when the compile returns,
+// the compile's parse error (status 1) when it does not.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/prf_walk.h"
+#include "pendrel/check/prt_check.h"
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_to_prf.h"
 
@@ -22,6 +25,19 @@ int toPrf(const void* bytes, std::size_t size, Sink* out) {
 }
 
 std::string bytesOf(const Sink& s) { return std::string((const char*)s.bytes.data, s.bytes.size); }
+
+// The check in the family the input's length picks; its status, or 2 + the
+// exit status when it ended the program.
+int check(const void* bytes, std::size_t size) {
+  static Source in;
+  in = sourceOver(bytes, size);
+  in.name = "fuzz.prt";
+  static int status;
+  status = -1;
+  PrinterFamily family = size % 2 ? PrinterFamily::kCanon : PrinterFamily::kHp;
+  int exited = fuzz::runCatching([family] { status = checkPrt(family, &in); });
+  return exited == -1 ? status : 2 + exited;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -33,7 +49,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   int status = toPrf(data, size, &prf);
   FUZZ_CHECK(status == -1 || status == 1);
-  if (status != -1) return 0;
+  int checked = check(data, size);
+  if (status != -1) {
+    FUZZ_CHECK(checked == 2 + 1);
+    return 0;
+  }
+  FUZZ_CHECK(checked == 0 || checked == 1);
 
   std::string first = bytesOf(prf);
   fuzz::PrfShape shape;

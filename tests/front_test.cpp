@@ -22,7 +22,9 @@ const char kUsage[] =
     "                 from a prf file called prfname.prf\n"
     "or:    pendrel prfname list\n"
     "                 to make a listing on your printer\n"
-    "                 summarizing the fonts in prfname.prf\n";
+    "                 summarizing the fonts in prfname.prf\n"
+    "or:    pendrel prfname check\n"
+    "                 to check prfname.prt (or prfname.prf) for mistakes\n";
 
 std::string banner(const std::string& model) { return pendrelBanner(model); }
 
@@ -61,6 +63,8 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
       {"print", "Converting the text file: fonts.prt\n         to the prf file: fonts.prf\n"},
       {"List",
        "Printing a summary to your printer.  Make sure the printer is online.\n"},
+      {"CHECK", "Checking the text file: fonts.prt\n"},
+      {"c", "Checking the text file: fonts.prt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -73,6 +77,7 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
     "  -f, --force           overwrite an existing output file without asking\n"
+    "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
     "      --help            print this text\n"
     "      --version         print the version and the licence\n";
 const char kVersion[] =

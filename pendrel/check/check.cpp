@@ -40,7 +40,7 @@ struct Where {
   int index;
   const char* name;
   std::size_t nameLength;
-  CheckPlace place;
+  TextPlace place;
 };
 
 // A finding's text, built in pieces.
@@ -59,19 +59,28 @@ void add(Text* t, const char* format, ...) {
   if (t->length >= sizeof t->buf) t->length = sizeof t->buf - 1;
 }
 
+// Text as it is, without a format: the pieces every finding has.
+void append(Text* t, const char* text) {
+  std::size_t n = std::strlen(text), room = sizeof t->buf - 1 - t->length;
+  if (n > room) n = room;
+  std::memcpy(t->buf + t->length, text, n);
+  t->length += n;
+  t->buf[t->length] = '\0';
+}
+
 // Bytes in quotes, in their text form; a long run is cut and marked.
 void addQuoted(Text* t, const unsigned char* bytes, int n) {
   int shown = n < kQuotedBytes ? n : kQuotedBytes;
-  add(t, "\"");
+  append(t, "\"");
   t->length +=
       textFormOf(t->buf + t->length, sizeof t->buf - t->length, bytes, (std::size_t)shown, canon());
-  add(t, shown < n ? "\"..." : "\"");
+  append(t, shown < n ? "\"..." : "\"");
 }
 
 void warn(const Where* w, const Text* t) {
   state.warnings++;
   if (state.source == CheckSource::kPrt) {
-    consolePrintf("%s:%d:%d: warning: %s\n", state.file, w->place.line, w->place.column, t->buf);
+    consolePrintf("%s:%ld:%ld: warning: %s\n", state.file, w->place.line, w->place.column, t->buf);
   } else if (w->subject == Subject::kFile) {
     consolePrintf("%s: warning: %s\n", state.file, t->buf);
   } else {
@@ -149,7 +158,8 @@ void visitStep(const Step* s, void* context) {
   StringWalk* sw = (StringWalk*)context;
   const unsigned char* at = sw->bytes + s->offset;
   Text t{};
-  add(&t, "%s: ", sw->what);
+  append(&t, sw->what);
+  append(&t, ": ");
   switch (s->kind) {
     case StepKind::kCommand:
       if (state.family != PrinterFamily::kHp) return;
@@ -276,12 +286,12 @@ void checkBegin(const char* fileName, PrinterFamily family, CheckSource source) 
   state.fonts = state.entries = 0;
 }
 
-void checkCommentary(const char* text, std::size_t length, CheckPlace place) {
+void checkCommentary(const char* text, std::size_t length, TextPlace place) {
   Where w{Subject::kFile, 0, nullptr, 0, place};
   controlBytes(&w, "commentary", text, length, true);
 }
 
-void checkRawString(CheckString which, const char* raw, std::size_t length, CheckPlace quote) {
+void checkRawString(CheckString which, const char* raw, std::size_t length, TextPlace quote) {
   static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
   Where w{Subject::kFile, 0, nullptr, 0, quote};
   for (std::size_t i = 0; i < length; i++) {
@@ -308,7 +318,8 @@ void checkRawString(CheckString which, const char* raw, std::size_t length, Chec
     }
     if (!good) {
       Text t{};
-      add(&t, "%s: ", kWhat[(int)which]);
+      append(&t, kWhat[(int)which]);
+      append(&t, ": ");
       addQuoted(&t, (const unsigned char*)raw + i, (int)(take + 1));
       add(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
       warn(&w, &t);

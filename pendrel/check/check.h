@@ -19,15 +19,11 @@
 #include <cstdint>
 
 #include "pendrel/check/language.h"
+#include "pendrel/prf/source.h"
 
+// A PRT's findings stand at the place of a token (TextPlace); a PRF's name
+// the font or entry by number, and their places go unused.
 enum class CheckSource { kPrt, kPrf };
-
-// Where a token of a PRT begins: line from 1 (counted by line feeds) and
-// column from 1 (the byte after the last line feed). Unused for a PRF.
-struct CheckPlace {
-  int line;
-  int column;
-};
 
 struct CheckFont {
   const char* name;  // nameLength bytes, no terminator needed
@@ -38,17 +34,17 @@ struct CheckFont {
   bool hasWidths;
   const std::int16_t* widths;        // with hasWidths; entries 0x20-0x7E are read
   const std::uint8_t* selectString;  // counted string
-  CheckPlace namePlace;
-  CheckPlace selectPlace;  // the opening quote
-  CheckPlace widthsPlace;  // the opening brace
+  TextPlace namePlace;
+  TextPlace selectPlace;  // the opening quote
+  TextPlace widthsPlace;  // the opening brace
 };
 
 struct CheckEntry {
   const char* name;
   std::size_t nameLength;
   const std::uint8_t* attrString;  // counted string
-  CheckPlace namePlace;
-  CheckPlace attrPlace;  // the opening quote
+  TextPlace namePlace;
+  TextPlace attrPlace;  // the opening quote
 };
 
 // The strings whose raw text is checked for escapes.
@@ -58,13 +54,13 @@ enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };
 void checkBegin(const char* fileName, PrinterFamily family, CheckSource source);
 
 // The commentary, length bytes; its line ends and TABs are allowed.
-void checkCommentary(const char* text, std::size_t length, CheckPlace place);
+void checkCommentary(const char* text, std::size_t length, TextPlace place);
 
 // A PRT string token's text before escape processing (after the reader has
 // taken a doubled quote as one), placed at its opening quote: each
 // backslash that is not \e, \\ or three digits of at most 255 is a finding,
 // with its offset in the text.
-void checkRawString(CheckString which, const char* raw, std::size_t length, CheckPlace quote);
+void checkRawString(CheckString which, const char* raw, std::size_t length, TextPlace quote);
 
 // The next font (numbered from 0) and entry (likewise). The records may be
 // reused for the next one as soon as the call returns.

@@ -33,7 +33,7 @@ struct Counted {
 };
 
 // The places a PRT reader would give; made up, one line per font or entry.
-CheckPlace place(Spot spot, int index) {
+TextPlace place(Spot spot, int index) {
   switch (spot) {
     case Spot::kCommentary: return {1, 1};
     case Spot::kFontName: return {10 * (index + 1), 1};
@@ -84,7 +84,7 @@ const char* familyName(PrinterFamily f) { return f == PrinterFamily::kHp ? "hp" 
 TEST(Check, EachCheckGivesItsFindingAtItsPlace) {
   for (const Case& c : findings()) {
     Outcome r = check(c.family, c.commentary, c.fonts, c.entries);
-    CheckPlace p = place(c.spot, c.index);
+    TextPlace p = place(c.spot, c.index);
     EXPECT_EQ(r.console, crlf("fonts.prt:" + std::to_string(p.line) + ":" +
                               std::to_string(p.column) + ": warning: " + c.text +
                               "\n0 errors, 1 warning\n"))
@@ -120,7 +120,7 @@ TEST(Check, EscapesInTheRawText) {
   for (const Row& r : rows) {
     ConsoleCapture capture;
     checkBegin("fonts.prt", PrinterFamily::kHp, CheckSource::kPrt);
-    checkRawString(CheckString::kSelect, r.raw, std::strlen(r.raw), CheckPlace{4, 7});
+    checkRawString(CheckString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
     int status = checkEnd();
     std::string expected = *r.text ? std::string("fonts.prt:4:7: warning: ") + r.text +
                                          "\n0 errors, 1 warning\n"
@@ -131,8 +131,8 @@ TEST(Check, EscapesInTheRawText) {
   // Each bad escape of a string, and the string named.
   ConsoleCapture capture;
   checkBegin("a.prt", PrinterFamily::kHp, CheckSource::kPrt);
-  checkRawString(CheckString::kAttr, "\\q\\E", 4, CheckPlace{2, 3});
-  checkRawString(CheckString::kEntryComment, "\\300", 4, CheckPlace{2, 9});
+  checkRawString(CheckString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
+  checkRawString(CheckString::kEntryComment, "\\300", 4, TextPlace{2, 9});
   EXPECT_EQ(checkEnd(), 1);
   EXPECT_EQ(capture.text(),
             crlf("a.prt:2:3: warning: attribute string: \"\\q\" at offset 0 is not \\e, \\\\ or \\000 to \\255\n"
@@ -154,7 +154,7 @@ TEST(Check, SummaryCountsErrorsAndWarnings) {
     ConsoleCapture capture;
     checkBegin("x.prt", PrinterFamily::kCanon, CheckSource::kPrt);
     for (int i = 0; i < r.errors; i++) checkCountError();
-    for (int i = 0; i < r.warnings; i++) checkCommentary("\a", 1, CheckPlace{1, 1});
+    for (int i = 0; i < r.warnings; i++) checkCommentary("\a", 1, TextPlace{1, 1});
     int status = checkEnd();
     std::string text = capture.text();
     EXPECT_EQ(text.substr(text.size() - std::strlen(r.summary) - 2), crlf(std::string(r.summary) + "\n"));
@@ -193,7 +193,7 @@ struct PrtText {
   std::size_t pos = 0;
   int line = 1;
   std::size_t lineStart = 0;
-  CheckPlace at{};
+  TextPlace at{};
 
   void skip() {
     for (; pos < s.size() && std::isspace((unsigned char)s[pos]); pos++)
@@ -201,7 +201,7 @@ struct PrtText {
   }
   std::string token() {
     skip();
-    at = CheckPlace{line, (int)(pos - lineStart) + 1};
+    at = TextPlace{line, (int)(pos - lineStart) + 1};
     std::string t;
     if (s[pos] == '"') {
       for (pos++; !(s[pos] == '"' && s[pos + 1] != '"'); pos++) {
@@ -218,7 +218,7 @@ struct PrtText {
   int integer() { return std::stoi(token()); }
   void brace() {
     skip();
-    at = CheckPlace{line, (int)(pos - lineStart) + 1};
+    at = TextPlace{line, (int)(pos - lineStart) + 1};
     pos++;
   }
 };
@@ -251,18 +251,18 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
   int fonts = t.integer();
   for (int i = 0; i < fonts; i++) {
     std::string name = t.token();
-    CheckPlace namePlace = t.at;
+    TextPlace namePlace = t.at;
     int height = t.integer(), style = t.integer();
     t.integer();
     int pitch = t.integer();
     t.integer();
     std::string select = t.token();
-    CheckPlace selectPlace = t.at;
+    TextPlace selectPlace = t.at;
     checkRawString(CheckString::kSelect, select.data(), select.size(), selectPlace);
     std::string comment = t.token();
     checkRawString(CheckString::kFontComment, comment.data(), comment.size(), t.at);
     std::int16_t widths[256] = {};
-    CheckPlace widthsPlace{};
+    TextPlace widthsPlace{};
     if (pitch <= 0) {
       t.brace();
       widthsPlace = t.at;
@@ -280,10 +280,10 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
   int entries = t.integer();
   for (int i = 0; i < entries; i++) {
     std::string name = t.token();
-    CheckPlace namePlace = t.at;
+    TextPlace namePlace = t.at;
     t.integer();
     std::string attr = t.token();
-    CheckPlace attrPlace = t.at;
+    TextPlace attrPlace = t.at;
     checkRawString(CheckString::kAttr, attr.data(), attr.size(), attrPlace);
     std::string comment = t.token();
     checkRawString(CheckString::kEntryComment, comment.data(), comment.size(), t.at);

@@ -80,7 +80,7 @@ void walk(Source* in) {
   const char* commentary;
   std::size_t commentaryLength;
   if (!textAt(in, &commentary, &commentaryLength)) return;
-  checkCommentary(commentary, commentaryLength, CheckPlace{});
+  checkCommentary(commentary, commentaryLength, TextPlace{});
 
   int mark, version;
   if (!byteAt(in, &mark) || !byteAt(in, &version)) return;

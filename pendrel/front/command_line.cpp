@@ -1,5 +1,6 @@
 #include "pendrel/front/command_line.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
@@ -16,22 +17,53 @@ constexpr const char* kUsage[] = {
     "or:    pendrel prfname list\n",
     "                 to make a listing on your printer\n",
     "                 summarizing the fonts in prfname.prf\n",
+    "or:    pendrel prfname check\n",
+    "                 to check prfname.prt (or prfname.prf) for mistakes\n",
 };
 
-enum OptionCode { kForce = 'f', kHelp = 256, kVersion };
+enum OptionCode { kForce = 'f', kHelp = 256, kVersion, kFamily };
 
 constexpr OptionRow kOptions[] = {
     {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
+    {"family", 0, kFamily, true, "FAMILY",
+     "check for hp or canon printers, whatever the profile says"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 
 constexpr int kMaxWords = 2;  // the name and the mode word
+
+// The option of a value as written: the argument that holds it after its
+// "=", or, when the value came as the next argument, the two of them.
+const char* optionWithValue(int argc, char** argv, const char* value) {
+  static char both[256];
+  for (int i = 1; i < argc; i++) {
+    const char* equals = std::strchr(argv[i], '=');
+    if (equals && equals + 1 == value) return argv[i];
+    if (value == argv[i] && i > 1) {
+      std::snprintf(both, sizeof both, "%s %s", argv[i - 1], argv[i]);
+      return both;
+    }
+  }
+  return value;
+}
+
+bool readFamily(const char* value, PrinterFamily* family) {
+  if (std::strcmp(value, "hp") == 0) {
+    *family = PrinterFamily::kHp;
+    return true;
+  }
+  if (std::strcmp(value, "canon") == 0) {
+    *family = PrinterFamily::kCanon;
+    return true;
+  }
+  return false;
+}
 }  // namespace
 
 void readCommandLine(int argc, char** argv, CommandLine* out) {
-  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr};
+  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, false, PrinterFamily::kHp};
   const char* words[kMaxWords];
   int wordCount = 0;
   OptionReader reader;
@@ -46,6 +78,14 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         wordCount++;
         break;
       case kForce: out->force = true; break;
+      case kFamily:
+        if (!readFamily(value, &out->family)) {
+          out->action = CommandAction::unknownOption;
+          out->unknown = optionWithValue(argc, argv, value);
+          return;
+        }
+        out->familyGiven = true;
+        break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
       default:
@@ -62,7 +102,11 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
   // An empty mode word would find the terminator of the letters.
   if (wordCount < 1 || wordCount > kMaxWords || out->mode == 0 ||
       indexOfChar(out->mode, kModeLetters) < 0) {
-    out->action = CommandAction::usage;
+    out->action = out->familyGiven ? CommandAction::familyWithoutCheck : CommandAction::usage;
+    return;
+  }
+  if (out->familyGiven && out->mode != 'c') {
+    out->action = CommandAction::familyWithoutCheck;
     return;
   }
   out->name = words[0];

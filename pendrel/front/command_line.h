@@ -4,12 +4,15 @@
 
 #include <cstddef>
 
+#include "pendrel/check/language.h"
+
 enum class CommandAction {
   run,            // a name and a mode
   usage,          // no name, too many words or an unknown mode letter
   help,           // --help
   version,        // --version
   unknownOption,  // any other argument that begins with '-'
+  familyWithoutCheck,  // --family on a command line that is not a check
 };
 
 struct CommandLine {
@@ -18,10 +21,12 @@ struct CommandLine {
   int mode;             // with run: a letter of kModeLetters
   bool force;           // overwrite an existing output without asking
   const char* unknown;  // with unknownOption: the option as written
+  bool familyGiven;     // --family: the check's printer family, not the profile's
+  PrinterFamily family;
 };
 
 // The mode letters: a mode word counts by its first letter, in either case.
-constexpr const char kModeLetters[] = "ptl";
+constexpr const char kModeLetters[] = "ptlc";
 
 // Reads argv; the first --help, --version or unknown option decides.
 void readCommandLine(int argc, char** argv, CommandLine* out);

@@ -65,6 +65,48 @@ TEST(CommandLine, WordsOptionsAndTheirOrder) {
   }
 }
 
+// --family goes with a check alone; a value other than hp or canon is an
+// unknown option, reported as written.
+TEST(CommandLine, FamilyOfTheCheck) {
+  struct Row {
+    std::vector<std::string> args;
+    CommandAction action;
+    bool familyGiven;
+    PrinterFamily family;
+    const char* unknown;
+  };
+  using A = CommandAction;
+  constexpr PrinterFamily kHp = PrinterFamily::kHp, kCanon = PrinterFamily::kCanon;
+  const Row rows[] = {
+      {{"fonts", "check"}, A::run, false, kHp, nullptr},
+      {{"fonts", "C", "--family=canon"}, A::run, true, kCanon, nullptr},
+      {{"--family", "hp", "fonts", "check"}, A::run, true, kHp, nullptr},
+      {{"--fam=canon", "fonts", "c"}, A::run, true, kCanon, nullptr},
+      {{"fonts", "--family=hp"}, A::familyWithoutCheck, true, kHp, nullptr},
+      {{"fonts", "list", "--family=canon"}, A::familyWithoutCheck, true, kCanon, nullptr},
+      {{"--family=hp"}, A::familyWithoutCheck, true, kHp, nullptr},
+      {{"fonts", "check", "--family=HP"}, A::unknownOption, false, kHp, "--family=HP"},
+      {{"fonts", "check", "--family", "pcl"}, A::unknownOption, false, kHp, "--family pcl"},
+      {{"fonts", "check", "--family="}, A::unknownOption, false, kHp, "--family="},
+      {{"fonts", "check", "--family"}, A::unknownOption, false, kHp, "--family"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    CommandLine line = read(row.args);
+    ASSERT_EQ((int)line.action, (int)row.action);
+    EXPECT_EQ(line.familyGiven, row.familyGiven);
+    if (row.familyGiven) {
+      EXPECT_EQ((int)line.family, (int)row.family);
+    }
+    if (row.action == A::run) {
+      EXPECT_EQ(line.mode, 'c');
+    }
+    if (row.unknown) {
+      EXPECT_STREQ(line.unknown, row.unknown);
+    }
+  }
+}
+
 TEST(CommandLine, TheStemEndsAtTheFirstDotOfTheLastComponent) {
   struct Row {
     const char* name;

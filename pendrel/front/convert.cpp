@@ -5,7 +5,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pendrel/check/prf_check.h"
+#include "pendrel/check/prt_check.h"
 #include "pendrel/console/console.h"
+#include "pendrel/prf/layout.h"
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_to_prf.h"
 #include "runtime/exit.h"
@@ -74,4 +77,19 @@ void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity, bool force)
   bool whole = convertPrfToPrt(&in, &conversion.output);
   writeOutput(&conversion.output);  // a damaged file still gives the text of its readable part
   if (!whole) programExit(1);
+}
+
+int runCheckPrt(char* prtName, std::size_t capacity, PrinterFamily family) {
+  Source in = readWhole(prtName, capacity);
+  in.name = prtName;
+  return checkPrt(family, &in);
+}
+
+int runCheckPrf(char* prfName, std::size_t capacity, PrinterFamily family) {
+  Input file;
+  openForReading(&file, prfName, capacity);
+  // A valid file is never longer: what lies beyond is not read.
+  readInput(&file, prfName, &conversion.input, kPrfMaxBytes + 1);
+  Source in = sourceOver(conversion.input.data, conversion.input.size);
+  return checkPrf(prfName, family, &in);
 }

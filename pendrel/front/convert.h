@@ -3,13 +3,21 @@
 // (asking before an existing file is overwritten), the conversion runs in
 // memory, and only its complete result is written. A run that fails leaves
 // the output as it was, except that the text of a damaged PRF file keeps
-// what could be read of it.
+// what could be read of it. The check reads its input the same way and
+// writes nothing.
 #pragma once
 
 #include <cstddef>
+
+#include "pendrel/check/language.h"
 
 // Both names are the caller's buffers of capacity bytes; the dialogues may
 // replace them with names the user types. With force, an existing output
 // is overwritten without the question.
 void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool force);
 void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity, bool force);
+
+// The check of a description, or of a PRF file, named by the caller's
+// buffer as above; prints the findings and the summary, returns the status.
+int runCheckPrt(char* prtName, std::size_t capacity, PrinterFamily family);
+int runCheckPrf(char* prfName, std::size_t capacity, PrinterFamily family);

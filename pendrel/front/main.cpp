@@ -1,6 +1,11 @@
 // pendrel: compiles printer descriptions (text to PRF), turns PRF files
-// back into text, and prints a summary of a PRF file's fonts.
+// back into text, prints a summary of a PRF file's fonts, and checks a
+// description or a PRF file for mistakes.
+#include <strings.h>
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/front/command_line.h"
@@ -38,6 +43,10 @@ void actOnOptions(const CommandLine& line) {
       consolePrintf("pendrel: unknown option %s\n", line.unknown);
       printUsage();
       programExit(1);
+    case CommandAction::familyWithoutCheck:
+      consolePrintf("pendrel: --family goes with the check mode only\n");
+      printUsage();
+      programExit(1);
     case CommandAction::run:
     case CommandAction::usage:
       break;
@@ -58,6 +67,19 @@ const Source* readListedFile(const char* name) {
   readInput(&in, name, &bytes, kPrfMaxBytes + 1);
   file = sourceOver(bytes.data, bytes.size);
   return &file;
+}
+
+bool exists(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0;
+}
+
+// The check takes the PRF file when the name says so (the part cut off
+// ends in ".prf"), or when there is no description but a PRF file.
+bool checksPrf(const char* cutOff) {
+  std::size_t n = std::strlen(cutOff);
+  if (n >= 4 && strcasecmp(cutOff + n - 4, ".prf") == 0) return true;
+  return !exists(prtName) && exists(prfName);
 }
 }  // namespace
 
@@ -104,6 +126,15 @@ int main(int argc, char** argv) {
       if (!listFontSummary(readListedFile(prfName), prfName)) programExit(1);
       prFinish();
       break;
+    }
+    case 'c': {
+      PrinterFamily family = line.familyGiven ? line.family : familyOfPrinterType(printerType);
+      if (checksPrf(line.name + stem)) {
+        consolePrintf("Checking the prf file: %s\n", prfName);
+        programExit(runCheckPrf(prfName, sizeof prfName, family));
+      }
+      consolePrintf("Checking the text file: %s\n", prtName);
+      programExit(runCheckPrt(prtName, sizeof prtName, family));
     }
   }
   programExit(0);

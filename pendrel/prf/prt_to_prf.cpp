@@ -54,19 +54,22 @@ void readName(Source* in, char* name) {
   }
 }
 
-// A string token with escapes, into a counted string.
-void readEscaped(Source* in, std::uint8_t* counted) {
-  char raw[kCountedBytes];
-  if (readString(in, raw, sizeof raw) >= sizeof raw) {
+// A string token with escapes, into a counted string; its text as read
+// stays in raw (kCountedBytes) for an observer.
+void readEscaped(Source* in, std::uint8_t* counted, char* raw, PrtRawString* seen, bool warn) {
+  std::size_t length = readString(in, raw, kCountedBytes);
+  if (length >= (std::size_t)kCountedBytes) {
     consolePrintf("The string is too long: it must be less than %d chars\n", kCountedBytes);
     parseError("Expected end of string", in);
   }
-  parseEscapes(raw, counted);
+  *seen = PrtRawString{raw, length, in->tokenStart};
+  parseEscapes(raw, counted, warn);
 }
 
 // Exactly 128 or 256 values between braces; returns the number read.
-int readWidthTable(Source* in) {
+int readWidthTable(Source* in, std::size_t* braceAt) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
+  *braceAt = in->tokenStart;
   std::int16_t* widths = description.widthBuffer;
   for (int j = 0; j < kSmallTable; j++) widths[j] = readWord(in, kWidth);
   int count = kSmallTable;
@@ -95,7 +98,7 @@ void writeFont(Sink* out, bool version4) {
 }
 
 // The optional colour/attribute section: all entries are read, then written.
-void convertColorAttrs(Source* in, Sink* out) {
+void convertColorAttrs(Source* in, Sink* out, const PrtObserver* observer) {
   skipWhite(in);
   int c = sourceGetc(in);
   if (c == kPrfEndOfText || c < 0) return;
@@ -110,10 +113,14 @@ void convertColorAttrs(Source* in, Sink* out) {
   description.colorAttrCount = (std::int16_t)count;
   for (int i = 0; i < count; i++) {
     ColorAttrRecord& r = description.colorAttrTable[i];
+    char attrRaw[kCountedBytes], commentRaw[kCountedBytes];
+    PrtEntryRead seen{&r, 0, {}, {}};
     readName(in, r.name);
+    seen.nameAt = in->tokenStart;
     r.number = readByte(in, kAttrNumber);
-    readEscaped(in, r.attrString);
-    readEscaped(in, r.comment);
+    readEscaped(in, r.attrString, attrRaw, &seen.attr, !observer);
+    readEscaped(in, r.comment, commentRaw, &seen.comment, !observer);
+    if (observer) observer->entry(observer->context, &seen);
   }
   prfWriteByte(out, count);
   for (int i = 0; i < count; i++) {
@@ -127,8 +134,12 @@ void convertColorAttrs(Source* in, Sink* out) {
 
 // One pass over the text. Returns true when the description fits version
 // 2 and this was the version-4 pass: the pass then stops after the fonts.
-bool convertPass(Source* in, Sink* out, bool version4) {
+// The observer is told of the commentary and the fonts in the version-4
+// pass, which always comes first, and of the entries in the pass that reads
+// them (there is only one).
+bool convertPass(Source* in, Sink* out, bool version4, const PrtObserver* observer) {
   description.colorAttrCount = 0;
+  const PrtObserver* firstPass = version4 ? observer : nullptr;
 
   std::size_t length = readString(in, description.commentary, kCommentaryBytes);
   if (length >= (std::size_t)kCommentaryBytes) {
@@ -136,6 +147,8 @@ bool convertPass(Source* in, Sink* out, bool version4) {
                   kCommentaryBytes);
     parseError("Expected end of commentary", in);
   }
+  if (firstPass)
+    firstPass->commentary(firstPass->context, description.commentary, length, in->tokenStart);
   prfWriteText(out, description.commentary);
   prfWriteByte(out, kPrfEndOfText);
   prfWriteByte(out, version4 ? 4 : 2);
@@ -156,38 +169,43 @@ bool convertPass(Source* in, Sink* out, bool version4) {
   bool all128 = true;
   for (int i = 0; i < fontCount; i++) {
     FontRecord& f = description.currentFont;
+    char selectRaw[kCountedBytes], commentRaw[kCountedBytes];
+    PrtFontRead seen{&f, nullptr, 0, 0, {}, {}};
     readName(in, f.name);
+    seen.nameAt = in->tokenStart;
     f.height = readByte(in, kHeight);
     f.style = readByte(in, kStyle);
     f.extraWord = readWord(in, kExtraWord);
     f.pitch = readWord(in, kPitch);
     f.modeFlag = readByte(in, kModeFlag);
-    readEscaped(in, f.selectString);
-    readEscaped(in, f.comment);
+    readEscaped(in, f.selectString, selectRaw, &seen.select, !observer);
+    readEscaped(in, f.comment, commentRaw, &seen.comment, !observer);
     if (f.pitch < 1) {
       f.pitch = (std::int16_t)tableCounter--;
-      int values = readWidthTable(in);
+      int values = readWidthTable(in, &seen.widthsAt);
       description.lastWidthIndex = (std::uint8_t)(values - 1);
       if (values == kWidthEntries) all128 = false;
+      seen.widths = description.widthBuffer;
     }
+    if (firstPass) firstPass->font(firstPass->context, &seen);
     writeFont(out, version4);
   }
 
   if (version4 && all128 && fontCount <= kVersion2MaxFonts) return true;
 
-  convertColorAttrs(in, out);
+  convertColorAttrs(in, out, observer);
   sinkPatch(out, patchOffset, -tableCounter);
   return false;
 }
 }  // namespace
 
-void convertPrtToPrf(Source* in, Sink* out) {
+void convertPrtToPrf(Source* in, Sink* out, const PrtObserver* observer) {
   in->pos = 0;
   sinkReset(out);
   sinkExpect(out, kPrfMaxBytes);  // room for the largest valid result
-  if (!convertPass(in, out, true)) return;
+  if (!convertPass(in, out, true, observer)) return;
   // The first result is thrown away: the same text again, as version 2.
   in->pos = 0;
   sinkReset(out);
-  convertPass(in, out, false);
+  convertPass(in, out, false, observer);
 }

@@ -157,7 +157,7 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
   return text.length;
 }
 
-void parseEscapes(const char* text, std::uint8_t* counted) {
+void parseEscapes(const char* text, std::uint8_t* counted, bool warn) {
   const unsigned char* p = (const unsigned char*)text;
   const unsigned char* end = p + std::strlen(text);
   std::size_t n = 0;
@@ -192,7 +192,7 @@ void parseEscapes(const char* text, std::uint8_t* counted) {
       }
       store(value & 0xFF);
     } else {
-      consolePrintf("warning: \\%c (\\%X hex) appears in a string\n", d, d);
+      if (warn) consolePrintf("warning: \\%c (\\%X hex) appears in a string\n", d, d);
       store(d);
       if (d == 0) break;
       p++;

@@ -33,8 +33,9 @@ std::int32_t readIntegerAsWritten(Source* in);
 std::size_t readString(Source* in, char* dest, std::size_t capacity);
 
 // Escape processing of a terminated text into a counted string of 256
-// bytes (length byte and up to 255 bytes).
-void parseEscapes(const char* text, std::uint8_t* counted);
+// bytes (length byte and up to 255 bytes). An unknown escape is kept as
+// its character, with a console warning unless warn is clear.
+void parseEscapes(const char* text, std::uint8_t* counted, bool warn = true);
 
 // The message, then (with an input) up to 100 bytes of what follows; for
 // an input with a name, then the line "NAME:LINE:COLUMN: error: MESSAGE"

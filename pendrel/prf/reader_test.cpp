@@ -377,6 +377,18 @@ TEST(ParseEscapes, RandomTextsFromKnownPieces) {
   }
 }
 
+// The checker reports unknown escapes itself: without warnings the bytes
+// are the same and the console stays quiet.
+TEST(ParseEscapes, WarningsCanBeLeftOut) {
+  std::uint8_t loud[256], quiet[256];
+  const char* text = "\\E(s3T\\q";
+  capture([&] { parseEscapes(text, loud); });
+  Outcome o = capture([&] { parseEscapes(text, quiet, false); });
+  EXPECT_EQ(o.console, "");
+  EXPECT_EQ(std::string((const char*)quiet, quiet[0] + 1u),
+            std::string((const char*)loud, loud[0] + 1u));
+}
+
 TEST(ParseEscapes, LongestTextFits) {
   std::string text(255, '\x01');
   std::uint8_t counted[256];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 struct Source {
   const unsigned char* data;
@@ -51,14 +52,14 @@ struct PlaceCursor {
 inline TextPlace sourcePlaceAfter(const Source* in, PlaceCursor* at, std::size_t offset) {
   if (offset > in->size) offset = in->size;
   if (at->offset > offset) *at = PlaceCursor{0, {1, 1}};
-  for (std::size_t i = at->offset; i < offset; i++) {
-    if (in->data[i] == '\n') {
-      at->place.line++;
-      at->place.column = 1;
-    } else {
-      at->place.column++;
-    }
+  const unsigned char* p = in->data + at->offset;
+  const unsigned char* end = in->data + offset;
+  while (const void* lineFeed = std::memchr(p, '\n', (std::size_t)(end - p))) {
+    at->place.line++;
+    at->place.column = 1;
+    p = (const unsigned char*)lineFeed + 1;
   }
+  at->place.column += end - p;
   at->offset = offset;
   return at->place;
 }
