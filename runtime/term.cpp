@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/exit.h"
 #include "runtime/signals.h"
@@ -106,15 +107,27 @@ int termReadByte() {
 }
 
 void termWriteByte(int c) {
+  unsigned char byte = (unsigned char)c;
+  termWrite(&byte, 1);
+}
+
+void termWrite(const void* bytes, std::size_t n) {
   std::FILE* out = console.output ? console.output : stdout;
-  c &= 0xFF;
+  const unsigned char* p = (const unsigned char*)bytes;
+  const unsigned char* end = p + n;
   if (console.outputIsTerminal < 0) console.outputIsTerminal = !console.output && isatty(1);
-  if (console.outputIsTerminal && (c == 0x1B || c == 0x9B)) {
-    std::fputs(c == 0x1B ? "^[" : "\\x9B", out);
-    return;
+  while (p < end) {
+    // A run goes as it is, up to a byte that a terminal would obey.
+    const unsigned char* run = p;
+    if (console.outputIsTerminal)
+      while (p < end && *p != 0x1B && *p != 0x9B) p++;
+    else
+      p = end;
+    std::fwrite(run, 1, (std::size_t)(p - run), out);
+    if (p < end) std::fputs(*p++ == 0x1B ? "^[" : "\\x9B", out);
   }
-  std::putc(c, out);
-  if (c == '\n') std::fflush(out);  // a log or a pipe shows each line as it comes
+  // A log or a pipe shows each line as it comes.
+  if (std::memchr(bytes, '\n', n)) std::fflush(out);
 }
 
 void termFlush() { std::fflush(console.output ? console.output : stdout); }

@@ -21,6 +21,9 @@ int termReadByte();
 // One byte to standard output. On a terminal, ESC and 0x9B are shown as
 // "^[" and "\x9B", so that bytes from a file cannot drive the terminal.
 void termWriteByte(int c);
+
+// The n bytes at bytes, as termWriteByte writes them one by one.
+void termWrite(const void* bytes, std::size_t n);
 void termFlush();
 
 bool termIsTerminal();  // standard input is a terminal

@@ -27,8 +27,17 @@ void consolePrintf(const char* format, ...) {
   va_end(ap);
   if (n < 0) return;
   if ((std::size_t)n >= sizeof buf) n = (int)sizeof buf - 1;
-  // By length, not by terminator: a %c of 0 is written too.
-  for (int i = 0; i < n; i++) consolePutc((unsigned char)buf[i]);
+  // By length, not by terminator: a %c of 0 is written too. Each line feed
+  // goes as CR LF, as consolePutc writes it.
+  const char* p = buf;
+  const char* end = buf + n;
+  while (p < end) {
+    const char* lf = (const char*)std::memchr(p, '\n', (std::size_t)(end - p));
+    termWrite(p, (std::size_t)((lf ? lf : end) - p));
+    if (!lf) break;
+    termWrite("\r\n", 2);
+    p = lf + 1;
+  }
 }
 
 int indexOfChar(int c, const char* text) {

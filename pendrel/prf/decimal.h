@@ -17,9 +17,21 @@ inline int formatDecimal(char* out, int value) {
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
-  int length = decimalDigits(magnitude);
   char* p = out;
   if (value < 0) *p++ = '-';
+  // Up to three digits, the usual width, straight.
+  if (magnitude < 10) {
+    *p++ = (char)('0' + magnitude);
+    return (int)(p - out);
+  }
+  if (magnitude < 1000) {
+    if (magnitude >= 100) *p++ = (char)('0' + magnitude / 100);
+    unsigned pair = (magnitude % 100) * 2;
+    *p++ = kPairs[pair];
+    *p++ = kPairs[pair + 1];
+    return (int)(p - out);
+  }
+  int length = decimalDigits(magnitude);
   // Digits two at a time from the right.
   char* q = p + length;
   while (magnitude >= 100) {

@@ -71,10 +71,11 @@ int readWidthTable(Source* in, std::size_t* braceAt) {
   if (!expectChar('{', in, true)) parseError("Expecting a width table beginning with {", in);
   *braceAt = in->tokenStart;
   std::int16_t* widths = description.widthBuffer;
-  for (int j = 0; j < kSmallTable; j++) widths[j] = readWord(in, kWidth);
+  readWordsInRange(in, widths, kSmallTable, kWidth.low, kWidth.high, kWidth.expected);
   int count = kSmallTable;
   if (!expectChar('}', in, false)) {
-    for (int j = kSmallTable; j < kWidthEntries; j++) widths[j] = readWord(in, kWidth);
+    readWordsInRange(in, widths + kSmallTable, kWidthEntries - kSmallTable, kWidth.low,
+                     kWidth.high, kWidth.expected);
     count = kWidthEntries;
   }
   if (!expectChar('}', in, true)) parseError("Expecting a width table ending with }", in);

@@ -13,10 +13,12 @@ constexpr int kContextBytes = 100;
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
+// The letters of a number token, A to F in either case: they follow its
+// digits.
+bool isHexLetter(int c) { return (unsigned)((c | 0x20) - 'a') < 6; }
+
 // The characters of a number token: the digits and the hexadecimal letters.
-bool isNumberChar(int c) {
-  return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool isNumberChar(int c) { return isDigit(c) || isHexLetter(c); }
 
 // What ends an unquoted string token: white space, 0x1A and the semicolon.
 bool endsWord(int c) { return isWhite(c) || c == kEndOfText || c == ';'; }
@@ -79,41 +81,47 @@ std::int32_t valueUpToBeyond(const unsigned char* p, const unsigned char* end) {
   return value < (std::uint64_t)kIntegerBeyond ? (std::int32_t)value : kIntegerBeyond;
 }
 
-// Inlined into both readers: it is the inner loop of every width table.
-[[gnu::always_inline]] inline IntegerToken scanInteger(Source* in) {
-  // White space and a minus sign, as expectChar('-') takes them; then the
-  // token.
-  const unsigned char* p = in->data + in->pos;
-  const unsigned char* end = in->data + in->size;
-  while (p < end && isWhite(*p)) p++;
-  in->tokenStart = (std::size_t)(p - in->data);
-  bool negative = p < end && *p == '-';
-  if (negative) p++;
-  const unsigned char* start = p;
-  std::uint32_t value = 0;
-  unsigned digit;
-  while (p < end && (digit = (unsigned)*p - '0') < 10) {
-    value = value * 10 + digit;
-    p++;
-  }
+// The rest of a token that is not a plain number of up to nine digits:
+// one that goes on with hexadecimal letters (which belong to the token
+// but not to its value), has no digit, or is long.
+IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsigned char* p,
+                            std::uint32_t value, bool negative) {
   const unsigned char* digitsEnd = p;
-  bool startsWithDigit = p > start;
-  // Hexadecimal letters still belong to the token, but not to its value.
+  const unsigned char* end = in->data + in->size;
   while (p < end && isNumberChar(*p)) p++;
   if (p - start > kMaxNumberChars) {
     in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;  // after the 21st
     parseError("Number is too long", in);
   }
   in->pos = (std::size_t)(p - in->data);
-  if (!startsWithDigit) parseError("Expecting an integer", in);
+  if (digitsEnd == start) parseError("Expecting an integer", in);
   // Nine digits always fit 32 bits.
   std::int32_t asWritten =
       digitsEnd - start <= 9 ? (std::int32_t)value : valueUpToBeyond(start, digitsEnd);
-  if (negative) {
-    value = 0 - value;
-    asWritten = -asWritten;
-  }
+  if (negative) return IntegerToken{0 - value, -asWritten};
   return IntegerToken{value, asWritten};
+}
+
+// Inlined into every reader of integers: it is the inner loop of every
+// width table. White space and a minus sign, as expectChar('-') takes
+// them; then the token, whose usual form, up to nine digits and then a
+// byte that ends it, is read here and every other in unusualInteger.
+[[gnu::always_inline]] inline IntegerToken scanInteger(Source* in) {
+  const unsigned char* p = in->data + in->pos;
+  const unsigned char* end = in->data + in->size;
+  while (p < end && isWhite(*p)) p++;
+  in->tokenStart = (std::size_t)(p - in->data);
+  bool negative = p < end && *p == '-';
+  p += negative;
+  const unsigned char* start = p;
+  std::uint32_t value = 0;
+  for (unsigned digit; p < end && (digit = (unsigned)*p - '0') < 10; p++) value = value * 10 + digit;
+  std::size_t digits = (std::size_t)(p - start);
+  if (digits == 0 || digits > 9 || (p < end && isHexLetter(*p)))
+    return unusualInteger(in, start, p, value, negative);
+  in->pos = (std::size_t)(p - in->data);
+  if (negative) return IntegerToken{0 - value, -(std::int32_t)value};
+  return IntegerToken{value, (std::int32_t)value};
 }
 }  // namespace
 
@@ -122,6 +130,15 @@ std::int16_t readInteger(Source* in) {
 }
 
 std::int32_t readIntegerAsWritten(Source* in) { return scanInteger(in).asWritten; }
+
+void readWordsInRange(Source* in, std::int16_t* values, int count, std::int32_t low,
+                      std::int32_t high, const char* message) {
+  for (int i = 0; i < count; i++) {
+    std::int32_t value = scanInteger(in).asWritten;
+    if (value < low || value > high) parseError(message, in);
+    values[i] = (std::int16_t)(std::uint16_t)value;
+  }
+}
 
 std::size_t readString(Source* in, char* dest, std::size_t capacity) {
   TokenText text{dest, capacity};

@@ -27,6 +27,12 @@ std::int16_t readInteger(Source* in);
 constexpr std::int32_t kIntegerBeyond = 2147483647;
 std::int32_t readIntegerAsWritten(Source* in);
 
+// count integer tokens in a row, as readIntegerAsWritten reads them, each
+// kept as its low 16 bits (a width table); one outside low..high as written
+// is a parse error with message, at its place.
+void readWordsInRange(Source* in, std::int16_t* values, int count, std::int32_t low,
+                      std::int32_t high, const char* message);
+
 // One string token, quoted or not. What does not fit dest (capacity bytes
 // with the terminator) is read and dropped. Returns the length of the
 // token's text, which a 0x00 inside it ends; it may exceed capacity - 1.

@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // The offset of the first of the n bytes at p that equals one of values; n
-// when none does. Reads nothing past the n bytes.
+// when none does. Reads nothing past the n bytes. Each value in turn cuts
+// the run short at its first place.
 template <typename... Values>
 inline std::size_t findAny(const unsigned char* p, std::size_t n, Values... values) {
-  for (std::size_t i = 0; i < n; i++)
-    if (((p[i] == (unsigned char)values) || ...)) return i;
+  auto cut = [&](int value) {
+    const void* hit = std::memchr(p, value, n);
+    if (hit) n = (std::size_t)((const unsigned char*)hit - p);
+  };
+  (cut((unsigned char)values), ...);
   return n;
 }

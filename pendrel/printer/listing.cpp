@@ -11,6 +11,7 @@
 #include "pendrel/printer/channel.h"
 #include "pendrel/printer/commands.h"
 #include "pendrel/printer/text_form.h"
+#include "runtime/bytes.h"
 #include "runtime/exit.h"
 
 namespace {
@@ -323,13 +324,10 @@ void printColumn(Page& page, char c) {
 
 // A byte from the file: shown in its text form, never obeyed.
 void showByte(Page& page, unsigned char c) {
+  if (!textFormEscapes(c, page.canon)) return printColumn(page, (char)c);
   char form[kTextFormMax];
   int n = textFormOfByte(form, c, page.canon);
   for (int k = 0; k < n; k++) printColumn(page, form[k]);
-}
-
-void showText(Page& page, Text text) {
-  for (std::size_t i = 0; i < text.length; i++) showByte(page, text.bytes[i]);
 }
 
 // The commentary keeps its own lines (CR LF, LF or CR alone ends one) and
@@ -401,45 +399,100 @@ SampleRoom fontRoom(int i) {
 
 SampleRoom entryRoom(int) { return SampleRoom{kNumberField, 0, 0}; }
 
-void fontLabel(Page& page, const Shown& shown, int i) {
-  const NativeFont& font = nativeFontTable.entries[i];
-  if (i <= 9)
-    show(page, "\\fn\\f%c is: ", '0' + i);
-  else
-    show(page, "\\fn\\fx%02d is: ", i);
-  showText(page, shown.fontNames[i]);
-  show(page, ", %d points, ", font.height * 72 / 300);
-  int style = shown.styles[i];
-  show(page, "%s", style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
-  if (font.pitch >= 1)
-    show(page, "%4.1f cpi", 300.0 / font.pitch);
-  else
-    show(page, "proportional");
+// An entry's label as it is printed: the listing's text, and the bytes of
+// its name in their text form. It is made once, for the trial layout that
+// measures it and for the page.
+struct Label {
+  Bytes text;
+};
+
+// Room for n more bytes of the label.
+char* labelRoom(Label& label, std::size_t n) {
+  if (!bytesReserve(&label.text, n)) {
+    consolePrintf("Listing: No more room in memory\n");
+    programExit(1);
+  }
+  return (char*)label.text.data + label.text.size;
 }
 
-void entryLabel(Page& page, const Shown& shown, int j) {
-  show(page, "\\e%c is: ", j < 10 ? '0' + j : 'a' + (j - 10));
-  showText(page, shown.entryNames[j]);
+void addString(Label& label, const char* text) {
+  std::size_t length = std::strlen(text);
+  std::memcpy(labelRoom(label, length), text, length);
+  label.text.size += length;
+}
+
+void addText(Label& label, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void addText(Label& label, const char* format, ...) {
+  char text[80];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  if (n > 0) addString(label, text);
+}
+
+void addName(Label& label, Text name, bool canon) {
+  char* start = labelRoom(label, kTextFormMax * name.length);
+  char* q = start;
+  for (std::size_t i = 0; i < name.length; i++) {
+    unsigned char c = name.bytes[i];
+    if (textFormEscapes(c, canon))
+      q += textFormOfByte(q, c, canon);
+    else
+      *q++ = (char)c;
+  }
+  label.text.size += (std::size_t)(q - start);
+}
+
+void fontLabel(Label& label, const Shown& shown, int i, bool canon) {
+  const NativeFont& font = nativeFontTable.entries[i];
+  if (i <= 9)
+    addText(label, "\\fn\\f%c is: ", '0' + i);
+  else
+    addText(label, "\\fn\\fx%02d is: ", i);
+  addName(label, shown.fontNames[i], canon);
+  addText(label, ", %d points, ", font.height * 72 / 300);
+  int style = shown.styles[i];
+  addString(label, style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
+  if (font.pitch >= 1)
+    addText(label, "%4.1f cpi", 300.0 / font.pitch);
+  else
+    addString(label, "proportional");
+}
+
+void entryLabel(Label& label, const Shown& shown, int j, bool canon) {
+  addText(label, "\\e%c is: ", j < 10 ? '0' + j : 'a' + (j - 10));
+  addName(label, shown.entryNames[j], canon);
 }
 
 // A font or a colour/attribute entry: how its label reads, where its
 // sample goes.
 struct Entry {
-  void (*label)(Page&, const Shown&, int);
+  void (*label)(Label&, const Shown&, int, bool);
   SampleRoom (*room)(int);
 };
 
 constexpr Entry kFont = {fontLabel, fontRoom};
 constexpr Entry kColorAttr = {entryLabel, entryRoom};
 
-// The dots from the first line of entry i's label to the line end after
-// its sample, moves included, as a trial layout finds them.
-int entryNeed(const Page& page, const Entry& kind, const Shown& shown, int i) {
+// The label is the caller's to free.
+Label labelOf(const Entry& kind, const Shown& shown, int i, bool canon) {
+  Label label;
+  kind.label(label, shown, i, canon);
+  return label;
+}
+
+void printLabel(Page& page, const Label& label) {
+  for (std::size_t k = 0; k < label.text.size; k++) printColumn(page, (char)label.text.data[k]);
+}
+
+// The dots from the first line of a label to the line end after its
+// sample, moves included, as a trial layout finds them.
+int entryNeed(const Page& page, const Label& label, const SampleRoom& room) {
   Page trial = {};
   trial.canon = page.canon;
   trial.trial = true;
-  kind.label(trial, shown, i);
-  SampleRoom room = kind.room(i);
+  printLabel(trial, label);
   int lines = trial.trialLineEnds + 1 + (sampleOwnLine(trial, room) ? 1 : 0);
   return lines * kLineDots + room.above + room.below;
 }
@@ -447,9 +500,11 @@ int entryNeed(const Page& page, const Entry& kind, const Shown& shown, int i) {
 // A label and its sample are printed on one page. The caller sends the
 // sample between the two calls.
 SampleRoom startEntry(Page& page, const Entry& kind, const Shown& shown, int i) {
-  keepTogether(page, entryNeed(page, kind, shown, i));
-  kind.label(page, shown, i);
+  Label label = labelOf(kind, shown, i, page.canon);
   SampleRoom room = kind.room(i);
+  keepTogether(page, entryNeed(page, label, room));
+  printLabel(page, label);
+  bytesFree(&label.text);
   if (sampleOwnLine(page, room)) {
     flushLine(page);
     lineEnd(page);
@@ -469,7 +524,13 @@ void endEntry(Page& page, const SampleRoom& room) {
 // A heading and the empty line after it never end a page: they go with
 // the first entry after them.
 void heading(Page& page, const char* text, const Entry& kind, const Shown& shown, int entries) {
-  keepTogether(page, 2 * kLineDots + (entries > 0 ? entryNeed(page, kind, shown, 0) : 0));
+  int first = 0;
+  if (entries > 0) {
+    Label label = labelOf(kind, shown, 0, page.canon);
+    first = entryNeed(page, label, kind.room(0));
+    bytesFree(&label.text);
+  }
+  keepTogether(page, 2 * kLineDots + first);
   show(page, "%s", text);
   newline(page);
   newline(page);
