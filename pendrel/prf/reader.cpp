@@ -83,7 +83,8 @@ std::int32_t valueUpToBeyond(const unsigned char* p, const unsigned char* end) {
 
 // The rest of a token that is not a plain number of up to nine digits:
 // one that goes on with hexadecimal letters (which belong to the token
-// but not to its value), has no digit, or is long.
+// but not to its value), has no digit, or is long. The token begins at
+// start, after its minus sign; p stands after its digits.
 IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsigned char* p,
                             std::uint32_t value, bool negative) {
   const unsigned char* digitsEnd = p;
@@ -102,26 +103,43 @@ IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsign
   return IntegerToken{value, asWritten};
 }
 
-// Inlined into every reader of integers: it is the inner loop of every
-// width table. White space and a minus sign, as expectChar('-') takes
-// them; then the token, whose usual form, up to nine digits and then a
-// byte that ends it, is read here and every other in unusualInteger.
-[[gnu::always_inline]] inline IntegerToken scanInteger(Source* in) {
-  const unsigned char* p = in->data + in->pos;
+// One integer token from *at, which it leaves after the token: white
+// space and a minus sign, as expectChar('-') takes them, then the token.
+// Its usual form, up to nine digits and then a byte that ends it, is read
+// here and every other by unusualInteger. Inlined into every reader of
+// integers, which keep the position in a local: it is the inner loop of
+// every width table.
+[[gnu::always_inline]] inline IntegerToken scanInteger(Source* in, const unsigned char** at) {
+  const unsigned char* p = *at;
   const unsigned char* end = in->data + in->size;
   while (p < end && isWhite(*p)) p++;
-  in->tokenStart = (std::size_t)(p - in->data);
+  const unsigned char* tokenStart = p;
   bool negative = p < end && *p == '-';
   p += negative;
   const unsigned char* start = p;
   std::uint32_t value = 0;
   for (unsigned digit; p < end && (digit = (unsigned)*p - '0') < 10; p++) value = value * 10 + digit;
   std::size_t digits = (std::size_t)(p - start);
-  if (digits == 0 || digits > 9 || (p < end && isHexLetter(*p)))
-    return unusualInteger(in, start, p, value, negative);
-  in->pos = (std::size_t)(p - in->data);
+  if (digits == 0 || digits > 9 || (p < end && isHexLetter(*p))) {
+    in->tokenStart = (std::size_t)(tokenStart - in->data);
+    IntegerToken t = unusualInteger(in, start, p, value, negative);
+    *at = in->data + in->pos;
+    return t;
+  }
+  *at = p;
   if (negative) return IntegerToken{0 - value, -(std::int32_t)value};
   return IntegerToken{value, (std::int32_t)value};
+}
+
+// The same for a caller that keeps its position in the source.
+IntegerToken scanInteger(Source* in) {
+  const unsigned char* p = in->data + in->pos;
+  const unsigned char* before = p;
+  IntegerToken t = scanInteger(in, &p);
+  while (before < p && isWhite(*before)) before++;
+  in->tokenStart = (std::size_t)(before - in->data);
+  in->pos = (std::size_t)(p - in->data);
+  return t;
 }
 }  // namespace
 
@@ -133,11 +151,19 @@ std::int32_t readIntegerAsWritten(Source* in) { return scanInteger(in).asWritten
 
 void readWordsInRange(Source* in, std::int16_t* values, int count, std::int32_t low,
                       std::int32_t high, const char* message) {
+  const unsigned char* p = in->data + in->pos;
   for (int i = 0; i < count; i++) {
-    std::int32_t value = scanInteger(in).asWritten;
-    if (value < low || value > high) parseError(message, in);
+    const unsigned char* before = p;
+    std::int32_t value = scanInteger(in, &p).asWritten;
+    if (value < low || value > high) {
+      while (isWhite(*before)) before++;
+      in->tokenStart = (std::size_t)(before - in->data);
+      in->pos = (std::size_t)(p - in->data);
+      parseError(message, in);
+    }
     values[i] = (std::int16_t)(std::uint16_t)value;
   }
+  in->pos = (std::size_t)(p - in->data);
 }
 
 std::size_t readString(Source* in, char* dest, std::size_t capacity) {

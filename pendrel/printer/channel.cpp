@@ -228,6 +228,13 @@ void prOpenCapture() {
   channel.captureMayWait = !S_ISREG(st.st_mode);
 }
 
+void prExpectJob(std::size_t n) {
+  if (channel.job.size < n && !bytesReserve(&channel.job, n - channel.job.size)) {
+    consolePrintf("\nPrint Job: No more room in memory\n");
+    programExit(1);
+  }
+}
+
 void prPutc(int byte) {
   unsigned char b = (unsigned char)byte;
   prWrite(&b, 1);

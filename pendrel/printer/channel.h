@@ -30,6 +30,10 @@ void prSetJobName(const char* name);
 // Creates quilprn.cap as the capture file; ends the program if it can't.
 void prOpenCapture();
 
+// A job of about n bytes is coming: room for it at once, so that the job
+// does not grow by copies.
+void prExpectJob(std::size_t n);
+
 void prPutc(int byte);
 // The same as prPutc for each byte, in one go.
 void prWrite(const unsigned char* bytes, std::size_t n);

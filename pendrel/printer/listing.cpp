@@ -618,6 +618,8 @@ bool loadNativeFonts(const Source* prf, const char* prfName, int level) {
 }
 
 bool listFontSummary(const Source* prf, const char* prfName) {
+  // A summary takes about as many bytes as its file.
+  if (prf) prExpectJob(prf->size);
   bool whole = loadNativeFonts(prf, prfName, 1);
   prReset();  // whatever state a job before left the printer in
   prSelectFont(0);
