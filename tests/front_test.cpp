@@ -109,6 +109,7 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
     bool inSub = false;
     bool posixlyCorrect = false;
     bool noHead = false;  // the run prints no banner
+    bool plainLines = false;  // --help and --version end their lines in LF alone
   };
   const std::string usage = kUsage;
   const std::string old = "old";
@@ -140,8 +141,9 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
        {{"-odd.prf", kDemoPrf}}},
       {"- alone is a name", {"-f", "-"}, progress(kToPrf, "-"), 0, {{"-.prf", kDemoPrf}}},
       {"three words", {"demo", "t", "x"}, usage, 0, {{"demo.prf", old}, {"demo.prt", kDemoTokens}}},
-      {"--help", {"demo", "--help"}, usage + kHelp, 0, {{"demo.prf", old}}, false, false, true},
-      {"--version", {"--vers"}, kVersion, 0, {{"demo.prf", old}}, false, false, true},
+      {"--help", {"demo", "--help"}, usage + kHelp, 0, {{"demo.prf", old}}, false, false, true,
+       true},
+      {"--version", {"--vers"}, kVersion, 0, {{"demo.prf", old}}, false, false, true, true},
       {"an option of another program", {"demo", "-t"}, "pendrel: unknown option -t\n" + usage, 1,
        {{"demo.prf", old}, {"demo.prt", kDemoTokens}}, false, false, true},
       {"a long option unknown", {"--bogus=1", "demo"},
@@ -167,7 +169,8 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
     if (row.posixlyCorrect) opt.env = {{"POSIXLY_CORRECT", "1"}};
     RunResult r = runProgram(pendrelPath(), row.args, opt);
     EXPECT_EQ(r.status, row.status);
-    EXPECT_EQ(r.out, crlf((row.noHead ? "" : noProfileHead()) + row.console));
+    std::string expected = (row.noHead ? "" : noProfileHead()) + row.console;
+    EXPECT_EQ(r.out, row.plainLines ? expected : crlf(expected));
     for (const auto& f : row.files) {
       SCOPED_TRACE(f.first);
       EXPECT_EQ(fileExists(dir.file(f.first)), f.second != kAbsent);
@@ -187,17 +190,17 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
   const struct {
     std::vector<std::string> args;
     int status;
-    std::string out;
+    std::string out;  // --help and --version in plain lines, the rest as the console writes it
   } rows[] = {
       {{"--help"}, 0, std::string(kUsage) + kHelp},
       {{"--version", "demo"}, 0, kVersion},
-      {{"-x", "--help"}, 1, std::string("pendrel: unknown option -x\n") + kUsage},
+      {{"-x", "--help"}, 1, crlf(std::string("pendrel: unknown option -x\n") + kUsage)},
   };
   for (const auto& row : rows) {
     std::set<std::string> before = listing(dir.path());
     RunResult r = run(dir, row.args);
     EXPECT_EQ(r.status, row.status);
-    EXPECT_EQ(r.out, crlf(row.out));
+    EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(listing(dir.path()), before);
     EXPECT_EQ(readFile(dir.file("quilprn.cap")), "captured");
   }

@@ -5,6 +5,7 @@
 
 #include "pendrel/console/console.h"
 #include "runtime/options.h"
+#include "runtime/term.h"
 
 namespace {
 constexpr const char* kUsage[] = {
@@ -116,19 +117,25 @@ void printUsage() {
   for (const char* line : kUsage) consolePrintf("%s", line);
 }
 
+namespace {
+// --help and --version are read by people at a shell and by scripts: their
+// lines end in a plain line feed.
+void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
+}  // namespace
+
 void printHelp() {
-  printUsage();
-  consolePrintf("Options, anywhere on the line (\"--\" ends them):\n");
+  for (const char* line : kUsage) sayLine(line);
+  sayLine("Options, anywhere on the line (\"--\" ends them):\n");
   for (const OptionRow& row : kOptions) {
     char line[160];
     optionsHelpLine(&row, line, sizeof line);
-    consolePrintf("%s", line);
+    sayLine(line);
   }
 }
 
 void printVersion() {
-  consolePrintf("pendrel 2.0\n");
-  consolePrintf("Free software under the MIT licence, with no warranty.\n");
+  sayLine("pendrel 2.0\n");
+  sayLine("Free software under the MIT licence, with no warranty.\n");
 }
 
 std::size_t stemLength(const char* name, bool* cut) {
