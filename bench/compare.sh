@@ -42,6 +42,21 @@ median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 maximum() { sort -n | tail -n 1; }
 total() { awk '{t += $1} END {print t}'; }
 
+# The rounds: a batch of the stopwatch with the arguments in mine, then
+# one with those in theirs; every run's figures go to mine.txt and
+# theirs.txt, each round's ratio of the two batches' times to ratios.txt.
+timeRounds() {
+  : >ratios.txt; : >mine.txt; : >theirs.txt
+  for ((r = 0; r < rounds; r++)); do
+    "$watch" "${mine[@]}" >round-mine.txt
+    "$watch" "${theirs[@]}" >round-theirs.txt
+    cat round-mine.txt >>mine.txt
+    cat round-theirs.txt >>theirs.txt
+    awk -v a="$(cut -d' ' -f1 round-mine.txt | total)" -v b="$(cut -d' ' -f1 round-theirs.txt | total)" \
+      'BEGIN {printf "%.4f\n", a / b}' >>ratios.txt
+  done
+}
+
 # mode: its name, its output, its input and pendrel's arguments.
 modes=(
   "pendrel NAME|p.prf|p.prt|p"
@@ -55,16 +70,10 @@ printf 'inputs: largest.prt %d bytes, largest.prf %d bytes; %d rounds of %d runs
 printf '%-18s %11s %9s %7s %13s %13s\n' mode "pendrel us" "cat us" ratio "RSS KiB" "cat RSS KiB"
 for m in "${modes[@]}"; do
   IFS='|' read -r name output input args <<<"$m"
-  : >ratios.txt; : >mine.txt; : >theirs.txt
-  for ((r = 0; r < rounds; r++)); do
-    # shellcheck disable=SC2086
-    "$watch" "$batch" "$output" - "$pendrel" $args >round-mine.txt
-    "$watch" "$batch" "$output" "$output" "$cat" "$input" >round-theirs.txt
-    cat round-mine.txt >>mine.txt
-    cat round-theirs.txt >>theirs.txt
-    awk -v a="$(cut -d' ' -f1 round-mine.txt | total)" -v b="$(cut -d' ' -f1 round-theirs.txt | total)" \
-      'BEGIN {printf "%.4f\n", a / b}' >>ratios.txt
-  done
+  # shellcheck disable=SC2206
+  mine=("$batch" "$output" - "$pendrel" $args)
+  theirs=("$batch" "$output" "$output" "$cat" "$input")
+  timeRounds
   us=$(cut -d' ' -f1 mine.txt | median)
   cat_us=$(cut -d' ' -f1 theirs.txt | median)
   ratio=$(median <ratios.txt)
@@ -78,15 +87,9 @@ for m in "${modes[@]}"; do
     "$verdict"
 done
 
-: >ratios.txt; : >mine.txt; : >theirs.txt
-for ((r = 0; r < rounds; r++)); do
-  "$watch" --status=1 "$batch" - - "$pendrel" c check >round-mine.txt
-  "$watch" "$batch" p.prf - "$pendrel" p >round-theirs.txt
-  cat round-mine.txt >>mine.txt
-  cat round-theirs.txt >>theirs.txt
-  awk -v a="$(cut -d' ' -f1 round-mine.txt | total)" -v b="$(cut -d' ' -f1 round-theirs.txt | total)" \
-    'BEGIN {printf "%.4f\n", a / b}' >>ratios.txt
-done
+mine=(--status=1 "$batch" - - "$pendrel" c check)
+theirs=("$batch" p.prf - "$pendrel" p)
+timeRounds
 us=$(cut -d' ' -f1 mine.txt | median)
 compile_us=$(cut -d' ' -f1 theirs.txt | median)
 ratio=$(median <ratios.txt)

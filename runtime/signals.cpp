@@ -59,6 +59,15 @@ void onEnding(int sig) {
   if (!ending.pending) ending.pending = sig;
 }
 
+// Raises sig with it let through, so that its action runs now.
+void raiseUnblocked(int sig) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  raise(sig);
+}
+
 // A fault goes on to the handler that was there before (the default
 // action, or a sanitizer that reports it); one that another process sent
 // meets the default action. A handler that survived the fault leaves it
@@ -74,11 +83,7 @@ void onCrash(int sig, siginfo_t* info, void*) {
       else
         signal(sig, SIG_DFL);
     }
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  sigprocmask(SIG_UNBLOCK, &one, nullptr);
-  raise(sig);
+  raiseUnblocked(sig);
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -191,9 +196,5 @@ void signalsCatch(int sig, void (*handler)(int)) {
 
 void signalsRaiseDefault(int sig) {
   signal(sig, SIG_DFL);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  sigprocmask(SIG_UNBLOCK, &one, nullptr);
-  raise(sig);
+  raiseUnblocked(sig);
 }

@@ -328,18 +328,7 @@ TEST(Check, TheFileChecked) {
 
 // --family takes the place of the profile's family, for a check alone.
 TEST(Check, FamilyOption) {
-  const std::string usage =
-      "Usage: pendrel prfname\n"
-      "                 to make a prf file called prfname.prf\n"
-      "                 from a text file called prfname.prt\n"
-      "or:    pendrel prfname t\n"
-      "                 to make a text file called prfname.prt\n"
-      "                 from a prf file called prfname.prf\n"
-      "or:    pendrel prfname list\n"
-      "                 to make a listing on your printer\n"
-      "                 summarizing the fonts in prfname.prf\n"
-      "or:    pendrel prfname check\n"
-      "                 to check prfname.prt (or prfname.prf) for mistakes\n";
+  const std::string usage = kPendrelUsage;
   struct Row {
     const char* what;
     const char* profile;

@@ -13,18 +13,7 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: pendrel prfname\n"
-    "                 to make a prf file called prfname.prf\n"
-    "                 from a text file called prfname.prt\n"
-    "or:    pendrel prfname t\n"
-    "                 to make a text file called prfname.prt\n"
-    "                 from a prf file called prfname.prf\n"
-    "or:    pendrel prfname list\n"
-    "                 to make a listing on your printer\n"
-    "                 summarizing the fonts in prfname.prf\n"
-    "or:    pendrel prfname check\n"
-    "                 to check prfname.prt (or prfname.prf) for mistakes\n";
+const char* const kUsage = kPendrelUsage;
 
 std::string banner(const std::string& model) { return pendrelBanner(model); }
 

@@ -162,3 +162,16 @@ std::string noProfileHead() {
          "Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n" +
          pendrelBanner("LaserJet");
 }
+
+const char kPendrelUsage[] =
+    "Usage: pendrel prfname\n"
+    "                 to make a prf file called prfname.prf\n"
+    "                 from a text file called prfname.prt\n"
+    "or:    pendrel prfname t\n"
+    "                 to make a text file called prfname.prt\n"
+    "                 from a prf file called prfname.prf\n"
+    "or:    pendrel prfname list\n"
+    "                 to make a listing on your printer\n"
+    "                 summarizing the fonts in prfname.prf\n"
+    "or:    pendrel prfname check\n"
+    "                 to check prfname.prt (or prfname.prf) for mistakes\n";

@@ -81,3 +81,6 @@ std::string pendrelBanner(const std::string& modelAndPort);
 // How every pendrel run without a profile begins: the two messages about
 // it, then the banner naming the LaserJet.
 std::string noProfileHead();
+
+// The usage text of pendrel, with line feeds.
+extern const char kPendrelUsage[];

@@ -72,6 +72,15 @@ inline std::size_t prfTextLength(const Source* in, bool* terminated) {
   return zero ? (std::size_t)((const unsigned char*)zero - p) : left;
 }
 
+// The number of colour/attribute records, as a reader of the whole file
+// takes it: none before version 2, and none where the section is missing
+// (the end of the file) or holds the end-of-text mark 0x1A in its place.
+inline int prfReadColorAttrCount(Source* in, int version) {
+  if (!prfHasColorAttrs(version)) return 0;
+  int count = prfReadByte(in);
+  return count == kPrfEndOfText || count < 0 ? 0 : count;
+}
+
 // 0..65535, or -1 when the input ends within the value.
 inline int prfReadWord(Source* in) {
   if (sourceLeft(in) < 2) {

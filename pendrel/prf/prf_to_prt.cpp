@@ -193,11 +193,7 @@ bool convertPrfToPrt(Source* in, Sink* out) {
   if (tablesExpected != 0)
     return damaged("Invalid .prf file format (number of width tables)", in);
 
-  int colorAttrCount = 0;
-  if (prfHasColorAttrs(version)) {
-    colorAttrCount = prfReadByte(in);
-    if (colorAttrCount == kPrfEndOfText || colorAttrCount < 0) colorAttrCount = 0;
-  }
+  int colorAttrCount = prfReadColorAttrCount(in, version);
   if (colorAttrCount > kPrfMaxColorAttrs)
     return damaged("Invalid .prf file format (number of colors/general attributes)", in);
   putDecimal(out, colorAttrCount);

@@ -13,6 +13,22 @@
 namespace {
 const TimeLimits kDefaults = timeLimits;
 
+// Reads the limits with variable set to text (nullptr: unset); the status
+// of the end of the program it caused, or -1, and what it said.
+int readWith(const char* variable, const char* text, std::string* said) {
+  if (text) setenv(variable, text, 1);
+  ConsoleCapture console;
+  int status = -1;
+  try {
+    readTimeLimits();
+  } catch (const ProgramExited& e) {
+    status = e.status;
+  }
+  unsetenv(variable);
+  *said = console.text();
+  return status;
+}
+
 // Each variable sets its own limit, in seconds.
 TEST(TimeLimits, EachVariableSetsItsLimit) {
   struct Row {
@@ -60,25 +76,18 @@ TEST(TimeLimits, SecondsAsTheyMayBeWritten) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string("\"") + r.text + "\"");
     timeLimits = kDefaults;
-    setenv("PENDREL_CONFIRM", r.text, 1);
-    ConsoleCapture console;
-    int status = -1;
-    try {
-      readTimeLimits();
-    } catch (const ProgramExited& e) {
-      status = e.status;
-    }
-    unsetenv("PENDREL_CONFIRM");
+    std::string said;
+    int status = readWith("PENDREL_CONFIRM", r.text, &said);
     if (r.ms < 0) {
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(console.text(), std::string("The printer setting PENDREL_CONFIRM=\"") + r.text +
+      EXPECT_EQ(said, std::string("The printer setting PENDREL_CONFIRM=\"") + r.text +
                                     "\" can never work: the value must be a number of seconds "
                                     "from 0.001 to 86400.\r\n");
       EXPECT_EQ(timeLimits.confirmMs, 30000);
     } else {
       EXPECT_EQ(status, -1);
       EXPECT_EQ(timeLimits.confirmMs, r.ms);
-      EXPECT_EQ(console.text(), "");
+      EXPECT_EQ(said, "");
     }
   }
   timeLimits = kDefaults;
@@ -100,24 +109,17 @@ TEST(TimeLimits, WaitForAPrinterInWholeSeconds) {
     SCOPED_TRACE(r.text ? std::string("\"") + r.text + "\"" : "unset");
     timeLimits = kDefaults;
     timeLimits.waitMs = -5;
-    if (r.text) setenv("PENDREL_WAIT", r.text, 1);
-    ConsoleCapture console;
-    int status = -1;
-    try {
-      readTimeLimits();
-    } catch (const ProgramExited& e) {
-      status = e.status;
-    }
-    unsetenv("PENDREL_WAIT");
+    std::string said;
+    int status = readWith("PENDREL_WAIT", r.text, &said);
     if (r.ms < 0) {
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(console.text(), std::string("The printer setting PENDREL_WAIT=\"") + r.text +
+      EXPECT_EQ(said, std::string("The printer setting PENDREL_WAIT=\"") + r.text +
                                     "\" can never work: the value must be a whole number of "
                                     "seconds from 0 (no limit) to 86400.\r\n");
     } else {
       EXPECT_EQ(status, -1);
       EXPECT_EQ(timeLimits.waitMs, r.ms);
-      EXPECT_EQ(console.text(), "");
+      EXPECT_EQ(said, "");
     }
   }
   timeLimits = kDefaults;
