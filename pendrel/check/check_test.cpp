@@ -12,17 +12,11 @@
 
 #include "pendrel/check/check_test_cases.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/text.h"
 
 using namespace cases;
 
 namespace {
-
-// The console shows each line feed as CR LF.
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
 
 struct Counted {
   std::uint8_t bytes[256];

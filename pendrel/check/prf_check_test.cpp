@@ -9,16 +9,11 @@
 #include "pendrel/check/check_test_cases.h"
 #include "pendrel/printer/text_form.h"
 #include "tests/support/exit_trap.h"
+#include "tests/support/text.h"
 
 using namespace cases;
 
 namespace {
-
-std::string crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
 
 struct Outcome {
   std::string console;
