@@ -71,9 +71,7 @@ void BM_List(benchmark::State& state) {
     freshRun(state);
     prOpenCapture();
     Source prf = sourceOver(prfBytes.data(), prfBytes.size());
-    loadNativeFonts(&prf, "largest.prf", 1);
-    prSelectFont(0);
-    loadNativeFonts(&prf, "largest.prf", 3);
+    if (!listFontSummary(&prf, "largest.prf")) onExit(1);
     prFinish();
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
