@@ -96,3 +96,12 @@ void optionsHelpLine(const OptionRow* row, char* buf, std::size_t capacity) {
                 row->takesValue ? "=" : "", row->takesValue ? row->valueName : "");
   std::snprintf(buf, capacity, "  %-21s %s\n", names, row->help);
 }
+
+void optionsHelp(const OptionRow* rows, int rowCount, void (*say)(const char* text)) {
+  say("Options, anywhere on the line (\"--\" ends them):\n");
+  for (int i = 0; i < rowCount; i++) {
+    char line[160];
+    optionsHelpLine(&rows[i], line, sizeof line);
+    say(line);
+  }
+}

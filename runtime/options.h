@@ -43,3 +43,7 @@ int optionsNext(OptionReader* r, const char** value);
 // A row's help line, ended by a line feed, into buf: the names in a
 // column of their own, then the text. Cut to fit.
 void optionsHelpLine(const OptionRow* row, char* buf, std::size_t capacity);
+
+// The options part of --help: its heading, then a help line for each of
+// the rows, each handed to say.
+void optionsHelp(const OptionRow* rows, int rowCount, void (*say)(const char* text));

@@ -96,3 +96,9 @@ bool waitWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait) {
   }
   return true;
 }
+
+long waitClockMs() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}

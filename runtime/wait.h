@@ -15,6 +15,10 @@ void waitCheckSignals();
 // Waits up to ms milliseconds.
 void waitPause(int ms);
 
+// The time in milliseconds by a clock that only goes forward, for the
+// deadlines of waits.
+long waitClockMs();
+
 // poll() on one descriptor for up to ms milliseconds (-1: no limit); gives
 // poll's result and the events seen.
 int waitPoll(int fd, short events, int ms, short* revents);

@@ -57,12 +57,7 @@ const char* readCommandLine(int argc, char** argv) {
         break;
       case kHelp:
         say(kUsage);
-        say("Options, anywhere on the line (\"--\" ends them):\n");
-        for (const OptionRow& row : kOptions) {
-          char line[160];
-          optionsHelpLine(&row, line, sizeof line);
-          say(line);
-        }
+        optionsHelp(kOptions, kOptionCount, say);
         programExit(kStatusOk);
       case kVersion:
         say("tavlet 1.1\n");

@@ -125,12 +125,7 @@ void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
 
 void printHelp() {
   for (const char* line : kUsage) sayLine(line);
-  sayLine("Options, anywhere on the line (\"--\" ends them):\n");
-  for (const OptionRow& row : kOptions) {
-    char line[160];
-    optionsHelpLine(&row, line, sizeof line);
-    sayLine(line);
-  }
+  optionsHelp(kOptions, kOptionCount, sayLine);
 }
 
 void printVersion() {

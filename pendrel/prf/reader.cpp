@@ -67,10 +67,11 @@ bool expectChar(int expected, Source* in, bool consume) {
 
 namespace {
 // One integer token: its value modulo 2^32, which keeps it right modulo
-// 65536, and as written, up to kIntegerBeyond.
+// 65536, and as written, up to kIntegerBeyond; and where it begins.
 struct IntegerToken {
   std::uint32_t wrapped;
   std::int32_t asWritten;
+  std::size_t start;
 };
 
 // The value of the digits, up to kIntegerBeyond; for the long numbers,
@@ -99,8 +100,8 @@ IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsign
   // Nine digits always fit 32 bits.
   std::int32_t asWritten =
       digitsEnd - start <= 9 ? (std::int32_t)value : valueUpToBeyond(start, digitsEnd);
-  if (negative) return IntegerToken{0 - value, -asWritten};
-  return IntegerToken{value, asWritten};
+  if (negative) return IntegerToken{0 - value, -asWritten, in->tokenStart};
+  return IntegerToken{value, asWritten, in->tokenStart};
 }
 
 // One integer token from *at, which it leaves after the token: white
@@ -127,17 +128,16 @@ IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsign
     return t;
   }
   *at = p;
-  if (negative) return IntegerToken{0 - value, -(std::int32_t)value};
-  return IntegerToken{value, (std::int32_t)value};
+  std::size_t begins = (std::size_t)(tokenStart - in->data);
+  if (negative) return IntegerToken{0 - value, -(std::int32_t)value, begins};
+  return IntegerToken{value, (std::int32_t)value, begins};
 }
 
 // The same for a caller that keeps its position in the source.
 IntegerToken scanInteger(Source* in) {
   const unsigned char* p = in->data + in->pos;
-  const unsigned char* before = p;
   IntegerToken t = scanInteger(in, &p);
-  while (before < p && isWhite(*before)) before++;
-  in->tokenStart = (std::size_t)(before - in->data);
+  in->tokenStart = t.start;
   in->pos = (std::size_t)(p - in->data);
   return t;
 }
@@ -153,15 +153,13 @@ void readWordsInRange(Source* in, std::int16_t* values, int count, std::int32_t 
                       std::int32_t high, const char* message) {
   const unsigned char* p = in->data + in->pos;
   for (int i = 0; i < count; i++) {
-    const unsigned char* before = p;
-    std::int32_t value = scanInteger(in, &p).asWritten;
-    if (value < low || value > high) {
-      while (isWhite(*before)) before++;
-      in->tokenStart = (std::size_t)(before - in->data);
+    IntegerToken t = scanInteger(in, &p);
+    if (t.asWritten < low || t.asWritten > high) {
+      in->tokenStart = t.start;
       in->pos = (std::size_t)(p - in->data);
       parseError(message, in);
     }
-    values[i] = (std::int16_t)(std::uint16_t)value;
+    values[i] = (std::int16_t)(std::uint16_t)t.asWritten;
   }
   in->pos = (std::size_t)(p - in->data);
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "pendrel/console/console.h"
 #include "pendrel/printer/cups_printer.h"
@@ -113,12 +112,6 @@ void checkFatal(DeviceStatus status) {
   }
 }
 
-long nowMs() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // "The printer on parallel port LPT1", "The standard printer".
 void describePrinter(char* out, std::size_t capacity) {
   if (onPort())
@@ -141,7 +134,7 @@ void describePrinter(char* out, std::size_t capacity) {
 // The pause of the dialogue, cut short where the wait's bound comes first.
 void pauseWithin(int ms, long giveUpAt) {
   if (giveUpAt >= 0) {
-    long left = giveUpAt - nowMs();
+    long left = giveUpAt - waitClockMs();
     if (left <= 0) giveUp();
     if (left < ms) ms = (int)left;
   }
@@ -157,7 +150,7 @@ std::size_t waitReady(const unsigned char* bytes, std::size_t n) {
   consolePrintf("Device %s: %s.\n", connectionTarget(), connectionProblem());
   consolePrintf("Printing will continue automatically when it is ready.\n");
   consolePrintf("Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n");
-  const long giveUpAt = timeLimits.waitMs > 0 ? nowMs() + timeLimits.waitMs : -1;
+  const long giveUpAt = timeLimits.waitMs > 0 ? waitClockMs() + timeLimits.waitMs : -1;
   pauseWithin(timeLimits.pauseMs, giveUpAt);
   for (;;) {
     std::size_t taken = 0;
@@ -207,6 +200,13 @@ void deliverToDevice() {
   checkFatal(connectionFinish());
 }
 
+// Room for n more bytes of the job.
+void reserveJob(std::size_t n) {
+  if (bytesReserve(&channel.job, n)) return;
+  consolePrintf("\nPrint Job: No more room in memory\n");
+  programExit(1);
+}
+
 void noCapture() {
   consolePrintf("\nThe capture file is not open: nothing can be printed.\n");
   programExit(1);
@@ -229,10 +229,7 @@ void prOpenCapture() {
 }
 
 void prExpectJob(std::size_t n) {
-  if (channel.job.size < n && !bytesReserve(&channel.job, n - channel.job.size)) {
-    consolePrintf("\nPrint Job: No more room in memory\n");
-    programExit(1);
-  }
+  if (channel.job.size < n) reserveJob(n - channel.job.size);
 }
 
 void prPutc(int byte) {
@@ -243,10 +240,7 @@ void prPutc(int byte) {
 void prWrite(const unsigned char* bytes, std::size_t n) {
   if (onCapture() && channel.capture < 0) noCapture();
   Bytes& job = channel.job;
-  if (!bytesReserve(&job, n)) {
-    consolePrintf("\nPrint Job: No more room in memory\n");
-    programExit(1);
-  }
+  reserveJob(n);
   if (n > 0) std::memcpy(job.data + job.size, bytes, n);
   job.size += n;
 }

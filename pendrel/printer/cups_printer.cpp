@@ -12,7 +12,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <ctime>
 
 #include "pendrel/printer/device.h"
 #include "pendrel/settings/settings.h"
@@ -136,24 +135,18 @@ bool load() {
 // during them and an exchange ends at its deadline.
 constexpr double kSliceSeconds = 0.1;
 
-long nowMs() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // Before each call into libcups that may wait: the console is out, and the
 // call has the request limit.
 void beginExchange() {
   waitFlushConsole();
   waitCheckSignals();
-  job.deadline = nowMs() + timeLimits.cupsAnswerMs;
+  job.deadline = waitClockMs() + timeLimits.cupsAnswerMs;
   job.noAnswer = false;
 }
 
 int answerCheck(http_t*, void*) {
   waitCheckSignals();
-  if (nowMs() < job.deadline) return 1;  // keep waiting
+  if (waitClockMs() < job.deadline) return 1;  // keep waiting
   job.noAnswer = true;
   return 0;
 }
@@ -201,9 +194,9 @@ bool answers(int fd, char* problem, std::size_t capacity) {
     std::snprintf(problem, capacity, "%s", std::strerror(errno));
     return false;
   }
-  const long deadline = nowMs() + timeLimits.cupsAnswerMs;
+  const long deadline = waitClockMs() + timeLimits.cupsAnswerMs;
   for (;;) {
-    long left = deadline - nowMs();
+    long left = deadline - waitClockMs();
     short revents = 0;
     if (left <= 0 || waitPoll(fd, POLLIN, (int)left, &revents) == 0) {
       char seconds[24];

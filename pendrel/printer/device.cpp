@@ -158,12 +158,6 @@ void closeConnection(Connection& c) {
   c.shutDown = false;
 }
 
-long nowMs() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
-}
-
 // A failure of an open descriptor: gives the status the write ends with.
 using Broken = DeviceStatus (*)(Connection& c, const char* why);
 
@@ -185,7 +179,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
                      Broken broken) {
   const int limitMs = c.forever ? timeLimits.waitMs : timeLimits.acceptMs;  // 0: none
   const short events = c.network ? POLLOUT | POLLIN | POLLRDHUP : POLLOUT;
-  long deadline = nowMs() + limitMs;
+  long deadline = waitClockMs() + limitMs;
   short seen = 0;  // what the last poll reported
   while (*taken < n) {
     if (c.network) {
@@ -196,7 +190,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     if (w > 0) {
       *taken += (std::size_t)w;
       c.sent += (unsigned long)w;
-      deadline = nowMs() + limitMs;
+      deadline = waitClockMs() + limitMs;
       seen = 0;
       if (*taken < n) waitCheckSignals();  // a short write may be a signal
       continue;
@@ -210,7 +204,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     if (seen & (POLLERR | POLLHUP | POLLNVAL)) return broken(c, "the device went away");
     // A busy parallel port may say it is writable and still refuse.
     if (seen & POLLOUT) waitPause(timeLimits.busyMs);
-    long left = deadline - nowMs();
+    long left = deadline - waitClockMs();
     if (limitMs > 0 && left <= 0) {
       char limit[32];
       describeLimit(limitMs, limit, sizeof limit);
@@ -509,9 +503,9 @@ DeviceStatus finishSocket(Connection& c) {
   if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
   c.shutDown = true;
   const int confirmMs = timeLimits.confirmMs;
-  long deadline = nowMs() + confirmMs;
+  long deadline = waitClockMs() + confirmMs;
   for (;;) {
-    long left = deadline - nowMs();
+    long left = deadline - waitClockMs();
     if (left <= 0) return confirmTimeOut(c, confirmMs);
     short revents = 0;
     int r = waitPoll(c.fd, POLLIN | POLLRDHUP, (int)left, &revents);

@@ -324,7 +324,6 @@ void printColumn(Page& page, char c) {
 
 // A byte from the file: shown in its text form, never obeyed.
 void showByte(Page& page, unsigned char c) {
-  if (!textFormEscapes(c, page.canon)) return printColumn(page, (char)c);
   char form[kTextFormMax];
   int n = textFormOfByte(form, c, page.canon);
   for (int k = 0; k < n; k++) printColumn(page, form[k]);
@@ -432,16 +431,8 @@ void addText(Label& label, const char* format, ...) {
 }
 
 void addName(Label& label, Text name, bool canon) {
-  char* start = labelRoom(label, kTextFormMax * name.length);
-  char* q = start;
-  for (std::size_t i = 0; i < name.length; i++) {
-    unsigned char c = name.bytes[i];
-    if (textFormEscapes(c, canon))
-      q += textFormOfByte(q, c, canon);
-    else
-      *q++ = (char)c;
-  }
-  label.text.size += (std::size_t)(q - start);
+  std::size_t room = kTextFormMax * name.length + 1;
+  label.text.size += textFormOf(labelRoom(label, room), room, name.bytes, name.length, canon);
 }
 
 void fontLabel(Label& label, const Shown& shown, int i, bool canon) {

@@ -31,10 +31,11 @@ constexpr Variable kVariables[] = {
     {"PENDREL_CUPS_ANSWER", &TimeLimits::cupsAnswerMs},
 };
 
-// Seconds as digits with an optional fraction ("2", "0.05", ".5", "3."),
-// in milliseconds; digits past the third of the fraction are dropped. -1
-// when the text is no such number or the value is out of range.
-long parseSeconds(const char* text) {
+// Seconds as digits, with an optional fraction where fraction is set
+// ("2", "0.05", ".5", "3."), in milliseconds; digits past the third of the
+// fraction are dropped. -1 when the text is no such number or the value
+// passes a day.
+long parseSeconds(const char* text, bool fraction) {
   long ms = 0;
   int digits = 0;
   const char* p = text;
@@ -42,24 +43,13 @@ long parseSeconds(const char* text) {
     ms = ms * 10 + (*p - '0') * 1000;
     if (ms > kMaxMs) return -1;
   }
-  if (*p == '.') {
+  if (fraction && *p == '.') {
     p++;
     for (long scale = 100; *p >= '0' && *p <= '9'; p++, digits++, scale /= 10)
       ms += (*p - '0') * scale;
   }
-  if (*p != '\0' || digits == 0 || ms < 1 || ms > kMaxMs) return -1;
+  if (*p != '\0' || digits == 0 || ms > kMaxMs) return -1;
   return ms;
-}
-
-// Whole seconds from 0, in milliseconds; -1 when the text is no such number.
-long parseWholeSeconds(const char* text) {
-  long ms = 0;
-  const char* p = text;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    ms = ms * 10 + (*p - '0') * 1000;
-    if (ms > kMaxMs) return -1;
-  }
-  return *p == '\0' && p != text ? ms : -1;
 }
 
 void readWait() {
@@ -68,7 +58,7 @@ void readWait() {
     timeLimits.waitMs = termIsTerminal() ? 0 : kScriptWaitMs;
     return;
   }
-  long ms = parseWholeSeconds(text);
+  long ms = parseSeconds(text, false);
   if (ms < 0) {
     consolePrintf(
         "The printer setting PENDREL_WAIT=\"%s\" can never work: the value must be a whole "
@@ -84,8 +74,8 @@ void readTimeLimits() {
   for (const Variable& v : kVariables) {
     const char* text = std::getenv(v.name);
     if (!text) continue;
-    long ms = parseSeconds(text);
-    if (ms < 0) {
+    long ms = parseSeconds(text, true);
+    if (ms < 1) {
       consolePrintf(
           "The printer setting %s=\"%s\" can never work: the value must be a number of seconds "
           "from 0.001 to 86400.\n",
