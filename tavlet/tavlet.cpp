@@ -60,7 +60,7 @@ const char* readCommandLine(int argc, char** argv) {
         optionsHelp(kOptions, kOptionCount, say);
         programExit(kStatusOk);
       case kVersion:
-        say("tavlet 1.1\n");
+        say("tavlet " TAVLET_VERSION "\n");
         say("Free software under the MIT licence, with no warranty.\n");
         programExit(kStatusOk);
       default:

@@ -24,7 +24,7 @@
 #include <string>
 #include <thread>
 
-#include "pendrel/printer/listing_test_support.h"
+#include "tests/support/printer_bytes.h"
 #include "tests/harness.h"
 #include "tests/support/net.h"
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "pendrel/printer/listing_test_support.h"
+#include "tests/support/printer_bytes.h"
 #include "tests/harness.h"
 #include "tests/support/net.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pendrel/printer/listing_test_support.h"
+#include "tests/support/printer_bytes.h"
 #include "tests/harness.h"
 #include "tests/support/prf_builder.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "pendrel/printer/listing_test_support.h"
+#include "tests/support/printer_bytes.h"
 #include "tests/harness.h"
 
 namespace {

@@ -12,7 +12,7 @@
 // for each entry and checkEntry; checkCountError for each error found
 // elsewhere (a parse error, a damaged file); checkEnd. A finding's text is
 // the same for a PRT and for the PRF compiled from it; only its place
-// differs.
+// differs. The caller holds the Check.
 #pragma once
 
 #include <cstddef>
@@ -50,25 +50,45 @@ struct CheckEntry {
 // The strings whose raw text is checked for escapes.
 enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };
 
+constexpr int kCheckNameKept = 255;  // of a name, for finding the same name again
+
+// What a check keeps as it goes: its counts, and the names and select
+// strings of the fonts so far.
+struct Check {
+  const char* file;
+  PrinterFamily family;
+  CheckSource source;
+  int errors;
+  int warnings;
+  int fonts;  // fonts and entries so far
+  int entries;
+  struct Seen {
+    std::size_t nameLength;  // the whole name's
+    unsigned char name[kCheckNameKept];
+    std::uint8_t selectString[256];
+  } seen[100];
+};
+
 // Starts a check of the file so named (as it appears in the findings).
-void checkBegin(const char* fileName, PrinterFamily family, CheckSource source);
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source);
 
 // The commentary, length bytes; its line ends and TABs are allowed.
-void checkCommentary(const char* text, std::size_t length, TextPlace place);
+void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace place);
 
 // A PRT string token's text before escape processing (after the reader has
 // taken a doubled quote as one), placed at its opening quote: each
 // backslash that is not \e, \\ or three digits of at most 255 is a finding,
 // with its offset in the text.
-void checkRawString(CheckString which, const char* raw, std::size_t length, TextPlace quote);
+void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+                    TextPlace quote);
 
 // The next font (numbered from 0) and entry (likewise). The records may be
 // reused for the next one as soon as the call returns.
-void checkFont(const CheckFont* font);
-void checkEntry(const CheckEntry* entry);
+void checkFont(Check* c, const CheckFont* font);
+void checkEntry(Check* c, const CheckEntry* entry);
 
 // An error reported elsewhere; it counts in the summary.
-void checkCountError();
+void checkCountError(Check* c);
 
 // Prints the summary line; returns the status: 0 when nothing was found.
-int checkEnd();
+int checkEnd(Check* c);

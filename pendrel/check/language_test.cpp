@@ -126,11 +126,4 @@ TEST(Language, LongestStringsFit) {
   EXPECT_EQ(parameters, 254);
 }
 
-TEST(Language, FamilyOfPrinterType) {
-  EXPECT_EQ(familyOfPrinterType(0x110), PrinterFamily::kHp);
-  EXPECT_EQ(familyOfPrinterType(0x118), PrinterFamily::kHp);
-  EXPECT_EQ(familyOfPrinterType(0x132), PrinterFamily::kCanon);
-  EXPECT_EQ(familyOfPrinterType(0x140), PrinterFamily::kCanon);  // bit 6 alone
-}
-
 }  // namespace

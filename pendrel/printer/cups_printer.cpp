@@ -40,6 +40,9 @@ struct CupsJob {
   bool cleanupAdded;
   long deadline;      // of the exchange with the server under way
   bool noAnswer;      // the last exchange ran out of time
+  // The limits of the exchanges, as the last call gave them: the exit step
+  // that cancels an unfinished job keeps to them too.
+  TimeLimits limits;
 #endif
 };
 
@@ -80,14 +83,14 @@ int cupsJobId() { return job.id; }
 #ifndef PENDREL_WITH_CUPS
 
 bool cupsSupported() { return false; }
-bool cupsDefaultReachable() { return false; }
+bool cupsDefaultReachable(const TimeLimits&) { return false; }
 
-CupsStatus cupsWrite(const char*, const unsigned char*, std::size_t) {
+CupsStatus cupsWrite(const char*, const unsigned char*, std::size_t, const TimeLimits&) {
   setProblem("this pendrel was built without CUPS support");
   return CupsStatus::Failed;
 }
 
-CupsStatus cupsFinish() { return CupsStatus::Done; }
+CupsStatus cupsFinish(const TimeLimits&) { return CupsStatus::Done; }
 
 #else
 
@@ -140,7 +143,7 @@ constexpr double kSliceSeconds = 0.1;
 void beginExchange() {
   waitFlushConsole();
   waitCheckSignals();
-  job.deadline = waitClockMs() + timeLimits.cupsAnswerMs;
+  job.deadline = waitClockMs() + job.limits.cupsAnswerMs;
   job.noAnswer = false;
 }
 
@@ -194,13 +197,13 @@ bool answers(int fd, char* problem, std::size_t capacity) {
     std::snprintf(problem, capacity, "%s", std::strerror(errno));
     return false;
   }
-  const long deadline = waitClockMs() + timeLimits.cupsAnswerMs;
+  const long deadline = waitClockMs() + job.limits.cupsAnswerMs;
   for (;;) {
     long left = deadline - waitClockMs();
     short revents = 0;
     if (left <= 0 || waitPoll(fd, POLLIN, (int)left, &revents) == 0) {
       char seconds[24];
-      describeSeconds(timeLimits.cupsAnswerMs, seconds, sizeof seconds);
+      describeSeconds(job.limits.cupsAnswerMs, seconds, sizeof seconds);
       std::snprintf(problem, capacity, "no answer within %s s", seconds);
       return false;
     }
@@ -235,7 +238,7 @@ bool probeServer(http_addrlist_t* address, char* problem, std::size_t capacity) 
     }
     std::snprintf(un.sun_path, sizeof un.sun_path, "%s", server);
     int err = 0;
-    fd = deviceConnect(&address->addr.addr, sizeof un, timeLimits.cupsConnectMs, &err);
+    fd = deviceConnect(&address->addr.addr, sizeof un, job.limits.cupsConnectMs, &err);
     if (fd < 0) std::snprintf(problem, capacity, "%s", std::strerror(err));
   } else {
     char host[256], port[16];
@@ -247,7 +250,7 @@ bool probeServer(http_addrlist_t* address, char* problem, std::size_t capacity) 
     std::snprintf(port, sizeof port, "%d", lib.ippPort());
     struct sockaddr_storage found;
     socklen_t foundLength = 0;
-    fd = deviceConnectHost(host, port, timeLimits.cupsConnectMs, &found, &foundLength, problem,
+    fd = deviceConnectHost(host, port, job.limits.cupsConnectMs, &found, &foundLength, problem,
                            capacity);
     if (fd >= 0 && foundLength <= sizeof address->addr)
       std::memcpy(&address->addr, &found, foundLength);
@@ -264,7 +267,7 @@ http_t* connectServer(char* problem, std::size_t capacity) {
   if (!probeServer(&address, problem, capacity)) return nullptr;
   waitFlushConsole();
   http_t* http = lib.httpConnect2(lib.cupsServer(), lib.ippPort(), &address, AF_UNSPEC,
-                                  lib.cupsEncryption(), 1, timeLimits.cupsConnectMs, nullptr);
+                                  lib.cupsEncryption(), 1, job.limits.cupsConnectMs, nullptr);
   waitCheckSignals();
   if (!http) {
     std::snprintf(problem, capacity, "%s", lib.cupsLastErrorString());
@@ -318,7 +321,7 @@ CupsStatus unreachable(const char* reason) {
 
 CupsStatus noAnswer() {
   char seconds[24], reason[64];
-  describeSeconds(timeLimits.cupsAnswerMs, seconds, sizeof seconds);
+  describeSeconds(job.limits.cupsAnswerMs, seconds, sizeof seconds);
   std::snprintf(reason, sizeof reason, "no answer within %s s", seconds);
   return unreachable(reason);
 }
@@ -327,7 +330,7 @@ CupsStatus noAnswer() {
 CupsStatus lostAnswer() {
   char server[300], seconds[24];
   serverLabel(server, sizeof server);
-  describeSeconds(timeLimits.cupsAnswerMs, seconds, sizeof seconds);
+  describeSeconds(job.limits.cupsAnswerMs, seconds, sizeof seconds);
   std::snprintf(job.problem, sizeof job.problem,
                 "the CUPS server at %s gave no answer within %s s", server, seconds);
   return CupsStatus::Failed;
@@ -405,7 +408,8 @@ CupsStatus openJob(const char* name) {
 
 bool cupsSupported() { return true; }
 
-bool cupsDefaultReachable() {
+bool cupsDefaultReachable(const TimeLimits& limits) {
+  job.limits = limits;
   if (job.defaultAsked) return job.defaultFound;
   job.defaultAsked = true;
   if (!load() || !connect()) return false;
@@ -424,7 +428,9 @@ bool cupsDefaultReachable() {
   return job.defaultFound;
 }
 
-CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n) {
+CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n,
+                     const TimeLimits& limits) {
+  job.limits = limits;
   if (job.id == 0) {
     CupsStatus s = openJob(title);
     if (s != CupsStatus::Done) return s;
@@ -448,7 +454,8 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
   return CupsStatus::Done;
 }
 
-CupsStatus cupsFinish() {
+CupsStatus cupsFinish(const TimeLimits& limits) {
+  job.limits = limits;
   if (!job.documentOpen) return CupsStatus::Done;
   beginExchange();
   ipp_status_t status = lib.cupsFinishDestDocument(job.http, job.dest, job.info);

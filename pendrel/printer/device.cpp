@@ -52,6 +52,7 @@ struct Connection {
   bool shutDown = false;  // our side of the network connection is shut down
   unsigned long sent = 0;  // bytes the open connection has taken
   unsigned long jobBytes = 0;  // the size of the job being sent
+  const TimeLimits* limits = nullptr;  // of the write or finish under way
   // The terminal settings found at open, put back when restore is set.
   struct termios saved = {};
   volatile sig_atomic_t restore = 0;
@@ -177,7 +178,7 @@ DeviceStatus readBack(Connection& c);
 DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, std::size_t* taken,
                      ssize_t (*once)(int fd, const unsigned char* bytes, std::size_t n),
                      Broken broken) {
-  const int limitMs = c.forever ? timeLimits.waitMs : timeLimits.acceptMs;  // 0: none
+  const int limitMs = c.forever ? c.limits->waitMs : c.limits->acceptMs;  // 0: none
   const short events = c.network ? POLLOUT | POLLIN | POLLRDHUP : POLLOUT;
   long deadline = waitClockMs() + limitMs;
   short seen = 0;  // what the last poll reported
@@ -203,7 +204,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
     if (seen & (POLLERR | POLLHUP | POLLNVAL)) return broken(c, "the device went away");
     // A busy parallel port may say it is writable and still refuse.
-    if (seen & POLLOUT) waitPause(timeLimits.busyMs);
+    if (seen & POLLOUT) waitPause(c.limits->busyMs);
     long left = deadline - waitClockMs();
     if (limitMs > 0 && left <= 0) {
       char limit[32];
@@ -462,7 +463,7 @@ DeviceStatus readBack(Connection& c) {
 int connectTcp(Connection& c, const char* host, const char* port) {
   struct sockaddr_storage address;
   socklen_t length = 0;
-  return deviceConnectHost(host, port, timeLimits.connectMs, &address, &length, c.problem,
+  return deviceConnectHost(host, port, c.limits->connectMs, &address, &length, c.problem,
                            sizeof c.problem);
 }
 
@@ -502,7 +503,7 @@ DeviceStatus finishSocket(Connection& c) {
   if (peer != DeviceStatus::Accepted) return peer;
   if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
   c.shutDown = true;
-  const int confirmMs = timeLimits.confirmMs;
+  const int confirmMs = c.limits->confirmMs;
   long deadline = waitClockMs() + confirmMs;
   for (;;) {
     long left = deadline - waitClockMs();
@@ -560,8 +561,9 @@ DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
 }  // namespace
 
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                         std::size_t* taken) {
+                         std::size_t* taken, const TimeLimits& limits) {
   Connection& c = connection(kind, unit);
+  c.limits = &limits;
   *taken = 0;
   if (!c.transport) {
     DeviceStatus opened = openConnection(c, kind, unit);
@@ -635,8 +637,9 @@ int deviceConnect(const struct sockaddr* address, socklen_t length, int limitMs,
   return fd;
 }
 
-DeviceStatus deviceFinish(DeviceKind kind, int unit) {
+DeviceStatus deviceFinish(DeviceKind kind, int unit, const TimeLimits& limits) {
   Connection& c = connection(kind, unit);
+  c.limits = &limits;
   return c.transport ? c.transport->finish(c) : DeviceStatus::Accepted;
 }
 

@@ -23,6 +23,8 @@
 
 #include <cstddef>
 
+#include "pendrel/settings/settings.h"
+
 enum class DeviceKind { Parallel, Serial, Standard };
 
 enum class DeviceStatus {
@@ -41,12 +43,12 @@ void deviceStartJob(DeviceKind kind, int unit, std::size_t jobBytes);
 // for as long as it is open and takes nothing, or for the bound of a
 // not-ready wait where there is one.
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                         std::size_t* taken);
+                         std::size_t* taken, const TimeLimits& limits);
 
 // The end of the job: a network printer must confirm that it has all of
 // it (it closes its side within the confirmation limit), then the
 // connection closes. Accepted, or Lost.
-DeviceStatus deviceFinish(DeviceKind kind, int unit);
+DeviceStatus deviceFinish(DeviceKind kind, int unit, const TimeLimits& limits);
 
 // The device the connection goes to (a path or socket://HOST:PORT), and
 // the environment variable that names it, for messages.
