@@ -5,6 +5,8 @@
 // made from the same table.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstddef>
 
 struct OptionRow {
@@ -29,6 +31,11 @@ struct OptionReader {
   const OptionRow* rows;
   int rowCount;
   bool afterOptions;  // past "--": all the rest are names
+  // getopt_long's tables, made from the rows, which must last while it
+  // reads: one command line is read at a time.
+  struct option longOptions[kMaxOptionRows + 1];
+  char shortOptions[2 + 2 * kMaxOptionRows];
+  char unknownShort[3];  // "-x", as an unknown letter was written
 };
 
 // Starts reading argv[1] on.

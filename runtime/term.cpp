@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/exit.h"
+#include "runtime/line_ends.h"
 #include "runtime/signals.h"
 #include "runtime/wait.h"
 
@@ -29,6 +30,9 @@ struct Terminal {
   struct termios keyMode;
 };
 
+// The exit step and the waits write out the console (termFlush); the
+// handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
+// set the terminal's modes.
 Console console = {nullptr, -1, nullptr, 0};
 Terminal terminal;
 
@@ -78,8 +82,9 @@ void setRaw() {
 
 // A signal that ends the program ends the line it cut short.
 void endLine() {
-  termWriteByte('\r');
-  termWriteByte('\n');
+  unsigned char out[2];
+  bool afterCr = false;
+  termWrite(out, putCrLf(out, "\n", 1, LineFeeds::kEvery, &afterCr));
 }
 
 // The waits flush the console first, and programExit writes it out.

@@ -2,10 +2,10 @@
 // carries: its select and attribute strings parsed as commands, what they
 // ask for against the font's height, pitch, widths and style, and the
 // sanity of names, tables and text. The checks work on a neutral form
-// that a reader of either kind fills as it goes: the compile of a PRT
-// (which gives places, line and column) or the walk of a PRF file (which
-// names fonts and entries by number instead). Each finding is one console
-// line; the end gives the summary line and the status.
+// made from the Description of either kind: that of a PRT (which gives
+// places, line and column) or that of a PRF file (which names fonts and
+// entries by number instead). Each finding is one console line; the end
+// gives the summary line and the status.
 //
 // A check runs as: checkBegin; checkCommentary; for each font, the raw
 // text of each of its strings (a PRT only) and then checkFont; likewise

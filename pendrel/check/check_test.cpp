@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pendrel/check/check_test_cases.h"
+#include "tests/support/check_cases.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/text.h"
 

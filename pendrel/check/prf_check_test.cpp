@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "pendrel/check/check_test_cases.h"
+#include "tests/support/check_cases.h"
 #include "pendrel/prf/text_form.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/text.h"

@@ -85,7 +85,7 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         if (!readFamily(value, &out->family)) {
           out->action = CommandAction::unknownOption;
           out->unknown =
-              optionWithValue(argc, argv, value, out->unknownBoth, sizeof out->unknownBoth);
+              optionWithValue(argc, argv, value, out->unknownText, sizeof out->unknownText);
           return;
         }
         out->familyGiven = true;
@@ -95,6 +95,11 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
       default:
         out->action = CommandAction::unknownOption;
         out->unknown = value;
+        // The reader's text of an unknown letter lasts only as long as it.
+        if (value == reader.unknownShort) {
+          std::snprintf(out->unknownText, sizeof out->unknownText, "%s", value);
+          out->unknown = out->unknownText;
+        }
         return;
     }
   }

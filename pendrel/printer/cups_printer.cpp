@@ -46,6 +46,8 @@ struct CupsJob {
 #endif
 };
 
+// Kept here for the exit step closeAll, which cancels a job still open
+// however the run ends.
 CupsJob job;
 
 void setProblem(const char* text) { std::snprintf(job.problem, sizeof job.problem, "%s", text); }
@@ -111,6 +113,7 @@ struct Library {
   bool tried;
   bool loaded;
 };
+// The exit step closeAll calls into the library too.
 Library lib;
 
 bool load() {

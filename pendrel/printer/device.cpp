@@ -77,8 +77,11 @@ struct Devices {
   Connection standard;
   Lookup lookup;
 };
-// Every member initialised: the tables are constant-initialised, not
-// written at start-up, so a run that prints nowhere never touches them.
+// Kept here for the cleanup restoreTerminals, which gives a serial port its
+// settings back however the run ends, a signal included, and for a lookup
+// that a break left running. Every member initialised: the tables are
+// constant-initialised, not written at start-up, so a run that prints
+// nowhere never touches them.
 Devices devices;
 
 Connection& connection(DeviceKind kind, int unit) {
