@@ -45,23 +45,27 @@ void putQuotedPart(Sink* out, const std::uint8_t* counted, std::size_t have) {
 
 // The entries of a width table between braces, 25 to a line, each line
 // after the first beginning with a blank: the first `present` of its
-// `entries`, and the closing brace when they are all of it.
+// `entries`, and the closing brace when they are all of it. The table's
+// text is made whole and then put, its line ends as the text has them.
 void putWidthTable(Sink* out, const unsigned char* widths, int present, int entries) {
-  sinkPutc(out, '{');
-  for (int j = 0; j < present;) {
-    int line = present - j < kNumbersPerLine ? present - j : kNumbersPerLine;
-    // Each entry in at most 6 characters and a blank.
-    char* start = (char*)sinkSpace(out, 7 * (std::size_t)line);
-    if (!start) return;
-    char* q = start;
-    for (int end = j + line; j < end; j++) {
-      q += formatDecimal(q, prfWordAt(widths + 2 * j));
-      if ((j + 1) % kNumbersPerLine != 0 && j + 1 < entries) *q++ = ' ';
+  // Each entry in at most 6 characters and a separator of up to 2.
+  char text[1 + 8 * kWidthEntries + 2];
+  char* q = text;
+  *q++ = '{';
+  for (int j = 0; j < present; j++) {
+    q += formatDecimal(q, prfWordAt(widths + 2 * j));
+    if ((j + 1) % kNumbersPerLine == 0) {
+      *q++ = '\n';
+      *q++ = ' ';
+    } else if (j + 1 < entries) {
+      *q++ = ' ';
     }
-    sinkTake(out, (std::size_t)(q - start));
-    if (j % kNumbersPerLine == 0) sinkPuts(out, "\n ");
   }
-  if (present == entries) sinkPuts(out, "}\n");
+  if (present == entries) {
+    *q++ = '}';
+    *q++ = '\n';
+  }
+  sinkPutText(out, text, (std::size_t)(q - text));
 }
 
 // A font record's line, and its width table after it when it has one; of
