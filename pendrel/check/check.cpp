@@ -265,6 +265,30 @@ bool sameCounted(const std::uint8_t* a, const std::uint8_t* b) {
 std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
 }  // namespace
 
+CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
+  CheckFont font{};
+  font.name = (const char*)f.name.bytes;
+  font.nameLength = f.name.length;
+  font.height = f.height;
+  font.style = f.style;
+  font.pitch = f.pitch;
+  font.hasWidths = f.pitch <= 0;
+  if (font.hasWidths) {
+    for (int c = 0; c < kWidthEntries; c++) widths[c] = descWidth(f, c);
+    font.widths = widths;
+  }
+  font.selectString = f.select;
+  return font;
+}
+
+CheckEntry checkEntryOf(const DescEntry& e) {
+  CheckEntry entry{};
+  entry.name = (const char*)e.name.bytes;
+  entry.nameLength = e.name.length;
+  entry.attrString = e.attr;
+  return entry;
+}
+
 void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source) {
   c->file = fileName;
   c->family = family;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "pendrel/check/language.h"
+#include "pendrel/prf/description.h"
 #include "pendrel/prf/source.h"
 
 // A PRT's findings stand at the place of a token (TextPlace); a PRF's name
@@ -46,6 +47,11 @@ struct CheckEntry {
   TextPlace namePlace;
   TextPlace attrPlace;  // the opening quote
 };
+
+// The neutral form of a font or an entry of a Description, places aside;
+// a font's width table goes to widths (kWidthEntries entries).
+CheckFont checkFontOf(const DescFont& f, std::int16_t* widths);
+CheckEntry checkEntryOf(const DescEntry& e);
 
 // The strings whose raw text is checked for escapes.
 enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };

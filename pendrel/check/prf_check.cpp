@@ -22,30 +22,6 @@ void damaged(const Description& d, const PrfRead& r, const Source* in) {
   }
 }
 
-void checkOneFont(Check* check, const DescFont& f) {
-  CheckFont font{};
-  std::int16_t widths[kWidthEntries] = {};
-  font.name = (const char*)f.name.bytes;
-  font.nameLength = f.name.length;
-  font.height = f.height;
-  font.style = f.style;
-  font.pitch = f.pitch;
-  font.hasWidths = f.pitch <= 0;
-  if (font.hasWidths) {
-    for (int c = 0; c < f.widthEntries; c++) widths[c] = descWidth(f, c);
-    font.widths = widths;
-  }
-  font.selectString = f.select;
-  checkFont(check, &font);
-}
-
-void checkOneEntry(Check* check, const DescEntry& e) {
-  CheckEntry entry{};
-  entry.name = (const char*)e.name.bytes;
-  entry.nameLength = e.name.length;
-  entry.attrString = e.attr;
-  checkEntry(check, &entry);
-}
 }  // namespace
 
 int checkPrf(const char* fileName, PrinterFamily family, Source* in) {
@@ -58,10 +34,17 @@ int checkPrf(const char* fileName, PrinterFamily family, Source* in) {
   bool commentaryWhole = !(r.damage == PrfDamage::kEndedEarly && r.part == PrfPart::kCommentary);
   if (commentaryWhole)
     checkCommentary(&check, (const char*)d.commentary.bytes, d.commentary.length, TextPlace{});
-  for (int i = 0; i < d.fontCount; i++) checkOneFont(&check, d.fonts[i]);
+  for (int i = 0; i < d.fontCount; i++) {
+    std::int16_t widths[kWidthEntries];
+    CheckFont font = checkFontOf(d.fonts[i], widths);
+    checkFont(&check, &font);
+  }
   // A wrong width table count ends the reading before the entries.
   if (r.damage != PrfDamage::kTableCount)
-    for (int j = 0; j < d.entryCount; j++) checkOneEntry(&check, d.entries[j]);
+    for (int j = 0; j < d.entryCount; j++) {
+      CheckEntry entry = checkEntryOf(d.entries[j]);
+      checkEntry(&check, &entry);
+    }
   if (r.damage != PrfDamage::kNone) {
     damaged(d, r, in);
     checkCountError(&check);

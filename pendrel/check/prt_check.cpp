@@ -29,19 +29,8 @@ void checkRaw(Text& t, CheckString which, std::size_t at, TextPlace quote) {
 }
 
 void checkOneFont(Text& t, const DescFont& f) {
-  CheckFont font{};
   std::int16_t widths[kWidthEntries];
-  font.name = (const char*)f.name.bytes;
-  font.nameLength = f.name.length;
-  font.height = f.height;
-  font.style = f.style;
-  font.pitch = f.pitch;
-  font.hasWidths = f.widthEntries != 0;
-  if (font.hasWidths) {
-    for (int c = 0; c < kWidthEntries; c++) widths[c] = descWidth(f, c);
-    font.widths = widths;
-  }
-  font.selectString = f.select;
+  CheckFont font = checkFontOf(f, widths);
   font.namePlace = placeOf(t, f.nameAt);
   font.selectPlace = placeOf(t, f.selectAt);
   TextPlace commentPlace = placeOf(t, f.commentAt);
@@ -52,10 +41,7 @@ void checkOneFont(Text& t, const DescFont& f) {
 }
 
 void checkOneEntry(Text& t, const DescEntry& e) {
-  CheckEntry entry{};
-  entry.name = (const char*)e.name.bytes;
-  entry.nameLength = e.name.length;
-  entry.attrString = e.attr;
+  CheckEntry entry = checkEntryOf(e);
   entry.namePlace = placeOf(t, e.nameAt);
   entry.attrPlace = placeOf(t, e.attrAt);
   TextPlace commentPlace = placeOf(t, e.commentAt);
