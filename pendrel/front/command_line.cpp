@@ -32,6 +32,7 @@ constexpr OptionRow kOptions[] = {
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
 
 constexpr int kMaxWords = 2;  // the name and the mode word
 
@@ -89,6 +90,10 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
+      case kOptionAmbiguous:
+        out->action = CommandAction::ambiguousOption;
+        out->unknown = value;
+        return;
       default:
         out->action = CommandAction::unknownOption;
         out->unknown = value;
@@ -115,6 +120,14 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
 
 void printUsage() {
   for (const char* line : kUsage) consolePrintf("%s", line);
+}
+
+namespace {
+void sayOnConsole(const char* text) { consolePrintf("%s", text); }
+}  // namespace
+
+void printAmbiguous(const char* option) {
+  optionsAmbiguity("pendrel", kOptions, kOptionCount, option, sayOnConsole);
 }
 
 namespace {
