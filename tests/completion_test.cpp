@@ -26,19 +26,22 @@ struct Completion {
   std::string options;  // the compopt calls' arguments, in order
 };
 
-// Runs the program's completion on the words typed, the last one being
-// completed. compopt works only while bash completes, so a function
-// takes its place and notes what it was asked.
-Completion complete(const std::string& dir, const std::string& program,
-                    const std::vector<std::string>& words) {
+// Runs the completion of the program named by the first word on the words
+// typed, the last one being completed. compopt works only while bash
+// completes, so a function takes its place and notes what it was asked.
+Completion complete(const std::string& dir, const std::vector<std::string>& words) {
+  const std::string& program = words[0];
   std::string typed;
   for (const std::string& w : words) typed += " " + quoted(w);
   const std::string script =
-      "compopt() { asked_+=\" $*\"; }; . " + quoted(std::string(SOURCE_DIR) + "/completion/" +
-                                                      program) +
-      "; COMP_WORDS=(" + typed + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _" + program +
-      " " + program + " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"" +
-      "; printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd '|'; echo \"${asked_# }\"";
+      "compopt() { asked_+=\" $*\"; }\n"
+      ". " + quoted(std::string(SOURCE_DIR) + "/completion/" + program) + "\n" +
+      "COMP_WORDS=(" + typed + ")\n"
+      "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+      "_" + program + " " + program +
+      " \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD - 1]}\"\n"
+      "printf '%s\\n' \"${COMPREPLY[@]}\" | sort | paste -sd '|'\n"
+      "echo \"${asked_# }\"\n";
   RunOptions opt;
   opt.cwd = dir;
   opt.noInput = true;
@@ -49,6 +52,16 @@ Completion complete(const std::string& dir, const std::string& program,
   if (end == std::string::npos) return {r.out, ""};
   return {r.out.substr(0, end), r.out.substr(end + 1, r.out.size() - end - 2)};
 }
+
+// The words typed, the program's name first; what is offered; the compopt
+// options asked for.
+struct Row {
+  std::vector<std::string> words;
+  const char* offered;
+  const char* options;
+};
+const char kNames[] = "-o filenames";
+const char kNamesNoSpace[] = "-o filenames -o nospace";
 
 class BashCompletion : public ::testing::Test {
  protected:
@@ -61,12 +74,13 @@ class BashCompletion : public ::testing::Test {
                           "my.printers/canon.prt", "my dir/x.prt"})
       writeFile(work_.file(f), "");
   }
-  void check(const std::string& program, const std::vector<std::string>& words,
-             const std::string& offered, const std::string& options) {
-    SCOPED_TRACE(testing::PrintToString(words));
-    Completion c = complete(work_.path(), program, words);
-    EXPECT_EQ(c.offered, offered);
-    EXPECT_EQ(c.options, options);
+  void check(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::PrintToString(row.words));
+      Completion c = complete(work_.path(), row.words);
+      EXPECT_EQ(c.offered, row.offered);
+      EXPECT_EQ(c.options, row.options);
+    }
   }
   TempDir work_;
 };
@@ -75,54 +89,42 @@ class BashCompletion : public ::testing::Test {
 // them on the command line; what was typed is read as the shell reads it.
 // Options only for a word that begins with "-".
 TEST_F(BashCompletion, PendrelNamesQuotedOptionsAfterADashThenModeWords) {
-  const std::string names = "-o filenames";
-  const struct {
-    std::vector<std::string> words;
-    const char* offered;
-    std::string options;
-  } rows[] = {
-      {{"pendrel", "l"}, "lj4|lj5", names},
-      {{"pendrel", ""}, "-odd|a&b$c|d.prd/|it's|lj4|lj5|my dir/|my.printers/|with space", names},
-      {{"pendrel", "w"}, "with space", names},
-      {{"pendrel", "with\\ s"}, "with space", names},
-      {{"pendrel", "\"with s"}, "with space", names},
-      {{"pendrel", "'it"}, "it's", names},
-      {{"pendrel", "a\\&b"}, "a&b$c", names},
-      {{"pendrel", "my"}, "my dir/|my.printers/", names},
-      {{"pendrel", "my\\ "}, "my dir/", names + " -o nospace"},
-      {{"pendrel", "my\\ dir/"}, "my dir/x", names},
-      {{"pendrel", "my.printers/"}, "my.printers/canon", names},
+  check({
+      {{"pendrel", "l"}, "lj4|lj5", kNames},
+      {{"pendrel", ""}, "-odd|a&b$c|d.prd/|it's|lj4|lj5|my dir/|my.printers/|with space", kNames},
+      {{"pendrel", "w"}, "with space", kNames},
+      {{"pendrel", "with\\ s"}, "with space", kNames},
+      {{"pendrel", "\"with s"}, "with space", kNames},
+      {{"pendrel", "'it"}, "it's", kNames},
+      {{"pendrel", "a\\&b"}, "a&b$c", kNames},
+      {{"pendrel", "my"}, "my dir/|my.printers/", kNames},
+      {{"pendrel", "my\\ "}, "my dir/", kNamesNoSpace},
+      {{"pendrel", "my\\ dir/"}, "my dir/x", kNames},
+      {{"pendrel", "my.printers/"}, "my.printers/canon", kNames},
       {{"pendrel", "-"}, "--family=|--force|--help|--version|-f", ""},
       {{"pendrel", "--f"}, "--family=|--force", ""},
       {{"pendrel", "--fa"}, "--family=", "-o nospace"},
-      {{"pendrel", "--", "-"}, "-odd", names},
+      {{"pendrel", "--", "-"}, "-odd", kNames},
       {{"pendrel", "-f", "lj4", ""}, "check|list|text", ""},
       {{"pendrel", "with\\ space", "l"}, "list", ""},
       {{"pendrel", "lj4", "c"}, "check", ""},
       {{"pendrel", "lj4", "check", "--family", "=", "c"}, "canon", ""},
       {{"pendrel", "--family", "=", "hp", "lj4", ""}, "check|list|text", ""},
       {{"pendrel", "lj4", "list", ""}, "", ""},
-  };
-  for (const auto& row : rows) check("pendrel", row.words, row.offered, row.options);
+  });
 }
 
 // A directory whose name ends in .prd is offered once, as a directory.
 TEST_F(BashCompletion, TavletOffersEachNameOnce) {
-  const std::string names = "-o filenames";
-  const struct {
-    std::vector<std::string> words;
-    const char* offered;
-    std::string options;
-  } rows[] = {
-      {{"tavlet", ""}, "d.prd/|fonts.prd|my dir/|my.printers/|two words.prd", names},
-      {{"tavlet", "d"}, "d.prd/", names + " -o nospace"},
-      {{"tavlet", "two\\ w"}, "two words.prd", names},
-      {{"tavlet", "'two"}, "two words.prd", names},
+  check({
+      {{"tavlet", ""}, "d.prd/|fonts.prd|my dir/|my.printers/|two words.prd", kNames},
+      {{"tavlet", "d"}, "d.prd/", kNamesNoSpace},
+      {{"tavlet", "two\\ w"}, "two words.prd", kNames},
+      {{"tavlet", "'two"}, "two words.prd", kNames},
       {{"tavlet", "--"}, "--help|--version", ""},
-      {{"tavlet", "--", "-"}, "", names},
+      {{"tavlet", "--", "-"}, "", kNames},
       {{"tavlet", "fonts.prd", ""}, "", ""},
-  };
-  for (const auto& row : rows) check("tavlet", row.words, row.offered, row.options);
+  });
 }
 
 }  // namespace
