@@ -199,12 +199,13 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
 
 // Each start of more than one long name, as --help lists them, is named
 // with them in the order of --help; the long names are the words after
-// "--" that begin its option lines.
+// "--" that begin the option lines below its heading.
 TEST(CommandLine, AnAmbiguousOptionNamesItsCandidatesInTheOrderOfHelp) {
   TempDir dir;
   const std::string help = run(dir, {"--help"}).out;
   std::vector<std::string> names;
-  for (std::size_t at = 0; (at = help.find("\n  ", at)) != std::string::npos; at++) {
+  for (std::size_t at = help.find("\nOptions");
+       (at = help.find("\n  ", at)) != std::string::npos; at++) {
     std::size_t dashes = help.find("--", at);
     if (dashes > help.find('\n', at + 1)) continue;
     names.push_back(help.substr(dashes, help.find_first_of("= \n", dashes) - dashes));

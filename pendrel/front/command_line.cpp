@@ -124,17 +124,15 @@ void printUsage() {
 
 namespace {
 void sayOnConsole(const char* text) { consolePrintf("%s", text); }
+
+// --help and --version are read by people at a shell and by scripts: their
+// lines end in a plain line feed.
+void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
 }  // namespace
 
 void printAmbiguous(const char* option) {
   optionsAmbiguity("pendrel", kOptions, kOptionCount, option, sayOnConsole);
 }
-
-namespace {
-// --help and --version are read by people at a shell and by scripts: their
-// lines end in a plain line feed.
-void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
-}  // namespace
 
 void printHelp() {
   for (const char* line : kUsage) sayLine(line);
