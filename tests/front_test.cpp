@@ -65,8 +65,8 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
-    "  -f, --force           overwrite an existing output file without asking\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
+    "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
     "      --version         print the version and the licence\n";
 const char kVersion[] =
@@ -185,7 +185,7 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
       {{"--version", "demo"}, 0, kVersion},
       {{"-x", "--help"}, 1, crlf(std::string("pendrel: unknown option -x\n") + kUsage)},
       {{"demo", "--f", "--help"}, 1,
-       crlf(std::string("pendrel: option '--f' is ambiguous: --force --family\n") + kUsage)},
+       crlf(std::string("pendrel: option '--f' is ambiguous: --family --force\n") + kUsage)},
   };
   for (const auto& row : rows) {
     std::set<std::string> before = listing(dir.path());

@@ -25,9 +25,9 @@ constexpr const char* kUsage[] = {
 enum OptionCode { kForce = 'f', kHelp = 256, kVersion, kFamily };
 
 constexpr OptionRow kOptions[] = {
-    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"family", 0, kFamily, true, "FAMILY",
      "check for hp or canon printers, whatever the profile says"},
+    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
