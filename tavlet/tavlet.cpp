@@ -36,6 +36,7 @@ constexpr OptionRow kOptions[] = {
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
 
 // The PRD file's name, if one is given. --help, --version, a wrong option
 // and a second name end the run here, before the banner.
@@ -63,6 +64,10 @@ const char* readCommandLine(int argc, char** argv) {
         say("tavlet 1.1\n");
         say("Free software under the MIT licence, with no warranty.\n");
         programExit(kStatusOk);
+      case kOptionAmbiguous:
+        optionsAmbiguity("tavlet", kOptions, kOptionCount, value, say);
+        say(kUsage);
+        programExit(kStatusFailed);
       default:
         say("tavlet: unknown option ");
         say(value);
