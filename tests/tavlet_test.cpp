@@ -416,12 +416,13 @@ std::vector<std::string> callNames(const std::string& log) {
   std::istringstream lines(log);
   std::string line;
   while (std::getline(lines, line)) {
-    std::size_t start = line.find(' ');
+    // "PID  name(...": the PID is padded to a width of its own.
+    std::size_t start = line.find_first_not_of(' ', line.find(' '));
     std::size_t paren = line.find('(');
     if (start == std::string::npos || paren == std::string::npos || paren < start ||
-        line.compare(start + 1, 3, "---") == 0 || line.compare(start + 1, 3, "+++") == 0)
+        line.compare(start, 3, "---") == 0 || line.compare(start, 3, "+++") == 0)
       continue;
-    names.push_back(line.substr(start + 1, paren - start - 1));
+    names.push_back(line.substr(start, paren - start));
   }
   return names;
 }
