@@ -1,6 +1,7 @@
 // tavlet: marks a PRD file as swappable or not swappable. The
 // dialogue runs on standard input and output; the header arithmetic is in
-// swap.cpp, the name line and the key in console.cpp.
+// swap.cpp, the name line and the key in console.cpp, which names are
+// taken and the one write of the word in prdfile.cpp.
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,7 +99,7 @@ void cannotOpen(const char* name, std::size_t length, const char* reason) {
 // A name refused is never opened: the message, and the prompt follows.
 bool openPrd(const NameLine& name, Input* file) {
   int error = 0;
-  const char* reason = "another file took its place while it was opened";
+  const char* reason = nullptr;
   switch (prdOpen(name.text, (std::size_t)name.length, file, &error)) {
     case PrdOpen::opened: return true;
     case PrdOpen::notPrd:
@@ -106,7 +107,7 @@ bool openPrd(const NameLine& name, Input* file) {
       say(" is not a .prd file\n");
       return false;
     case PrdOpen::cannotOpen: reason = std::strerror(error); break;
-    case PrdOpen::replaced: break;
+    case PrdOpen::replaced: reason = "another file took its place while it was opened"; break;
   }
   cannotOpen(name.text, (std::size_t)name.length, reason);
   return false;
