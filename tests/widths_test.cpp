@@ -285,6 +285,15 @@ TEST(Widths, ABuildWithoutFontsSaysSo) {
 
 TEST(Widths, ItsOptionsGoWithItOnly) {
   TempDir dir;
+  // --widths is no check: --family beside it is refused.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--widths=x.afm", "--size=10", "--family=hp"},
+        std::vector<std::string>{"fonts", "check", "--family=hp", "--widths=x.afm"}}) {
+    Result r = widths(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(std::string("pendrel: --family goes with the check mode only\n") +
+                          kPendrelUsage));
+  }
   for (const char* option : {"--size=10", "--symbol-set=8U", "--count=128"}) {
     Result r = widths(dir, {"fonts", option});
     EXPECT_EQ(r.status, 1);

@@ -127,9 +127,10 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         return;
     }
   }
-  // --widths is a mode of its own, whatever else the line holds.
-  if (out->widths.font && !out->familyGiven) {
-    out->action = CommandAction::widths;
+  // --widths is a mode of its own, whatever else the line holds; it is no
+  // check, for --family.
+  if (out->widths.font) {
+    out->action = out->familyGiven ? CommandAction::familyWithoutCheck : CommandAction::widths;
     out->widths.words = wordCount;
     return;
   }
