@@ -101,7 +101,8 @@ TEST_F(BashCompletion, PendrelNamesQuotedOptionsAfterADashThenModeWords) {
       {{"pendrel", "my\\ "}, "my dir/", kNamesNoSpace},
       {{"pendrel", "my\\ dir/"}, "my dir/x", kNames},
       {{"pendrel", "my.printers/"}, "my.printers/canon", kNames},
-      {{"pendrel", "-"}, "--family=|--force|--help|--version|-f", ""},
+      {{"pendrel", "-"},
+       "--count=|--family=|--force|--help|--size=|--symbol-set=|--version|--widths=|-f", ""},
       {{"pendrel", "--f"}, "--family=|--force", ""},
       {{"pendrel", "--fa"}, "--family=", "-o nospace"},
       {{"pendrel", "--", "-"}, "-odd", kNames},
@@ -111,6 +112,22 @@ TEST_F(BashCompletion, PendrelNamesQuotedOptionsAfterADashThenModeWords) {
       {{"pendrel", "lj4", "check", "--family", "=", "c"}, "canon", ""},
       {{"pendrel", "--family", "=", "hp", "lj4", ""}, "check|list|text", ""},
       {{"pendrel", "lj4", "list", ""}, "", ""},
+  });
+}
+
+// The values of the width table's options, and theirs are no words.
+TEST_F(BashCompletion, PendrelWidthsOptionsAndTheirValues) {
+  check({
+      {{"pendrel", "--s"}, "--size=|--symbol-set=", ""},
+      {{"pendrel", "--w"}, "--widths=", "-o nospace"},
+      {{"pendrel", "--symbol-set=1"}, "--symbol-set=10U", ""},
+      {{"pendrel", "--sy", "=", ""}, "0N|0U|10U|8U", ""},
+      {{"pendrel", "--count", "="}, "128|256", ""},
+      {{"pendrel", "--widths=lj4.v"}, "--widths=lj4.v2.prt", kNames},
+      {{"pendrel", "--widths", "no"}, "notes.txt", kNames},
+      {{"pendrel", "--size="}, "", ""},
+      {{"pendrel", "--size", "10", "l"}, "lj4|lj5", kNames},
+      {{"pendrel", "--widths", "x.afm", "--size=10", "lj4", ""}, "check|list|text", ""},
   });
 }
 

@@ -65,10 +65,14 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
+    "      --count=N         the width table's entries: 128 or 256 (128 for 0U)\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
     "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
-    "      --version         print the version and the licence\n";
+    "      --size=POINTS     the width table's size in points\n"
+    "      --symbol-set=ID   the width table's symbol set: 8U (the default), 0N, 10U or 0U\n"
+    "      --version         print the version and the licence\n"
+    "      --widths=FONT     print the width table of a font file or fontconfig pattern\n";
 const char kVersion[] =
     "pendrel 2.0\n"
     "Free software under the MIT licence, with no warranty.\n";

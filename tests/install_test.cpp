@@ -63,7 +63,6 @@ const char* const kInstalledFiles[] = {
     "/share/doc/quillotype-tools/copyright",
     "/share/doc/quillotype-tools/changelog.gz",
     "/share/doc/quillotype-tools/examples/README.md",
-    "/share/doc/quillotype-tools/examples/afm-widths.py",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prt",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prf",
     "/share/doc/quillotype-tools/examples/laserjet2/quiltype.pro",
@@ -236,6 +235,12 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
   // dpkg-shlibdeps gives each library's lowest version that will do.
   r = shell("dpkg-deb -f '" + deb_ + "' Depends");
   EXPECT_NE(r.out.find("libc6 (>= "), std::string::npos) << r.out;
+#ifdef PENDREL_WITH_FONTS
+  // The libraries pendrel loads when it makes a width table, and the fonts.
+  r = shell("dpkg-deb -f '" + deb_ + "' Recommends");
+  for (const char* p : {"libfreetype6", "libfontconfig1", "fonts-urw-base35", "fonts-liberation2"})
+    EXPECT_NE(r.out.find(p), std::string::npos) << r.out;
+#endif
   r = shell("dpkg-deb -c '" + deb_ + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" ./usr/bin/pendrel\n"), std::string::npos) << r.out;

@@ -22,14 +22,29 @@ constexpr const char* kUsage[] = {
     "                 to check prfname.prt (or prfname.prf) for mistakes\n",
 };
 
-enum OptionCode { kForce = 'f', kHelp = 256, kVersion, kFamily };
+enum OptionCode {
+  kForce = 'f',
+  kHelp = 256,
+  kVersion,
+  kFamily,
+  kWidths,
+  kSize,
+  kSymbolSet,
+  kCount,
+};
 
 constexpr OptionRow kOptions[] = {
+    {"count", 0, kCount, true, "N", "the width table's entries: 128 or 256 (128 for 0U)"},
     {"family", 0, kFamily, true, "FAMILY",
      "check for hp or canon printers, whatever the profile says"},
     {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
+    {"size", 0, kSize, true, "POINTS", "the width table's size in points"},
+    {"symbol-set", 0, kSymbolSet, true, "ID",
+     "the width table's symbol set: 8U (the default), 0N, 10U or 0U"},
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
+    {"widths", 0, kWidths, true, "FONT",
+     "print the width table of a font file or fontconfig pattern"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
 static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
@@ -51,6 +66,13 @@ const char* optionWithValue(int argc, char** argv, const char* value) {
   return value;
 }
 
+// An option of the --widths mode: the first one given is named when there
+// is no --widths.
+const char* widthsOption(CommandLine* out, const char* option, const char* value) {
+  if (!out->widthsOption) out->widthsOption = option;
+  return value;
+}
+
 bool readFamily(const char* value, PrinterFamily* family) {
   if (std::strcmp(value, "hp") == 0) {
     *family = PrinterFamily::kHp;
@@ -65,7 +87,8 @@ bool readFamily(const char* value, PrinterFamily* family) {
 }  // namespace
 
 void readCommandLine(int argc, char** argv, CommandLine* out) {
-  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, false, PrinterFamily::kHp};
+  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, false, PrinterFamily::kHp,
+                     WidthsRequest{}, nullptr};
   const char* words[kMaxWords];
   int wordCount = 0;
   OptionReader reader;
@@ -88,6 +111,10 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         }
         out->familyGiven = true;
         break;
+      case kWidths: out->widths.font = value; break;
+      case kSize: out->widths.size = widthsOption(out, "--size", value); break;
+      case kSymbolSet: out->widths.symbolSet = widthsOption(out, "--symbol-set", value); break;
+      case kCount: out->widths.count = widthsOption(out, "--count", value); break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
       case kOptionAmbiguous:
@@ -99,6 +126,17 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         out->unknown = value;
         return;
     }
+  }
+  // --widths is a mode of its own, whatever else the line holds; it is no
+  // check, for --family.
+  if (out->widths.font) {
+    out->action = out->familyGiven ? CommandAction::familyWithoutCheck : CommandAction::widths;
+    out->widths.words = wordCount;
+    return;
+  }
+  if (!out->widths.font && out->widthsOption) {
+    out->action = CommandAction::withoutWidths;
+    return;
   }
   if (wordCount == 2) {
     int mode = (unsigned char)words[1][0];

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "pendrel/check/language.h"
+#include "pendrel/fonts/widths_mode.h"
 
 enum class CommandAction {
   run,            // a name and a mode
@@ -14,6 +15,8 @@ enum class CommandAction {
   unknownOption,  // any other argument that begins with '-'
   ambiguousOption,  // the start of more than one long name
   familyWithoutCheck,  // --family on a command line that is not a check
+  widths,         // --widths: a font's width table, and nothing else
+  withoutWidths,  // --size, --symbol-set or --count without --widths
 };
 
 struct CommandLine {
@@ -24,6 +27,8 @@ struct CommandLine {
   const char* unknown;  // with unknownOption and ambiguousOption: the option as written
   bool familyGiven;     // --family: the check's printer family, not the profile's
   PrinterFamily family;
+  WidthsRequest widths;      // with widths
+  const char* widthsOption;  // with withoutWidths: the first such option
 };
 
 // The mode letters: a mode word counts by its first letter, in either case.
