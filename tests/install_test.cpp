@@ -10,22 +10,12 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 
-// The source tree, as the build names it.
-std::string sourceDir() { return SOURCE_DIR; }
-
 const std::string kSource = sourceDir();
 const char kDoc[] = "/share/doc/quillotype-tools";
-
-// The build directory: the programs are built into its bin/.
-std::string buildDir() {
-  std::string p = pendrelPath();
-  p = p.substr(0, p.rfind('/'));
-  return p.substr(0, p.rfind('/'));
-}
 
 // The cmake that configured the build, from its cache.
 std::string cmakeCommand() {

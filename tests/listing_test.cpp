@@ -9,7 +9,7 @@
 #include <string>
 
 #include "pendrel/printer/listing_test_support.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";

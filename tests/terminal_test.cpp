@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prd_image.h"
 #include "tests/support/prf_builder.h"
 #include "tests/support/pty.h"
