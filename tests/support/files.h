@@ -1,10 +1,11 @@
-// Files for tests: a scratch directory removed with its contents, and whole
-// files written and read in one call.
+// Files for tests: a scratch directory removed with its contents, whole
+// files written and read in one call, and a path quoted for the shell.
 #pragma once
 
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,20 +14,37 @@
 #include <string>
 #include <vector>
 
-// A fresh empty directory under the system's temporary directory, removed
-// with its contents when the object goes.
+// A word for the shell that stands for text as it is, whatever it holds.
+inline std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A fresh empty directory under the system's temporary directory (TMPDIR,
+// taken from the working directory when relative, or /tmp), removed with
+// its contents when the object goes. Its path is absolute, as runs in
+// other working directories use it.
 class TempDir {
  public:
   TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qt-test-XXXXXX";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    if (base[0] != '/') {
+      char* cwd = getcwd(nullptr, 0);
+      if (!cwd) std::abort();
+      base = std::string(cwd) + "/" + base;
+      std::free(cwd);
+    }
+    std::string tmpl = base + "/qt-test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) std::abort();
     path_ = buf.data();
   }
   ~TempDir() {
-    std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+    const std::string path = shellQuoted(path_);
+    const std::string cmd = "chmod -R u+rwx " + path + " 2>/dev/null; rm -rf " + path;
     if (std::system(cmd.c_str()) != 0) {
     }
   }
