@@ -271,7 +271,7 @@ TEST(Profile, OnlyTheListingTouchesTheCaptureFile) {
 TEST(Profile, CaptureFileThatCannotBeCreated) {
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
-  ASSERT_EQ(system(("mkdir '" + dir.file("quilprn.cap") + "'").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("quilprn.cap").c_str(), 0755), 0);
   RunResult r = runPendrel(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
@@ -339,7 +339,7 @@ TEST(Profile, ThePlaceNamesTheProfileAsFound) {
 
 TEST(Profile, ADirectoryNamedLikeTheProfileIsNoProfile) {
   TempDir dir;
-  ASSERT_EQ(system(("mkdir '" + dir.file("quiltype.pro") + "'").c_str()), 0);
+  ASSERT_EQ(mkdir(dir.file("quiltype.pro").c_str(), 0755), 0);
   RunResult r = runPendrel(dir, {});
   EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
 }

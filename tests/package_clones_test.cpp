@@ -35,15 +35,11 @@ TEST(DebianPackage, IsTheSameFromTwoClonesInTwoDirectories) {
   const std::string roots[] = {near.file("c"), far.file("a-directory-of-a-longer-name/clone")};
   std::vector<std::unique_ptr<StartedProgram>> builds;
   for (const std::string& root : roots) {
-    RunOptions opt;
-    opt.cwd = "/";
-    opt.noInput = true;
-    opt.timeoutSeconds = 110;
     builds.push_back(std::make_unique<StartedProgram>(
         "/bin/sh",
         std::vector<std::string>{"-c", std::string(kBuild) + " 2>&1", "sh", kSource, root,
                                  commit, cmakeTool("cmake"), cmakeTool("cpack")},
-        opt));
+        toolOptions()));
   }
   for (auto& build : builds) {
     RunResult r = build->finish();

@@ -21,21 +21,29 @@ inline std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
-// A fresh empty directory under the system's temporary directory (TMPDIR,
-// taken from the working directory when relative, or /tmp), removed with
-// its contents when the object goes. Its path is absolute, as runs in
-// other working directories use it.
+// The system's temporary directory, as an absolute path: TMPDIR where that
+// is a directory one can write in (as the C library takes it), else /tmp.
+inline std::string temporaryBase() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  struct stat st;
+  std::string base = "/tmp";
+  if (tmpdir && stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode) && access(tmpdir, W_OK | X_OK) == 0)
+    base = tmpdir;
+  if (base[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) std::abort();
+    base = std::string(cwd) + "/" + base;
+    std::free(cwd);
+  }
+  return base;
+}
+
+// A fresh empty directory under the system's temporary directory, removed
+// with its contents when the object goes.
 class TempDir {
  public:
   TempDir() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string base = tmpdir && *tmpdir ? tmpdir : "/tmp";
-    if (base[0] != '/') {
-      char* cwd = getcwd(nullptr, 0);
-      if (!cwd) std::abort();
-      base = std::string(cwd) + "/" + base;
-      std::free(cwd);
-    }
+    const std::string base = temporaryBase();
     std::string tmpl = base + "/qt-test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');

@@ -7,14 +7,20 @@
 
 #include "tests/support/harness.h"
 
-// Runs a shell command from /; its standard output and error, and its
-// status.
-inline RunResult shell(const std::string& command) {
+// How the tools run: from /, without input, with the temporary directory
+// that the tests take.
+inline RunOptions toolOptions() {
   RunOptions opt;
   opt.cwd = "/";
   opt.noInput = true;
   opt.timeoutSeconds = 110;
-  return runProgram("/bin/sh", {"-c", command + " 2>&1"}, opt);
+  opt.env = {{"TMPDIR", temporaryBase()}};
+  return opt;
+}
+
+// Runs a shell command; its standard output and error, and its status.
+inline RunResult shell(const std::string& command) {
+  return runProgram("/bin/sh", {"-c", command + " 2>&1"}, toolOptions());
 }
 
 inline bool onPath(const char* tool) {
