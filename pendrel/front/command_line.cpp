@@ -25,13 +25,14 @@ constexpr const char* kUsage[] = {
 enum OptionCode { kForce = 'f', kHelp = 256, kVersion, kFamily };
 
 constexpr OptionRow kOptions[] = {
-    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"family", 0, kFamily, true, "FAMILY",
      "check for hp or canon printers, whatever the profile says"},
+    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
 
 constexpr int kMaxWords = 2;  // the name and the mode word
 
@@ -89,6 +90,10 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
+      case kOptionAmbiguous:
+        out->action = CommandAction::ambiguousOption;
+        out->unknown = value;
+        return;
       default:
         out->action = CommandAction::unknownOption;
         out->unknown = value;
@@ -118,10 +123,16 @@ void printUsage() {
 }
 
 namespace {
+void sayOnConsole(const char* text) { consolePrintf("%s", text); }
+
 // --help and --version are read by people at a shell and by scripts: their
 // lines end in a plain line feed.
 void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
 }  // namespace
+
+void printAmbiguous(const char* option) {
+  optionsAmbiguity("pendrel", kOptions, kOptionCount, option, sayOnConsole);
+}
 
 void printHelp() {
   for (const char* line : kUsage) sayLine(line);
