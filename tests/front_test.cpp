@@ -67,6 +67,10 @@ const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
     "  -f, --force           overwrite an existing output file without asking\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
+    "      --widths=FONT     print the width table of a font file or fontconfig pattern\n"
+    "      --size=POINTS     the table's size in points (with --widths)\n"
+    "      --symbol-set=ID   its symbol set: 8U (the default), 0N, 10U or 0U\n"
+    "      --count=N         its entries: 128 or 256 (128 for 0U)\n"
     "      --help            print this text\n"
     "      --version         print the version and the licence\n";
 const char kVersion[] =

@@ -102,7 +102,7 @@ int openAfm(const char* path, Face* face) {
 }
 
 // The match of pattern (which the call destroys) when it is of family, or
-// nullptr with the reason; with family nullptr, any match.
+// nullptr with the reason.
 Face* openMatch(const FontLibraries* lib, FcPattern* pattern, const char* family, char* why,
                 std::size_t capacity) {
   const FontconfigFunctions& fc = lib->fc;
@@ -112,12 +112,11 @@ Face* openMatch(const FontLibraries* lib, FcPattern* pattern, const char* family
   FcPattern* match = fc.FcFontMatch(lib->config, pattern, &result);
   fc.FcPatternDestroy(pattern);
   if (!match) {
-    std::snprintf(why, capacity, "no font of the family '%s' (there are no fonts)",
-                  family ? family : "");
+    std::snprintf(why, capacity, "no font of the family '%s' (there are no fonts)", family);
     return nullptr;
   }
   FcChar8* matched = nullptr;
-  bool same = family == nullptr;
+  bool same = false;
   for (int i = 0; !same && fc.FcPatternGetString(match, FC_FAMILY, i, &matched) == FcResultMatch;
        i++)
     same = fc.FcStrCmpIgnoreCase(matched, (const FcChar8*)family) == 0;
@@ -183,9 +182,13 @@ Face* faceOpenPattern(const char* pattern, char* why, std::size_t capacity) {
   // The family as asked for, before fontconfig adds its own.
   char family[256] = "";
   FcChar8* asked = nullptr;
-  bool named = lib->fc.FcPatternGetString(parsed, FC_FAMILY, 0, &asked) == FcResultMatch;
-  if (named) std::snprintf(family, sizeof family, "%s", (const char*)asked);
-  return openMatch(lib, parsed, named ? family : nullptr, why, capacity);
+  if (lib->fc.FcPatternGetString(parsed, FC_FAMILY, 0, &asked) != FcResultMatch) {
+    lib->fc.FcPatternDestroy(parsed);
+    std::snprintf(why, capacity, "'%s' names no font family", pattern);
+    return nullptr;
+  }
+  std::snprintf(family, sizeof family, "%s", (const char*)asked);
+  return openMatch(lib, parsed, family, why, capacity);
 }
 
 Face* faceOpenStandIn(const char* family, bool italic, bool bold, char* why,

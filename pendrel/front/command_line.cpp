@@ -22,12 +22,26 @@ constexpr const char* kUsage[] = {
     "                 to check prfname.prt (or prfname.prf) for mistakes\n",
 };
 
-enum OptionCode { kForce = 'f', kHelp = 256, kVersion, kFamily };
+enum OptionCode {
+  kForce = 'f',
+  kHelp = 256,
+  kVersion,
+  kFamily,
+  kWidths,
+  kSize,
+  kSymbolSet,
+  kCount,
+};
 
 constexpr OptionRow kOptions[] = {
     {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"family", 0, kFamily, true, "FAMILY",
      "check for hp or canon printers, whatever the profile says"},
+    {"widths", 0, kWidths, true, "FONT",
+     "print the width table of a font file or fontconfig pattern"},
+    {"size", 0, kSize, true, "POINTS", "the table's size in points (with --widths)"},
+    {"symbol-set", 0, kSymbolSet, true, "ID", "its symbol set: 8U (the default), 0N, 10U or 0U"},
+    {"count", 0, kCount, true, "N", "its entries: 128 or 256 (128 for 0U)"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
@@ -50,6 +64,13 @@ const char* optionWithValue(int argc, char** argv, const char* value) {
   return value;
 }
 
+// An option of the --widths mode: the first one given is named when there
+// is no --widths.
+const char* widthsOption(CommandLine* out, const char* option, const char* value) {
+  if (!out->widthsOption) out->widthsOption = option;
+  return value;
+}
+
 bool readFamily(const char* value, PrinterFamily* family) {
   if (std::strcmp(value, "hp") == 0) {
     *family = PrinterFamily::kHp;
@@ -64,7 +85,8 @@ bool readFamily(const char* value, PrinterFamily* family) {
 }  // namespace
 
 void readCommandLine(int argc, char** argv, CommandLine* out) {
-  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, false, PrinterFamily::kHp};
+  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, false, PrinterFamily::kHp,
+                     WidthsRequest{}, nullptr};
   const char* words[kMaxWords];
   int wordCount = 0;
   OptionReader reader;
@@ -87,6 +109,10 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         }
         out->familyGiven = true;
         break;
+      case kWidths: out->widths.font = value; break;
+      case kSize: out->widths.size = widthsOption(out, "--size", value); break;
+      case kSymbolSet: out->widths.symbolSet = widthsOption(out, "--symbol-set", value); break;
+      case kCount: out->widths.count = widthsOption(out, "--count", value); break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
       default:
@@ -94,6 +120,16 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         out->unknown = value;
         return;
     }
+  }
+  // --widths is a mode of its own, whatever else the line holds.
+  if (out->widths.font && !out->familyGiven) {
+    out->action = CommandAction::widths;
+    out->widths.words = wordCount;
+    return;
+  }
+  if (!out->widths.font && out->widthsOption) {
+    out->action = CommandAction::withoutWidths;
+    return;
   }
   if (wordCount == 2) {
     int mode = (unsigned char)words[1][0];

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "pendrel/check/language.h"
+#include "pendrel/fonts/widths_mode.h"
 
 enum class CommandAction {
   run,            // a name and a mode
@@ -13,6 +14,8 @@ enum class CommandAction {
   version,        // --version
   unknownOption,  // any other argument that begins with '-'
   familyWithoutCheck,  // --family on a command line that is not a check
+  widths,              // --widths: a font's width table, and nothing else
+  withoutWidths,       // --size, --symbol-set or --count without --widths
 };
 
 struct CommandLine {
@@ -23,6 +26,8 @@ struct CommandLine {
   const char* unknown;  // with unknownOption: the option as written
   bool familyGiven;     // --family: the check's printer family, not the profile's
   PrinterFamily family;
+  WidthsRequest widths;        // with widths
+  const char* widthsOption;    // with withoutWidths: the first such option
 };
 
 // The mode letters: a mode word counts by its first letter, in either case.
