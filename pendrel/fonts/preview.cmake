@@ -2,8 +2,19 @@
 # marks, drawn as PDF or PNG pages by cairo, which is loaded when a preview
 # is first drawn (only its headers are used here).
 set(quill_preview_dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(pendrel_preview STATIC ${quill_preview_dir}/paper.cpp ${quill_preview_dir}/page.cpp)
+add_library(pendrel_preview STATIC ${quill_preview_dir}/paper.cpp ${quill_preview_dir}/page.cpp
+            ${quill_preview_dir}/draw.cpp ${quill_preview_dir}/preview.cpp)
 target_link_libraries(pendrel_preview PUBLIC pendrel_fonts pendrel_check runtime)
+if(QUILL_PREVIEW)
+  target_compile_definitions(pendrel_preview PUBLIC PENDREL_WITH_PREVIEW)
+  target_include_directories(pendrel_preview PRIVATE ${QUILL_CAIRO_INCLUDE_DIRS})
+  target_link_libraries(pendrel_preview PRIVATE ${CMAKE_DL_LIBS})
+endif()
 
 quill_unit_test(paper_test ${quill_preview_dir}/paper_test.cpp LIBS pendrel_preview)
 quill_unit_test(page_test ${quill_preview_dir}/page_test.cpp LIBS pendrel_preview)
+quill_unit_test(preview_test ${quill_preview_dir}/preview_test.cpp LIBS pendrel_preview)
+if(TARGET preview_test)
+  target_compile_definitions(preview_test PRIVATE
+    FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+endif()
