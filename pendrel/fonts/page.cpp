@@ -13,7 +13,6 @@ constexpr int kDefaultVmi = 50 * kDot;
 constexpr int kUnderlineDepth = 5 * kDot;    // below the baseline
 constexpr int kDoubleUnderlineGap = 4 * kDot;
 constexpr int kUnderlineThickness = 3 * kDot;
-constexpr int kTickDrop = 3 * kDot;     // from the baseline to a tick's top
 constexpr int kTickLength = 10 * kDot;
 constexpr int kTickThickness = 1 * kDot;
 
@@ -359,8 +358,11 @@ void addGlyph(Printer& p, unsigned character, unsigned glyph, int x) {
   }
 }
 
+// A tick hangs below the descenders, a quarter of the height under the
+// baseline.
 void addTick(Printer& p, int x) {
-  int y = p.capY + kTickDrop;
+  int drop = p.font.heightCp / 4 > 3 * kDot ? p.font.heightCp / 4 : 3 * kDot;
+  int y = p.capY + drop;
   addBox(p, x - kTickThickness / 2, y, x + kTickThickness / 2, y + kTickLength, true);
 }
 

@@ -247,7 +247,7 @@ TEST(PageHp, TicksUnderSamplesOfTabledFonts) {
   // The first sample at 75, the last after a proportional A of 25 dots:
   // none under the fixed font, none under text that follows a CR.
   EXPECT_EQ(ticks, (std::vector<int>{75, 95, 104, 100, 120, 129}));
-  EXPECT_EQ(pageBox(page, 0)->y, 4500 + 3 * kDot);
+  EXPECT_EQ(pageBox(page, 0)->y, 4500 + 1200 / 4);  // under the descenders
 }
 
 TEST(PageCanon, SetUpMovesAndFonts) {

@@ -13,8 +13,12 @@ endif()
 
 quill_unit_test(paper_test ${quill_preview_dir}/paper_test.cpp LIBS pendrel_preview)
 quill_unit_test(page_test ${quill_preview_dir}/page_test.cpp LIBS pendrel_preview)
-quill_unit_test(preview_test ${quill_preview_dir}/preview_test.cpp LIBS pendrel_preview)
-if(TARGET preview_test)
-  target_compile_definitions(preview_test PRIVATE
-    FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures" EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+# The preview read back: the test reads PNG pages with cairo itself.
+if(QUILL_PREVIEW)
+  quill_unit_test(preview_test ${quill_preview_dir}/preview_test.cpp
+                  LIBS pendrel_preview pendrel_printer ${QUILL_CAIRO_LINK_LIBRARIES})
+  if(TARGET preview_test)
+    target_include_directories(preview_test PRIVATE ${QUILL_CAIRO_INCLUDE_DIRS})
+    target_compile_definitions(preview_test PRIVATE FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  endif()
 endif()
