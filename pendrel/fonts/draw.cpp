@@ -91,7 +91,7 @@ bool drawPng(const JobPages*, const DrawFaces* faces, int, Bytes*, char* why,
 
 #define QUILL_CAIRO_FUNCTIONS(X)                                                               \
   X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_save) X(cairo_restore)               \
-  X(cairo_scale) X(cairo_set_source_rgb) X(cairo_paint) X(cairo_rectangle) X(cairo_fill)        \
+  X(cairo_scale) X(cairo_set_operator) X(cairo_set_source_rgb) X(cairo_paint) X(cairo_rectangle) X(cairo_fill)        \
   X(cairo_set_font_face) X(cairo_set_font_matrix) X(cairo_set_font_options)                     \
   X(cairo_show_glyphs) X(cairo_show_text_glyphs) X(cairo_show_page)                             \
   X(cairo_surface_destroy) X(cairo_surface_finish) X(cairo_surface_status)                      \
@@ -378,10 +378,15 @@ bool drawPng(const JobPages* job, const DrawFaces* faces, int dpi, Bytes* out, c
     const JobPage* page = jobPage(job, i);
     int width = (int)std::lround(pt(page->widthCp) * scale);
     int height = (int)std::lround(pt(page->heightCp) * scale);
-    cairo_surface_t* surface = cairo.cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    // The page is black on white: one byte a pixel, which cairo writes as
+    // a grayscale PNG, its value the byte. So the paper is painted full
+    // (white) and the ink clears it by its coverage (black, antialiased):
+    // a third of the pixels' bytes of colour for the PNG encoder to
+    // compress, which is most of the time a page takes.
+    cairo_surface_t* surface = cairo.cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     cairo_t* cr = cairo.cairo_create(surface);
-    cairo.cairo_set_source_rgb(cr, 1, 1, 1);
     cairo.cairo_paint(cr);
+    cairo.cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo.cairo_scale(cr, scale, scale);
     drawMarks(cr, f, job, page, 1 / scale, false);
     status = cairo.cairo_status(cr);

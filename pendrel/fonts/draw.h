@@ -55,8 +55,8 @@ constexpr int kMinDpi = 36;
 constexpr int kMaxDpi = 1200;
 
 // Every page as a PNG picture of the paper at dpi (kMinDpi-kMaxDpi), page
-// i into out[i] (room for jobPageCount, each freed first): white, the
-// marks antialiased.
+// i into out[i] (room for jobPageCount, each freed first): 8-bit
+// grayscale, white, the marks black and antialiased.
 bool drawPng(const JobPages* job, const DrawFaces* faces, int dpi, Bytes* out, char* why,
              std::size_t capacity);
 

@@ -22,3 +22,11 @@ if(QUILL_PREVIEW)
     target_compile_definitions(preview_test PRIVATE FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   endif()
 endif()
+
+# Its benchmark, beside the others (bench/preview.cpp).
+if(QUILL_PREVIEW AND QUILL_BENCH)
+  add_executable(bench_preview ${CMAKE_SOURCE_DIR}/bench/preview.cpp)
+  target_link_libraries(bench_preview PRIVATE bench_largest pendrel_preview pendrel_printer
+                        pendrel_settings runtime)
+  set_target_properties(bench_preview PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endif()
