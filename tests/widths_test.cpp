@@ -37,24 +37,6 @@ Result widths(const TempDir& dir, const std::vector<std::string>& args,
 
 const char kProfile[] = "printer: laserjetii file,\n2: 80,\n3: 24,\n4: 8,\nbackspace: 8 32 8;\n";
 
-bool installed(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-// The table's text as the compile reads it: 25 to a line.
-std::string tableText(const std::vector<int>& w) {
-  std::string t = "{";
-  for (std::size_t i = 0; i < w.size(); i++) {
-    t += std::to_string(w[i]);
-    if ((i + 1) % 25 == 0)
-      t += "\n ";
-    else if (i + 1 < w.size())
-      t += " ";
-  }
-  return t + "}\n";
-}
-
 // An AFM file with every printable ASCII character but those of lacking,
 // plus e acute, each as wide as ten times its code: at 24 points a width is
 // the code itself (1000 units, 24 x 300 / 72 = 100 dots to the em).
@@ -72,6 +54,24 @@ std::string testAfm(const std::string& lacking = "W~") {
 }
 
 #ifdef PENDREL_WITH_FONTS
+
+bool installed(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The table's text as the compile reads it: 25 to a line.
+std::string tableText(const std::vector<int>& w) {
+  std::string t = "{";
+  for (std::size_t i = 0; i < w.size(); i++) {
+    t += std::to_string(w[i]);
+    if ((i + 1) % 25 == 0)
+      t += "\n ";
+    else if (i + 1 < w.size())
+      t += " ";
+  }
+  return t + "}\n";
+}
 
 TEST(Widths, TableAloneOnStandardOutputMissingCodesOnStandardError) {
   TempDir dir;
@@ -102,7 +102,9 @@ TEST(Widths, TableAloneOnStandardOutputMissingCodesOnStandardError) {
       {{"--widths=test.afm", "--size=24", "--symbol-set=0N"}, latin1, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE(line);
     Result r = widths(dir, c.args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, tableText(c.table));
@@ -283,6 +285,15 @@ TEST(Widths, ABuildWithoutFontsSaysSo) {
 
 TEST(Widths, ItsOptionsGoWithItOnly) {
   TempDir dir;
+  // --widths is no check: --family beside it is refused.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--widths=x.afm", "--size=10", "--family=hp"},
+        std::vector<std::string>{"fonts", "check", "--family=hp", "--widths=x.afm"}}) {
+    Result r = widths(dir, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(std::string("pendrel: --family goes with the check mode only\n") +
+                          kPendrelUsage));
+  }
   for (const char* option : {"--size=10", "--symbol-set=8U", "--count=128"}) {
     Result r = widths(dir, {"fonts", option});
     EXPECT_EQ(r.status, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -66,7 +67,8 @@ class CompareTest : public ::testing::Test {
     char why[512];
     if (!fontsBuilt()) GTEST_SKIP() << "built without fonts";
     if (!fontsLoad(why, sizeof why)) GTEST_SKIP() << why;
-    path_ = ::testing::TempDir() + "/compare_test.afm";
+    // Tests run side by side, each in a process of its own.
+    path_ = ::testing::TempDir() + "/compare_test." + std::to_string(getpid()) + ".afm";
     std::string afm = "StartFontMetrics 3.0\nFamilyName Test Sans\nStartCharMetrics 96\n";
     char line[80];
     for (int c = 0x20; c < 0x7F; c++) {

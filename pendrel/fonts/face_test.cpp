@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -169,7 +170,7 @@ TEST(Face, Refusals) {
   char why[512];
   if (!fontsLoad(why, sizeof why)) GTEST_SKIP() << why;
   std::string dir = ::testing::TempDir();
-  std::string text = dir + "/face_test_not_a_font.afm";
+  std::string text = dir + "/face_test_not_a_font." + std::to_string(getpid()) + ".afm";
   FILE* f = std::fopen(text.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("StartFontMetrix 3.0\nnot a font\n", f);

@@ -34,18 +34,20 @@ enum OptionCode {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
+    {"count", 0, kCount, true, "N", "the width table's entries: 128 or 256 (128 for 0U)"},
     {"family", 0, kFamily, true, "FAMILY",
      "check for hp or canon printers, whatever the profile says"},
+    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
+    {"help", 0, kHelp, false, nullptr, "print this text"},
+    {"size", 0, kSize, true, "POINTS", "the width table's size in points"},
+    {"symbol-set", 0, kSymbolSet, true, "ID",
+     "the width table's symbol set: 8U (the default), 0N, 10U or 0U"},
+    {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
     {"widths", 0, kWidths, true, "FONT",
      "print the width table of a font file or fontconfig pattern"},
-    {"size", 0, kSize, true, "POINTS", "the table's size in points (with --widths)"},
-    {"symbol-set", 0, kSymbolSet, true, "ID", "its symbol set: 8U (the default), 0N, 10U or 0U"},
-    {"count", 0, kCount, true, "N", "its entries: 128 or 256 (128 for 0U)"},
-    {"help", 0, kHelp, false, nullptr, "print this text"},
-    {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
 
 constexpr int kMaxWords = 2;  // the name and the mode word
 
@@ -115,15 +117,20 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
       case kCount: out->widths.count = widthsOption(out, "--count", value); break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
+      case kOptionAmbiguous:
+        out->action = CommandAction::ambiguousOption;
+        out->unknown = value;
+        return;
       default:
         out->action = CommandAction::unknownOption;
         out->unknown = value;
         return;
     }
   }
-  // --widths is a mode of its own, whatever else the line holds.
-  if (out->widths.font && !out->familyGiven) {
-    out->action = CommandAction::widths;
+  // --widths is a mode of its own, whatever else the line holds; it is no
+  // check, for --family.
+  if (out->widths.font) {
+    out->action = out->familyGiven ? CommandAction::familyWithoutCheck : CommandAction::widths;
     out->widths.words = wordCount;
     return;
   }
@@ -154,10 +161,16 @@ void printUsage() {
 }
 
 namespace {
+void sayOnConsole(const char* text) { consolePrintf("%s", text); }
+
 // --help and --version are read by people at a shell and by scripts: their
 // lines end in a plain line feed.
 void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
 }  // namespace
+
+void printAmbiguous(const char* option) {
+  optionsAmbiguity("pendrel", kOptions, kOptionCount, option, sayOnConsole);
+}
 
 void printHelp() {
   for (const char* line : kUsage) sayLine(line);

@@ -43,6 +43,10 @@ void actOnOptions(const CommandLine& line) {
       consolePrintf("pendrel: unknown option %s\n", line.unknown);
       printUsage();
       programExit(1);
+    case CommandAction::ambiguousOption:
+      printAmbiguous(line.unknown);
+      printUsage();
+      programExit(1);
     case CommandAction::familyWithoutCheck:
       consolePrintf("pendrel: --family goes with the check mode only\n");
       printUsage();
