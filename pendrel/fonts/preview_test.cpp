@@ -435,6 +435,25 @@ TEST(Preview, StringsThatTurnThePageOrUnderline) {
   EXPECT_TRUE(turned);
 }
 
+// With no fonts at all, in a process of its own (the libraries are
+// loaded once a process).
+TEST(PreviewDeathTest, RefusedWithoutAFont) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string config = scratch("fonts.conf");
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>/nonexistent</dir>"
+                           "<cachedir>/nonexistent</cachedir></fontconfig>\n";
+  auto run = [&] {
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    Preview p("A\f", PrinterFamily::kHp, PreviewFormat::kPdf);
+    std::remove(config.c_str());
+    std::fprintf(stderr, "[%s]", p.why.c_str());
+    std::exit(p.made ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(3),
+              "\\[no font for the preview; install fonts-urw-base35\\]");
+  std::remove(config.c_str());
+}
+
 TEST(Preview, SkippedAndNoStandIn) {
   std::string job = "\x1b" "E\x1b*t300R\x1b*r1A\x1b*v2SAB\x1b(s1p52TCD\x1b(s0p52TE\x1b(s1p4TF\f";
   Preview p(job, PrinterFamily::kHp, PreviewFormat::kPdf);
