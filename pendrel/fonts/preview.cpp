@@ -161,6 +161,8 @@ bool previewDate(const char* value, long long* seconds) {
 bool makePreview(const PreviewJob* job, PreviewOutput* out, char* why, std::size_t capacity) {
   *out = PreviewOutput();
   if (!previewBuilt()) return refuse(why, capacity, kPreviewNotBuilt);
+  if (job->format == PreviewFormat::kPng && (job->dpi < kMinDpi || job->dpi > kMaxDpi))
+    return refuse(why, capacity, kDpiRange);
   if (!drawLoad(why, capacity) || !fontsLoad(why, capacity)) return false;
 
   Fonts fonts = {};

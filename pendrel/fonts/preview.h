@@ -45,13 +45,16 @@ struct PreviewOutput {
   char notShown[256];
 };
 
+// The refusal of a resolution out of range (kMinDpi to kMaxDpi).
+constexpr char kDpiRange[] = "--resolution takes 36 to 1200 dots per inch";
+
 // The message when no face is found for a font.
 constexpr char kNoPreviewFont[] = "no font for the preview; install fonts-urw-base35";
 
 // Draws the job into *out (which starts empty). False with the reason in
 // why, worded for "pendrel: " before it: a build or a system without
-// cairo, FreeType or fontconfig, no font for a stand-in, a drawing that
-// failed; out is then empty.
+// cairo, FreeType or fontconfig, a resolution out of range, no font for
+// a stand-in, a drawing that failed; out is then empty.
 bool makePreview(const PreviewJob* job, PreviewOutput* out, char* why, std::size_t capacity);
 
 void freePreview(PreviewOutput* out);

@@ -334,6 +334,14 @@ TEST(Preview, PngPagesOfThePaper) {
       if (HasFailure()) return;
     }
   EXPECT_GT(inked, 1000);
+  for (int dpi : {kMinDpi - 1, kMaxDpi + 1}) {
+    Preview refused(job, PrinterFamily::kHp, PreviewFormat::kPng, Paper::kA4, {}, -1, dpi);
+    EXPECT_FALSE(refused.made);
+    EXPECT_EQ(refused.why, kDpiRange);
+  }
+  Preview small(job, PrinterFamily::kHp, PreviewFormat::kPng, Paper::kLetter, {}, -1, kMinDpi);
+  ASSERT_TRUE(small.made);
+  EXPECT_EQ(Picture(small.out.pngs[0]).width, 306);  // 8.5 inches
   Preview again(job, PrinterFamily::kHp, PreviewFormat::kPng, Paper::kA4, {}, -1, 100);
   EXPECT_EQ(std::string((const char*)again.out.pngs[0].data, again.out.pngs[0].size),
             std::string((const char*)p.out.pngs[0].data, p.out.pngs[0].size));
