@@ -958,6 +958,11 @@ void visit(const Step* s, void* context) {
 }
 }  // namespace
 
+void paperSizeCp(Paper paper, int* widthCp, int* heightCp) {
+  *widthCp = paperSize(paper).width;
+  *heightCp = paperSize(paper).height;
+}
+
 bool sameFontChoice(const FontChoice& a, const FontChoice& b) {
   return a.typeface == b.typeface && a.proportional == b.proportional &&
          (a.proportional || a.pitchCp == b.pitchCp) && a.heightCp == b.heightCp &&

@@ -125,6 +125,9 @@ struct PageSetUp {
   int tickFontCount;
 };
 
+// The paper's size in centipoints.
+void paperSizeCp(Paper paper, int* widthCp, int* heightCp);
+
 // Reads the n bytes of a job into *out (which starts empty). Every form
 // feed ends a page; marks after the last one make a last page. False when
 // memory ran short (out then holds what was read so far).

@@ -177,6 +177,16 @@ bool makePreview(const PreviewJob* job, PreviewOutput* out, char* why, std::size
   JobPages pages;
   bool read = readJob(&setUp, job->bytes, job->size, &pages);
   const char* problem = nullptr;
+  if (read && jobPageCount(&pages) == 0) {
+    // Nothing printed: the paper, blank, as one page.
+    JobPage blank = {};
+    paperSizeCp(job->paper, &blank.widthCp, &blank.heightCp);
+    read = bytesReserve(&pages.pages, sizeof blank);
+    if (read) {
+      std::memcpy(pages.pages.data, &blank, sizeof blank);
+      pages.pages.size = sizeof blank;
+    }
+  }
   if (!read || fonts.short_) problem = "out of memory for the preview";
   if (fonts.noFont) problem = kNoPreviewFont;
   out->pages = jobPageCount(&pages);

@@ -35,7 +35,7 @@ struct PreviewJob {
 struct PreviewOutput {
   Bytes pdf;
   Bytes* pngs;  // one per page
-  int pages;
+  int pages;    // a job that prints nothing is one blank page
   // "typeface 52 has no stand-in of its own: shown in Nimbus Sans", once
   // for each such typeface the job prints in, in the order of first use;
   // each line ends in a line feed.

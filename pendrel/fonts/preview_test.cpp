@@ -165,15 +165,6 @@ std::vector<double> labelLines(const std::string& job, double home) {
 
 std::string capture(const char* name) { return readFile(std::string(FIXTURES_DIR) + "/" + name); }
 
-TEST(Preview, RefusesNothingHere) {
-  ASSERT_TRUE(previewBuilt());
-  Preview p(capture("ljii-list.cap"), PrinterFamily::kHp, PreviewFormat::kPdf);
-  ASSERT_TRUE(p.made) << p.why;
-  EXPECT_EQ(p.out.pages, 1);
-  EXPECT_STREQ(p.out.notShown, "");
-  EXPECT_EQ(p.notes(), "");
-}
-
 TEST(Preview, ThePdfAsReadersSeeIt) {
   if (!havePoppler()) GTEST_SKIP() << "poppler-utils is not installed";
   struct Row {
@@ -314,6 +305,19 @@ struct Picture {
         }
   }
 };
+
+TEST(Preview, RefusesNothingHere) {
+  ASSERT_TRUE(previewBuilt());
+  Preview p(capture("ljii-list.cap"), PrinterFamily::kHp, PreviewFormat::kPdf);
+  ASSERT_TRUE(p.made) << p.why;
+  EXPECT_EQ(p.out.pages, 1);
+  EXPECT_STREQ(p.out.notShown, "");
+  EXPECT_EQ(p.notes(), "");
+  Preview blank("\x1b" "E", PrinterFamily::kHp, PreviewFormat::kPng, Paper::kA4, {}, -1, 50);
+  ASSERT_TRUE(blank.made) << blank.why;
+  ASSERT_EQ(blank.out.pages, 1);
+  EXPECT_EQ(Picture(blank.out.pngs[0]).height, 585);  // 11.69 inches
+}
 
 TEST(Preview, PngPagesOfThePaper) {
   std::string job = capture("ljii-list.cap");
