@@ -109,7 +109,8 @@ bool standInGlyph(void*, int, const FontChoice* choice, unsigned character, unsi
                   double* ems) {
   static std::vector<std::pair<std::string, Face*>> open;
   StandIn in = standInFor(PrinterFamily::kHp, choice->typeface, !choice->proportional);
-  std::string key = std::string(in.family) + (choice->italic ? "/i" : "") + (choice->bold ? "/b" : "");
+  std::string key = std::string(in.family) + (choice->italic ? "/i" : "");
+  key += choice->bold ? "/b" : "";
   Face* face = nullptr;
   for (auto& f : open)
     if (f.first == key) face = f.second;

@@ -136,8 +136,9 @@ TEST(Language, ControlSequenceIntermediateAndPrivateParameters) {
               {"\x9b" "1;2 !p", ' ', false}};
   for (const Row& r : rows) {
     Step seen = {};
-    walkPrinterString(PrinterFamily::kCanon, (const unsigned char*)r.bytes, (int)std::strlen(r.bytes),
-                      [](const Step* s, void* c) { *(Step*)c = *s; }, &seen);
+    walkPrinterString(PrinterFamily::kCanon, (const unsigned char*)r.bytes,
+                      (int)std::strlen(r.bytes), [](const Step* s, void* c) { *(Step*)c = *s; },
+                      &seen);
     EXPECT_EQ(seen.introducer, r.introducer) << r.bytes + 1;
     EXPECT_EQ(seen.privateParameters, r.privateParameters) << r.bytes + 1;
   }

@@ -90,8 +90,8 @@ bool drawPng(const JobPages*, const DrawFaces* faces, int, Bytes*, char* why,
 #include <cmath>
 
 #define QUILL_CAIRO_FUNCTIONS(X)                                                               \
-  X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_save) X(cairo_restore)               \
-  X(cairo_scale) X(cairo_set_operator) X(cairo_set_source_rgb) X(cairo_paint) X(cairo_rectangle) X(cairo_fill)        \
+  X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_scale) X(cairo_set_operator)         \
+  X(cairo_set_source_rgb) X(cairo_paint) X(cairo_rectangle) X(cairo_fill)                       \
   X(cairo_set_font_face) X(cairo_set_font_matrix) X(cairo_set_font_options)                     \
   X(cairo_show_glyphs) X(cairo_show_text_glyphs) X(cairo_show_page)                             \
   X(cairo_surface_destroy) X(cairo_surface_finish) X(cairo_surface_status)                      \
@@ -262,7 +262,8 @@ void showRun(cairo_t* cr, const Faces& faces, const JobPages* job, const PageGly
     bytes += k;
   }
   if (withText)
-    cairo.cairo_show_text_glyphs(cr, utf8, bytes, glyphs, n, clusters, n, (cairo_text_cluster_flags_t)0);
+    cairo.cairo_show_text_glyphs(cr, utf8, bytes, glyphs, n, clusters, n,
+                                 (cairo_text_cluster_flags_t)0);
   else
     cairo.cairo_show_glyphs(cr, glyphs, n);
 }
@@ -322,8 +323,10 @@ bool drawPdf(const JobPages* job, const DrawFaces* faces, const PdfInfo* info, B
     releaseAll(faces);
     return false;
   }
+  // The preview always has a page (a job that prints nothing has a blank
+  // one); each page's size is set before it is drawn.
   int pages = jobPageCount(job);
-  double w = pages > 0 ? pt(jobPage(job, 0)->widthCp) : 612, h = pages > 0 ? pt(jobPage(job, 0)->heightCp) : 792;
+  double w = pt(jobPage(job, 0)->widthCp), h = pt(jobPage(job, 0)->heightCp);
   cairo_surface_t* surface = cairo.cairo_pdf_surface_create_for_stream(appendBytes, out, w, h);
   cairo.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info->title);
   cairo.cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, info->creator);

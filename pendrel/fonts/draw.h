@@ -46,8 +46,9 @@ struct PdfInfo {
   long long date;  // seconds since 1970 (UTC), or -1 for none
 };
 
-// The whole job as one PDF into *out (freed first), one page per page.
-// The same pages, faces and information give the same bytes.
+// The whole job (one page at least) as one PDF into *out (freed first),
+// one page per page. The same pages, faces and information give the same
+// bytes.
 bool drawPdf(const JobPages* job, const DrawFaces* faces, const PdfInfo* info, Bytes* out,
              char* why, std::size_t capacity);
 

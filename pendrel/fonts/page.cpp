@@ -1,5 +1,6 @@
 #include "pendrel/fonts/page.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -971,6 +972,7 @@ bool sameFontChoice(const FontChoice& a, const FontChoice& b) {
 
 bool readJob(const PageSetUp* setUp, const unsigned char* job, std::size_t n, JobPages* out) {
   *out = JobPages();
+  if (n > (std::size_t)INT_MAX) return false;
   Printer p{};
   p.setUp = setUp;
   p.job = job;

@@ -51,8 +51,8 @@ bool paperFromName(const char* name, Paper* paper) {
 Paper paperFrom(const char* papersize, const char* paperconf, const char* systemFile) {
   if (papersize && *papersize) return named(papersize);
   char word[64];
-  if (paperconf && *paperconf) return firstWord(paperconf, word, sizeof word) ? named(word) : Paper::kLetter;
-  return firstWord(systemFile, word, sizeof word) ? named(word) : Paper::kLetter;
+  const char* file = paperconf && *paperconf ? paperconf : systemFile;
+  return firstWord(file, word, sizeof word) ? named(word) : Paper::kLetter;
 }
 
 Paper systemPaper() {

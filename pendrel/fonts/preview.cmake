@@ -19,7 +19,8 @@ if(QUILL_PREVIEW)
                   LIBS pendrel_preview pendrel_printer ${QUILL_CAIRO_LINK_LIBRARIES})
   if(TARGET preview_test)
     target_include_directories(preview_test PRIVATE ${QUILL_CAIRO_INCLUDE_DIRS})
-    target_compile_definitions(preview_test PRIVATE FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+    target_compile_definitions(preview_test PRIVATE
+                               FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
   endif()
 endif()
 

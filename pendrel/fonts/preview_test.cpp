@@ -258,7 +258,8 @@ TEST(Preview, DateFixedInPlace) {
   long long s = 0;
   EXPECT_TRUE(previewDate("1700000000", &s));
   EXPECT_EQ(s, 1700000000);
-  for (const char* bad : {"", "-5", "12x", "99999999999999999999"}) EXPECT_FALSE(previewDate(bad, &s));
+  for (const char* bad : {"", "-5", "12x", "99999999999999999999"})
+    EXPECT_FALSE(previewDate(bad, &s));
   EXPECT_FALSE(previewDate(nullptr, &s));
 }
 
