@@ -8,10 +8,11 @@
 #     tools/install-deps.sh build|test
 set -eu
 case ${1:-} in
-  build) want="libcups2-dev libfreetype-dev libfontconfig-dev" ;;
+  build) want="libcups2-dev libfreetype-dev libfontconfig-dev libcairo2-dev" ;;
   # The tests also run a CUPS server, build the Debian package and check
-  # it, also from clones of the commit, and make width tables from the fonts.
-  test) want="libcups2-dev libfreetype-dev libfontconfig-dev cups lintian dpkg-dev git fonts-urw-base35 fonts-liberation2" ;;
+  # it, also from clones of the commit, make width tables from the fonts
+  # and read previews back with poppler's tools.
+  test) want="libcups2-dev libfreetype-dev libfontconfig-dev libcairo2-dev cups lintian dpkg-dev git fonts-urw-base35 fonts-liberation2 poppler-utils" ;;
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 missing=
