@@ -86,6 +86,14 @@ void setRaw() {
   signalsAddCleanup(restoreTerminal);
   signalsCatch(SIGTSTP, onStop);
   signalsCatch(SIGCONT, onContinue);
+  // Continuing is taken inside the waits only, so that a key wait that it
+  // came before cannot miss it.
+  if (signalsWaitMask()) {
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    sigprocmask(SIG_BLOCK, &cont, nullptr);
+  }
   if (tcsetattr(0, TCSANOW, &terminal.keyMode) == 0) terminal.rawSet = 1;
 }
 
