@@ -280,7 +280,8 @@ TEST(BadInputs, TavletPassesOverFilesItCannotReadAndWrite) {
   RunResult r = runAs(true, tavletPath(), {}, dir, "ro.prd\nnone.prd\n");
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>\nCan't open ro.prd\nPRD file name>\nCan't open none.prd\n"
+            "PRD file name>\nCan't open ro.prd (Permission denied)\n"
+            "PRD file name>\nCan't open none.prd (Permission denied)\n"
             "PRD file name>\nEnd of input: no file name read\n");
   EXPECT_EQ(r.status, 1);
   chmod(dir.file("ro.prd").c_str(), 0644);

@@ -65,10 +65,14 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
-    "  -f, --force           overwrite an existing output file without asking\n"
+    "      --count=N         the width table's entries: 128 or 256 (128 for 0U)\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
+    "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
-    "      --version         print the version and the licence\n";
+    "      --size=POINTS     the width table's size in points\n"
+    "      --symbol-set=ID   the width table's symbol set: 8U (the default), 0N, 10U or 0U\n"
+    "      --version         print the version and the licence\n"
+    "      --widths=FONT     print the width table of a font file or fontconfig pattern\n";
 const char kVersion[] =
     "pendrel 2.0\n"
     "Free software under the MIT licence, with no warranty.\n";
@@ -184,6 +188,8 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
       {{"--help"}, 0, std::string(kUsage) + kHelp},
       {{"--version", "demo"}, 0, kVersion},
       {{"-x", "--help"}, 1, crlf(std::string("pendrel: unknown option -x\n") + kUsage)},
+      {{"demo", "--f", "--help"}, 1,
+       crlf(std::string("pendrel: option '--f' is ambiguous: --family --force\n") + kUsage)},
   };
   for (const auto& row : rows) {
     std::set<std::string> before = listing(dir.path());
@@ -193,6 +199,38 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
     EXPECT_EQ(listing(dir.path()), before);
     EXPECT_EQ(readFile(dir.file("quilprn.cap")), "captured");
   }
+}
+
+// Each start of more than one long name, as --help lists them, is named
+// with them in the order of --help; the long names are the words after
+// "--" that begin the option lines below its heading.
+TEST(CommandLine, AnAmbiguousOptionNamesItsCandidatesInTheOrderOfHelp) {
+  TempDir dir;
+  const std::string help = run(dir, {"--help"}).out;
+  std::vector<std::string> names;
+  for (std::size_t at = help.find("\nOptions");
+       (at = help.find("\n  ", at)) != std::string::npos; at++) {
+    std::size_t dashes = help.find("--", at);
+    if (dashes > help.find('\n', at + 1)) continue;
+    names.push_back(help.substr(dashes, help.find_first_of("= \n", dashes) - dashes));
+  }
+  ASSERT_GE(names.size(), 4u) << help;
+  int ambiguous = 0;
+  for (char first = 'a'; first <= 'z'; first++) {
+    std::string line = std::string("pendrel: option '--") + first + "' is ambiguous:";
+    int candidates = 0;
+    for (const std::string& name : names)
+      if (name[2] == first) {
+        line += " " + name;
+        candidates++;
+      }
+    if (candidates < 2) continue;
+    ambiguous++;
+    RunResult r = run(dir, {std::string("--") + first, "demo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(line + "\n" + kUsage));
+  }
+  EXPECT_GE(ambiguous, 1);
 }
 
 TEST(CommandLine, LongStemsWork) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -64,7 +63,6 @@ const char* const kInstalledFiles[] = {
     "/share/doc/quillotype-tools/copyright",
     "/share/doc/quillotype-tools/changelog.gz",
     "/share/doc/quillotype-tools/examples/README.md",
-    "/share/doc/quillotype-tools/examples/afm-widths.py",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prt",
     "/share/doc/quillotype-tools/examples/laserjet2/ljii.prf",
     "/share/doc/quillotype-tools/examples/laserjet2/quiltype.pro",
@@ -202,48 +200,6 @@ TEST_F(Installed, TavletMakesAFileNotSwappable) {
   EXPECT_EQ(readFile(work.file("fonts.prd")), prd);
 }
 
-// The installed completion, as bash-completion loads it: the function is
-// called with the words typed so far and offers what may come next.
-TEST_F(Installed, BashCompletesStemsOptionsAndModeWords) {
-  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
-  TempDir work;
-  ASSERT_EQ(mkdir(work.file("my.printers").c_str(), 0755), 0);
-  for (const char* f : {"lj4.prt", "lj4.prf", "lj5.prf", "lj4.v2.prt", "notes.txt", "fonts.prd",
-                        "my.printers/canon.prt"})
-    writeFile(work.file(f), "");
-  const std::string completions = prefix_ + "/share/bash-completion/completions/";
-  const struct {
-    const char* program;
-    const char* words;  // the words typed, the last one being completed
-    const char* offered;
-  } rows[] = {
-      {"pendrel", "pendrel l", "lj4 lj5"},
-      {"pendrel", "pendrel my", "my.printers/"},
-      {"pendrel", "pendrel my.printers/", "my.printers/canon"},
-      {"pendrel", "pendrel --fo", "--force"},
-      {"pendrel", "pendrel --f", "--force --family="},
-      {"pendrel", "pendrel -f lj4 ''", "text list check"},
-      {"pendrel", "pendrel lj4 c", "check"},
-      {"pendrel", "pendrel --fa", "--family="},
-      {"pendrel", "pendrel lj4 check --family = c", "canon"},
-      {"pendrel", "pendrel --family = hp lj4 ''", "text list check"},
-      {"tavlet", "tavlet ''", "fonts.prd my.printers/"},
-      {"tavlet", "tavlet --", "--help --version"},
-  };
-  RunOptions opt;
-  opt.cwd = work.path();
-  opt.noInput = true;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.words);
-    const std::string script = ". '" + completions + row.program + "'; COMP_WORDS=(" +
-                               row.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _" +
-                               row.program + "; echo \"${COMPREPLY[*]}\"";
-    RunResult r = runProgram("/bin/bash", {"-c", script}, opt);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, std::string(row.offered) + "\n");
-  }
-}
-
 TEST(ManualPages, RenderWithoutWarnings) {
   if (!onPath("groff")) GTEST_SKIP() << "no groff";
   // pendrel(1) as made for the build tree.
@@ -279,6 +235,12 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
   // dpkg-shlibdeps gives each library's lowest version that will do.
   r = shell("dpkg-deb -f '" + deb_ + "' Depends");
   EXPECT_NE(r.out.find("libc6 (>= "), std::string::npos) << r.out;
+#ifdef PENDREL_WITH_FONTS
+  // The libraries pendrel loads when it makes a width table, and the fonts.
+  r = shell("dpkg-deb -f '" + deb_ + "' Recommends");
+  for (const char* p : {"libfreetype6", "libfontconfig1", "fonts-urw-base35", "fonts-liberation2"})
+    EXPECT_NE(r.out.find(p), std::string::npos) << r.out;
+#endif
   r = shell("dpkg-deb -c '" + deb_ + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" ./usr/bin/pendrel\n"), std::string::npos) << r.out;

@@ -371,10 +371,12 @@ TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {
   PtyRun run(tavletPath(), {}, opt);
   ASSERT_TRUE(run.waitFor("PRD file name>"));
   run.type("fontx\x7f\r");
-  ASSERT_TRUE(run.waitFor("Can't open font\nPRD file name>")) << run.seen();
+  ASSERT_TRUE(run.waitFor("font is not a .prd file\nPRD file name>")) << run.seen();
   EXPECT_NE(run.seen().find("fontx\b \b\n"), std::string::npos) << run.seen();
-  run.type("\x04");
+  run.type("\r");  // Enter alone ends the run
   EXPECT_EQ(run.wait(), 1);
+  EXPECT_NE(run.seen().find("PRD file name>\nNo name given: nothing done.\n"), std::string::npos)
+      << run.seen();
 }
 
 // A parse error shows the bytes after it: on a terminal ESC and 0x9B are

@@ -7,9 +7,10 @@
 #     tools/install-deps.sh build|test
 set -eu
 case ${1:-} in
-  build) want="libcups2-dev" ;;
-  # The tests also run a CUPS server and check the Debian package.
-  test) want="libcups2-dev cups lintian dpkg-dev" ;;
+  build) want="libcups2-dev libfreetype-dev libfontconfig-dev" ;;
+  # The tests also run a CUPS server, check the Debian package and make
+  # width tables from the fonts.
+  test) want="libcups2-dev libfreetype-dev libfontconfig-dev cups lintian dpkg-dev fonts-urw-base35 fonts-liberation2" ;;
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 missing=

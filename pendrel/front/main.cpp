@@ -29,8 +29,8 @@ constexpr int kPrfMinor = 0;
   programExit(0);
 }
 
-// --help, --version and a wrong option end the run before anything else:
-// no profile, no banner, no file touched.
+// --help, --version, --widths and a wrong option end the run before
+// anything else: no profile, no banner, no file touched.
 void actOnOptions(const CommandLine& line) {
   switch (line.action) {
     case CommandAction::help:
@@ -43,8 +43,18 @@ void actOnOptions(const CommandLine& line) {
       consolePrintf("pendrel: unknown option %s\n", line.unknown);
       printUsage();
       programExit(1);
+    case CommandAction::ambiguousOption:
+      printAmbiguous(line.unknown);
+      printUsage();
+      programExit(1);
     case CommandAction::familyWithoutCheck:
       consolePrintf("pendrel: --family goes with the check mode only\n");
+      printUsage();
+      programExit(1);
+    case CommandAction::widths:
+      programExit(runWidths(&line.widths));
+    case CommandAction::withoutWidths:
+      consolePrintf("pendrel: %s goes with --widths only\n", line.widthsOption);
       printUsage();
       programExit(1);
     case CommandAction::run:
