@@ -649,7 +649,7 @@ TEST(Devices, NotReadyWaitEndsAtItsBound) {
   };
   const Row rows[] = {
       {{{"PENDREL_WAIT", "1"}, {"PENDREL_PAUSE", "1"}, {"PENDREL_ACCEPT", "1"}}, 1000, "a second"},
-      {{{"PENDREL_WAIT", "2"}, {"PENDREL_PAUSE", "3"}, {"PENDREL_ACCEPT", "1"}}, 2000, "2 seconds"},
+      {{{"PENDREL_WAIT", "2"}, {"PENDREL_PAUSE", "3"}, {"PENDREL_ACCEPT", "0.6"}}, 2000, "2 seconds"},
       {{{"PENDREL_WAIT", "1"}, {"PENDREL_ACCEPT", "0.7"}}, 1000, "a second"},  // a try past it
   };
   std::vector<std::string> reports(sizeof rows / sizeof rows[0]);

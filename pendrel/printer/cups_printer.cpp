@@ -463,7 +463,7 @@ Withdrawal withdraw(WithdrawResult* r) {
 
 // The line for a job that may still print, with what the user can do.
 void reportLeftBehind(const WithdrawResult& r) {
-  char why[400], server[300], seconds[24];
+  char why[700], server[300], seconds[24];
   serverLabel(server, sizeof server);
   answerSeconds(seconds, sizeof seconds);
   switch (r.how) {
