@@ -92,6 +92,14 @@ std::vector<std::string> names(const std::string& dir) {
   return found;
 }
 
+// A test's name for a prompt of kPrompts.
+std::string promptName(const ::testing::TestParamInfo<int>& info) {
+  std::string name = kPrompts[info.param].what;
+  for (char& c : name)
+    if (!std::isalnum((unsigned char)c)) c = '_';
+  return name;
+}
+
 class EveryEnd : public ::testing::TestWithParam<int> {};
 
 // At each prompt, each ending: the terminal's settings as they were, the
@@ -124,12 +132,7 @@ TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Prompts, EveryEnd,
                          ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = kPrompts[info.param].what;
-                           for (char& c : name)
-                             if (!std::isalnum((unsigned char)c)) c = '_';
-                           return name;
-                         });
+                         promptName);
 
 // Under an interactive shell: Ctrl-Z at a prompt, fg, and the prompt is
 // shown again on a line of its own, with what was typed after it; an
@@ -194,12 +197,7 @@ TEST_P(AfterFg, ThePromptIsShownAgainAndASignalEndsTheRunAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Prompts, AfterFg,
                          ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = kPrompts[info.param].what;
-                           for (char& c : name)
-                             if (!std::isalnum((unsigned char)c)) c = '_';
-                           return name;
-                         });
+                         promptName);
 
 // A shell loop over runs stops at Ctrl-C: the run ends by SIGINT, which
 // the shell takes as its own (an exit with status 130 would not stop it).

@@ -36,20 +36,20 @@ struct CupsJob {
   int id;
 #ifdef PENDREL_WITH_CUPS
   http_t* http;
-  bool found;             // the queue's name and address are known
-  char uri[1024];         // the queue's printer-uri
-  char resource[1024];    // the path that requests about it go to
-  char token[48];         // in the job's name: pendrel-PID-TIME, this run's
-  bool documentOpen;      // the job exists and its document is not finished
-  bool maybeCreated;      // a Create-Job went unanswered: a job with the token may exist
+  bool found;           // the queue's name and address are known
+  char uri[1024];       // the queue's printer-uri
+  char resource[1024];  // the path that requests about it go to
+  char token[48];       // in the job's name: pendrel-PID-TIME, this run's
+  bool documentOpen;    // the job exists and its document is not finished
+  bool maybeCreated;    // a Create-Job went unanswered: a job with the token may exist
   bool defaultAsked;
   bool defaultFound;
   bool cleanupAdded;
-  long deadline;          // of the exchange with the server under way
-  long tryEnd;            // the bound of the not-ready wait for this try; -1: none
-  bool noAnswer;          // the last exchange ran out of time
-  bool awaitAnswer;       // the exchange goes on to its deadline after an ending signal
-  int signal;             // an ending signal that came during an exchange
+  long deadline;     // of the exchange with the server under way
+  long tryEnd;       // the bound of the not-ready wait for this try; -1: none
+  bool noAnswer;     // the last exchange ran out of time
+  bool awaitAnswer;  // the exchange goes on to its deadline after an ending signal
+  int signal;        // an ending signal that came during an exchange
 #endif
 };
 
@@ -408,8 +408,8 @@ Withdrawal cancelByToken(http_t* c, WithdrawResult* r) {
   lib.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
                    "not-completed");
   static const char* const wanted[] = {"job-id", "job-name"};
-  lib.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
-                    nullptr, wanted);
+  lib.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                    wanted);
   ipp_t* answer = ask(c, request, "/");
   if (job.noAnswer) {
     lib.ippDelete(answer);
@@ -577,8 +577,8 @@ CupsStatus findQueue(const char* name) {
                       lib.ippPort(), path);
   ipp_t* request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, uri);
   static const char* const wanted[] = {"printer-name", "printer-uri-supported"};
-  lib.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
-                    nullptr, wanted);
+  lib.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                    wanted);
   ipp_t* answer = ask(job.http, request, "/");
   if (refused(answer)) {
     lib.ippDelete(answer);

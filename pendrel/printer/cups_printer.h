@@ -49,8 +49,7 @@ void cupsUseSetting(const char* setting);
 // does not exist yet. Either every byte goes or none. giveUpAt (by
 // waitClockMs; -1: none) cuts short the exchanges of a try in a not-ready
 // wait where the wait's bound comes first.
-CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n,
-                     long giveUpAt);
+CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n, long giveUpAt);
 
 // Closes the job's document: the spooler then has all of it. Done also
 // when no job was ever started.
