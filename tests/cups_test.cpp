@@ -551,27 +551,30 @@ TEST_F(CupsQueues, ServerThatStopsAnsweringMidJobLeavesNoJobOrNamesIt) {
 // answer it asks the server for the jobs with its token and cancels them.
 // Without a signal, a Create-Job without an answer makes the printer not
 // ready, and the next try cancels what the first may have made before it
-// makes the job that prints. The relay holds the Create-Job request back,
-// or the answer to it.
+// makes the job that prints. Where the server then stops, the run says
+// that a job with its token may still print, and fails. The relay holds
+// the Create-Job request back, or the answer to it.
 TEST_F(CupsQueues, SignalDuringCreateJobLeavesNoJob) {
   const std::string expected = captured();
   struct Row {
     const char* what;
     Relay::Mode mode;
     int sig;
+    bool stopped;  // the server stops once the signal is taken, until the run has ended
     int status;
     const char* jobs;  // lpstat -W all -o, first words
   } rows[] = {
-      {"request held, then let go", Relay::DelayRequest, SIGTERM, 128 + SIGTERM, "lj-1"},
-      {"answer lost", Relay::DropAnswer, SIGINT, 128 + SIGINT, "lj-2"},
-      {"answer lost, no signal", Relay::DropAnswer, 0, 0, "lj-3 lj-4"},
+      {"request held, then let go", Relay::DelayRequest, SIGTERM, false, 128 + SIGTERM, "lj-1"},
+      {"answer lost", Relay::DropAnswer, SIGINT, false, 128 + SIGINT, "lj-2"},
+      {"answer lost, server stopped", Relay::DropAnswer, SIGTERM, true, 1, "lj-3"},
+      {"answer lost, no signal", Relay::DropAnswer, 0, false, 0, "lj-4 lj-5"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Relay relay(spooler_->port(), "job-name", row.mode);
     TempDir dir;
     RunOptions opt =
-        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.5"}});
+        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.3"}});
     for (auto& kv : opt.env)
       if (kv.first == "CUPS_SERVER") kv.second = "127.0.0.1:" + std::to_string(relay.port());
     std::string got;
@@ -584,10 +587,27 @@ TEST_F(CupsQueues, SignalDuringCreateJobLeavesNoJob) {
       EXPECT_TRUE(signalTaken(run.pid()));
       relay.release();
     }
+    if (row.stopped) {
+      ASSERT_EQ(kill(spooler_->pid(), SIGSTOP), 0);
+    }
     RunResult r = run.finish();
+    if (row.stopped) kill(spooler_->pid(), SIGCONT);
     if (printer.joinable()) printer.join();
     EXPECT_EQ(r.status, row.status) << r.out;
-    EXPECT_EQ(spooler_->admin("lpstat", {"-o"}).out, "");
+    RunResult left = spooler_->admin("lpstat", {"-o"});
+    if (row.stopped) {
+      const std::string said = crlf(
+          "\nA job of this run may still print on CUPS queue lj: the CUPS server gave no answer "
+          "to the question for it within 0.3 s; its name ends in (pendrel-");
+      std::size_t at = r.out.find(said);
+      EXPECT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(withoutTokens(r.out.substr(at + said.size() - 10)),
+                crlf(", lpq -P lj shows its number, and cancel lj-NUMBER cancels it\n"));
+      EXPECT_EQ(left.out.find(std::string(row.jobs) + " "), 0u) << left.out;  // it is there
+      EXPECT_EQ(spooler_->admin("cancel", {row.jobs}).status, 0);
+    } else {
+      EXPECT_EQ(left.out, "");
+    }
     std::string ids;  // the first word of each line
     std::istringstream all(jobs());
     for (std::string line; std::getline(all, line);)
@@ -595,7 +615,7 @@ TEST_F(CupsQueues, SignalDuringCreateJobLeavesNoJob) {
     EXPECT_NE((" " + ids + " ").find(std::string(" ") + row.jobs + " "), std::string::npos) << ids;
     if (!row.sig) {
       EXPECT_EQ(got, expected);
-      EXPECT_NE(r.out.find("CUPS queue lj took the listing as job 4."), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("CUPS queue lj took the listing as job 5."), std::string::npos) << r.out;
     }
   }
   EXPECT_EQ(takeJob(printer_, 0), "(no job)");

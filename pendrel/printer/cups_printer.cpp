@@ -466,9 +466,10 @@ void reportLeftBehind(const WithdrawResult& r) {
   char why[700], server[300], seconds[24];
   serverLabel(server, sizeof server);
   answerSeconds(seconds, sizeof seconds);
+  const char* what = r.id > 0 ? "its cancel" : "the question for it";
   switch (r.how) {
     case Withdrawal::NoAnswer:
-      std::snprintf(why, sizeof why, "the CUPS server gave no answer to its cancel within %s s",
+      std::snprintf(why, sizeof why, "the CUPS server gave no answer to %s within %s s", what,
                     seconds);
       break;
     case Withdrawal::Unreachable:
@@ -476,7 +477,7 @@ void reportLeftBehind(const WithdrawResult& r) {
                     server, r.reason);
       break;
     default:
-      std::snprintf(why, sizeof why, "the CUPS server refused its cancel (%s)", r.reason);
+      std::snprintf(why, sizeof why, "the CUPS server refused %s (%s)", what, r.reason);
       break;
   }
   if (r.id > 0)
@@ -484,7 +485,7 @@ void reportLeftBehind(const WithdrawResult& r) {
                   r.id, why, job.queue, r.id);
   else
     consolePrintf(
-        "A job of this run may still print on CUPS queue %s: %s; its name ends in (%s): "
+        "A job of this run may still print on CUPS queue %s: %s; its name ends in (%s), "
         "lpq -P %s shows its number, and cancel %s-NUMBER cancels it\n",
         job.queue, why, job.token, job.queue, job.queue);
 }
