@@ -10,16 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
-
-// A word in single quotes, for the script.
-std::string quoted(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 struct Completion {
   std::string offered;  // COMPREPLY sorted, as bash shows it, "|" between the entries
@@ -32,10 +25,10 @@ struct Completion {
 Completion complete(const std::string& dir, const std::vector<std::string>& words) {
   const std::string& program = words[0];
   std::string typed;
-  for (const std::string& w : words) typed += " " + quoted(w);
+  for (const std::string& w : words) typed += " " + shellQuoted(w);
   const std::string script =
       "compopt() { asked_+=\" $*\"; }\n"
-      ". " + quoted(std::string(SOURCE_DIR) + "/completion/" + program) + "\n" +
+      ". " + shellQuoted(sourceDir() + "/completion/" + program) + "\n" +
       "COMP_WORDS=(" + typed + ")\n"
       "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
       "_" + program + " " + program +

@@ -26,9 +26,9 @@
 #include <string>
 #include <thread>
 
-#include "pendrel/printer/listing_test_support.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/net.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";

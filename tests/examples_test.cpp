@@ -10,12 +10,9 @@
 
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
-
-// The source tree, as the build names it.
-std::string sourceDir() { return SOURCE_DIR; }
 
 const std::string kExamples = sourceDir() + "/examples";
 
@@ -45,13 +42,6 @@ std::string banner(const Example& e) {
          "\nA printer description utility of the Quillotype printing product.\n";
 }
 
-RunResult pendrel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  return runProgram(pendrelPath(), args, opt);
-}
-
 // A scratch directory holding the example's profile and the given files.
 void setUp(const TempDir& dir, const Example& e, const std::vector<std::string>& exts) {
   writeFile(dir.file("quiltype.pro"), readFile(kExamples + "/" + e.dir + "/quiltype.pro"));
@@ -64,7 +54,7 @@ TEST(Examples, EachCompilesToItsShippedPrf) {
     TempDir dir;
     setUp(dir, e, {".prt"});
     std::string stem = e.stem;
-    RunResult r = pendrel(dir, {stem});
+    RunResult r = runPendrel(dir, {stem});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(banner(e) + "Converting the text file: " + stem + ".prt\n" +
                           "         to the prf file: " + stem + ".prf\n"));
@@ -83,9 +73,9 @@ TEST(Examples, ShippedPrfComesBackThroughItsTextForm) {
     TempDir dir;
     setUp(dir, e, {".prf"});
     std::string stem = e.stem;
-    ASSERT_EQ(pendrel(dir, {stem, "t"}).status, 0);
+    ASSERT_EQ(runPendrel(dir, {stem, "t"}).status, 0);
     std::remove(dir.file(stem + ".prf").c_str());
-    ASSERT_EQ(pendrel(dir, {stem}).status, 0);
+    ASSERT_EQ(runPendrel(dir, {stem}).status, 0);
     EXPECT_EQ(readFile(dir.file(stem + ".prf")), readFile(shipped(e, ".prf")));
   }
 }
@@ -96,7 +86,7 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
     TempDir dir;
     setUp(dir, e, {".prf"});
     std::string stem = e.stem;
-    RunResult r = pendrel(dir, {stem, "list"});
+    RunResult r = runPendrel(dir, {stem, "list"});
     EXPECT_EQ(r.status, 0);
     std::string prf = readFile(shipped(e, ".prf"));
     std::string commentary = prf.substr(0, prf.find('\0'));

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/exec.h"
 #include "tests/support/prf_builder.h"
 #include "tests/support/small_fs.h"

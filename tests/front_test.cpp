@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prf_builder.h"
 
 namespace {
@@ -17,16 +17,11 @@ const char* const kUsage = kPendrelUsage;
 
 std::string banner(const std::string& model) { return pendrelBanner(model); }
 
-RunResult run(const TempDir& dir, const std::vector<std::string>& args,
-              const std::string& path = "") {
+// Options that give pendrel that PATH.
+RunOptions withPath(const std::string& path) {
   RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  if (path.empty())
-    opt.unsetEnv = {"PATH"};
-  else
-    opt.env = {{"PATH", path}};
-  return runProgram(pendrelPath(), args, opt);
+  opt.env = {{"PATH", path}};
+  return opt;
 }
 
 TEST(CommandLine, WrongCommandLinesGetTheUsage) {
@@ -34,7 +29,7 @@ TEST(CommandLine, WrongCommandLinesGetTheUsage) {
   const std::vector<std::vector<std::string>> wrong = {
       {}, {"a", "b", "c"}, {"fonts", "x"}, {"fonts", ""}, {"fonts", "7"}};
   for (const auto& args : wrong) {
-    RunResult r = run(dir, args);
+    RunResult r = runPendrel(dir, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
   }
@@ -57,7 +52,7 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    RunResult r = run(dir, {"fonts", c.mode});
+    RunResult r = runPendrel(dir, {"fonts", c.mode});
     std::string head = crlf(noProfileHead() + c.lines);
     EXPECT_EQ(r.out.substr(0, head.size()), head);
   }
@@ -193,7 +188,7 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
   };
   for (const auto& row : rows) {
     std::set<std::string> before = listing(dir.path());
-    RunResult r = run(dir, row.args);
+    RunResult r = runPendrel(dir, row.args);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(listing(dir.path()), before);
@@ -206,7 +201,7 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
 // "--" that begin the option lines below its heading.
 TEST(CommandLine, AnAmbiguousOptionNamesItsCandidatesInTheOrderOfHelp) {
   TempDir dir;
-  const std::string help = run(dir, {"--help"}).out;
+  const std::string help = runPendrel(dir, {"--help"}).out;
   std::vector<std::string> names;
   for (std::size_t at = help.find("\nOptions");
        (at = help.find("\n  ", at)) != std::string::npos; at++) {
@@ -226,7 +221,7 @@ TEST(CommandLine, AnAmbiguousOptionNamesItsCandidatesInTheOrderOfHelp) {
       }
     if (candidates < 2) continue;
     ambiguous++;
-    RunResult r = run(dir, {std::string("--") + first, "demo"});
+    RunResult r = runPendrel(dir, {std::string("--") + first, "demo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(line + "\n" + kUsage));
   }
@@ -236,7 +231,7 @@ TEST(CommandLine, AnAmbiguousOptionNamesItsCandidatesInTheOrderOfHelp) {
 TEST(CommandLine, LongStemsWork) {
   TempDir dir;
   std::string stem(200, 's');
-  RunResult r = run(dir, {stem, "t"});
+  RunResult r = runPendrel(dir, {stem, "t"});
   EXPECT_NE(r.out.find("Converting the prf file: " + stem + ".prf\r\n"), std::string::npos);
 }
 
@@ -270,7 +265,7 @@ TEST(Profile, ModelsAndPortWords) {
     SCOPED_TRACE(c.profile);
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), c.profile);
-    RunResult r = run(dir, {});
+    RunResult r = runPendrel(dir, {});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(std::string(c.before) + banner(c.bannerModel) + kUsage));
   }
@@ -298,24 +293,24 @@ TEST(Profile, OnlyTheListingTouchesTheCaptureFile) {
     writeFile(dir.file("quilprn.cap"), "the last summary");
     writeFile(dir.file("demo.prt"), "D 0");
     writeFile(dir.file("bad.prt"), "D x");
-    run(dir, row.args);
+    runPendrel(dir, row.args);
     EXPECT_EQ(readFile(dir.file("quilprn.cap")) == "the last summary", !row.listing);
   }
   // Without one, only the listing makes it.
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
   writeFile(dir.file("demo.prt"), "D 0");
-  run(dir, {"demo"});
+  runPendrel(dir, {"demo"});
   EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
-  run(dir, {"demo", "list"});
+  runPendrel(dir, {"demo", "list"});
   EXPECT_TRUE(fileExists(dir.file("quilprn.cap")));
 }
 
 TEST(Profile, CaptureFileThatCannotBeCreated) {
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
-  ASSERT_EQ(system(("mkdir '" + dir.file("quilprn.cap") + "'").c_str()), 0);
-  RunResult r = run(dir, {"demo", "list"});
+  ASSERT_EQ(mkdir(dir.file("quilprn.cap").c_str(), 0755), 0);
+  RunResult r = runPendrel(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
@@ -324,11 +319,11 @@ TEST(Profile, CaptureFileThatCannotBeCreated) {
 TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {
   TempDir dir, a, b;
   writeFile(b.file("quiltype.pro"), "m canon lpt2, a 1, b 2, c 3, d ;");
-  RunResult r = run(dir, {}, a.path() + "::" + b.path());
+  RunResult r = runPendrel(dir, {}, std::nullopt, withPath(a.path() + "::" + b.path()));
   EXPECT_EQ(r.out, crlf(banner("Canon lpt2") + kUsage));
   // One in the current directory wins.
   writeFile(dir.file("quiltype.pro"), "m laserjet com1, a 1, b 2, c 3, d ;");
-  r = run(dir, {}, a.path() + "::" + b.path());
+  r = runPendrel(dir, {}, std::nullopt, withPath(a.path() + "::" + b.path()));
   EXPECT_EQ(r.out, crlf(banner("LaserJet com1") + kUsage));
 }
 
@@ -365,7 +360,7 @@ TEST(Profile, ErrorsShowTheirContextAndPlace) {
     SCOPED_TRACE(c.profile);
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), c.profile);
-    RunResult r = run(dir, {});
+    RunResult r = runPendrel(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(c.console));
   }
@@ -374,7 +369,7 @@ TEST(Profile, ErrorsShowTheirContextAndPlace) {
 TEST(Profile, ThePlaceNamesTheProfileAsFound) {
   TempDir dir, elsewhere;
   writeFile(elsewhere.file("quiltype.pro"), "m laserjet, a x");
-  RunResult r = run(dir, {}, elsewhere.path());
+  RunResult r = runPendrel(dir, {}, std::nullopt, withPath(elsewhere.path()));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, crlf("Expecting an integer\njust before: x\n" + elsewhere.path() +
                         "/quiltype.pro:1:15: error: Expecting an integer\n"));
@@ -382,8 +377,8 @@ TEST(Profile, ThePlaceNamesTheProfileAsFound) {
 
 TEST(Profile, ADirectoryNamedLikeTheProfileIsNoProfile) {
   TempDir dir;
-  ASSERT_EQ(system(("mkdir '" + dir.file("quiltype.pro") + "'").c_str()), 0);
-  RunResult r = run(dir, {});
+  ASSERT_EQ(mkdir(dir.file("quiltype.pro").c_str(), 0755), 0);
+  RunResult r = runPendrel(dir, {});
   EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
 }
 

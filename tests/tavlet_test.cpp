@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prd_image.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prd_image.h"
 #include "tests/support/prf_builder.h"
 #include "tests/support/pty.h"
@@ -246,7 +246,9 @@ TEST(Terminal, SuspendAndResumeKeepTheKeyMode) {
     std::string after = run.terminalText().substr(atPrompt);
     EXPECT_EQ(after.find("nn"), std::string::npos) << p.what << ": " << after;
     EXPECT_NE(after.find("n\r"), std::string::npos) << p.what << ": " << after;
-    if (!p.tavlet) run.type("\x03");  // tavlet has ended by itself
+    // tavlet ends by itself after its answer; a break typed while it ends
+    // would end it by the signal.
+    if (!p.tavlet) run.type("\x03");
     EXPECT_EQ(run.wait(), p.tavlet ? 0 : 128 + SIGINT) << p.what;
     EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what;
   }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/exit_trap.h"
 
 namespace {
