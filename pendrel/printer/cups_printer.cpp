@@ -498,7 +498,7 @@ void closeAll() {
   job.tryEnd = -1;
   dropConnection();
   if (!job.documentOpen && !job.maybeCreated) return;
-  WithdrawResult r;
+  WithdrawResult r = {};
   r.how = withdraw(&r);
   job.documentOpen = false;
   job.maybeCreated = false;
@@ -637,7 +637,7 @@ CupsStatus openJob(const char* name) {
   }
   if (job.maybeCreated) {
     // The last try's job may be there: it goes before this try makes another.
-    WithdrawResult r;
+    WithdrawResult r = {};
     Withdrawal w = cancelByToken(job.http, &r);
     if (w == Withdrawal::NoAnswer) return noAnswer();
     if (w != Withdrawal::Done) return failure("the job of an unanswered try stays: ");
