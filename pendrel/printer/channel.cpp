@@ -63,10 +63,12 @@ bool viaCups() {
   return channel.route == Route::Cups;
 }
 
-DeviceStatus connectionWrite(const unsigned char* bytes, std::size_t n, std::size_t* taken) {
-  if (!viaCups()) return deviceWrite(kind(), unit(), bytes, n, taken);
+// giveUpAt: the bound of the not-ready wait the write is a try of, -1: none.
+DeviceStatus connectionWrite(const unsigned char* bytes, std::size_t n, std::size_t* taken,
+                             long giveUpAt) {
+  if (!viaCups()) return deviceWrite(kind(), unit(), bytes, n, taken, giveUpAt);
   *taken = 0;
-  switch (cupsWrite(channel.jobName, bytes, n)) {
+  switch (cupsWrite(channel.jobName, bytes, n, giveUpAt)) {
     case CupsStatus::Done: *taken = n; return DeviceStatus::Accepted;
     case CupsStatus::Unreachable: return DeviceStatus::NotReady;
     default: return cupsSupported() ? DeviceStatus::Lost : DeviceStatus::BadSetting;
@@ -131,12 +133,15 @@ void describePrinter(char* out, std::size_t capacity) {
   programExit(1);
 }
 
-// The pause of the dialogue, cut short where the wait's bound comes first.
+// The pause of the dialogue; where the wait's bound comes first, the wait
+// ends there, with no try after it.
 void pauseWithin(int ms, long giveUpAt) {
   if (giveUpAt >= 0) {
     long left = giveUpAt - waitClockMs();
-    if (left <= 0) giveUp();
-    if (left < ms) ms = (int)left;
+    if (left <= ms) {
+      if (left > 0) waitPause((int)left);
+      giveUp();
+    }
   }
   waitPause(ms);
 }
@@ -144,17 +149,18 @@ void pauseWithin(int ms, long giveUpAt) {
 // The not-ready dialogue for a block that made no progress; returns once
 // some of it has gone, with the count.
 std::size_t waitReady(const unsigned char* bytes, std::size_t n) {
+  // The bound counts from the first "not ready", and each try ends by it.
+  const long giveUpAt = timeLimits.waitMs > 0 ? waitClockMs() + timeLimits.waitMs : -1;
   char printer[64];
   describePrinter(printer, sizeof printer);
   consolePrintf("\n%s is not ready.\n", printer);
   consolePrintf("Device %s: %s.\n", connectionTarget(), connectionProblem());
   consolePrintf("Printing will continue automatically when it is ready.\n");
   consolePrintf("Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n");
-  const long giveUpAt = timeLimits.waitMs > 0 ? waitClockMs() + timeLimits.waitMs : -1;
   pauseWithin(timeLimits.pauseMs, giveUpAt);
   for (;;) {
     std::size_t taken = 0;
-    DeviceStatus status = connectionWrite(bytes, n, &taken);
+    DeviceStatus status = connectionWrite(bytes, n, &taken, giveUpAt);
     checkFatal(status);
     if (taken > 0 || status == DeviceStatus::Accepted) {
       consolePrintf("Resuming printing.\n");
@@ -168,7 +174,7 @@ void sendBlock(const unsigned char* block, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
     std::size_t taken = 0;
-    DeviceStatus status = connectionWrite(block + done, length - done, &taken);
+    DeviceStatus status = connectionWrite(block + done, length - done, &taken, -1);
     done += taken;
     if (status == DeviceStatus::Accepted) continue;
     checkFatal(status);
