@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "runtime/input.h"
+#include "tavlet/prdfile.h"
 #include "tavlet/swap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,7 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::writeFile(fuzz::path("a.prd"), data, size);
   Input file;
-  FUZZ_CHECK(inputOpen(&file, fuzz::path("a.prd"), true));
+  int openError = 0;
+  const char* name = fuzz::path("a.prd");
+  FUZZ_CHECK(prdOpen(name, std::strlen(name), &file, &openError) == PrdOpen::opened);
   static Bytes bytes;
   int error = 0;
   ReadAll got = inputReadAll(&file, &bytes, kPrdReachBytes, &error);
@@ -36,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (next.fault == PrdFault::none) FUZZ_CHECK(next.value % 16 == 0 && next.value < 0x8000);
   // The tool reads the current word first; it writes only where that went.
   if (next.fault == PrdFault::none && current.fault == PrdFault::none) {
-    wrote = writeSwapOffset(file.fd, next.value);
+    wrote = writeSwapWord(file.fd, current.value, next.value).outcome == WordWrite::written;
     FUZZ_CHECK(wrote);
   }
   FUZZ_CHECK(close(file.fd) == 0);

@@ -15,6 +15,7 @@ struct Exit {
   void (*steps[kMaxSteps])();
   int count;
   bool running;
+  bool failed;  // a step could not undo what the run did
 };
 
 Exit ending;
@@ -24,6 +25,11 @@ Exit ending;
   for (int i = ending.count - 1; i >= 0; i--) ending.steps[i]();
   signalsRunCleanups();
   if (!sig) sig = signalsTakeEnding();  // one that came during the steps
+  if (ending.failed) {
+    sig = 0;
+    status = 1;
+  }
+  ending.failed = false;
   ending.running = false;
   if (!sig) std::exit(status);
   signalsRaiseDefault(sig);
@@ -43,3 +49,7 @@ void programExit(int status) { end(status, signalsTakeEnding()); }
 void programEndBySignal(int sig) { end(0, sig); }
 
 bool programExiting() { return ending.running; }
+
+void programEndAsFailure() {
+  if (ending.running) ending.failed = true;
+}

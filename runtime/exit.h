@@ -19,3 +19,8 @@ void exitAddStep(void (*fn)());
 
 // True while the steps of an end run: a signal then ends nothing more.
 bool programExiting();
+
+// For a step that has reported what it could not undo (a print job that
+// may still print): the end is a failure, status 1, whatever it was, an
+// ending signal's included.
+void programEndAsFailure();

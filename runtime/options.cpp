@@ -1,12 +1,34 @@
 #include "runtime/options.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 bool isShortName(const OptionReader* r, int c) {
   for (int i = 0; i < r->rowCount; i++)
     if (r->rows[i].shortName == c) return true;
   return false;
+}
+
+// The long name of an option as written: after its "--", up to any "=".
+std::size_t longNameLength(const char* written) { return std::strcspn(written + 2, "="); }
+
+// Whether the option as written is the start of the row's long name.
+bool abbreviates(const char* written, const OptionRow& row) {
+  return std::strncmp(row.longName, written + 2, longNameLength(written)) == 0;
+}
+
+// As getopt_long decides it: no row has the name, more than one begins
+// with it. "--=x" names nothing, so it is unknown.
+bool isAmbiguous(const OptionRow* rows, int rowCount, const char* written) {
+  if (std::strncmp(written, "--", 2) != 0 || longNameLength(written) == 0) return false;
+  int starts = 0;
+  for (int i = 0; i < rowCount; i++) {
+    if (!abbreviates(written, rows[i])) continue;
+    if (rows[i].longName[longNameLength(written)] == '\0') return false;
+    starts++;
+  }
+  return starts > 1;
 }
 
 // The row getopt_long gave: a long name gives the row's code, a short one
@@ -79,11 +101,25 @@ int optionsNext(OptionReader* r, const char** value) {
         r->unknownShort[1] = (char)optopt;
         r->unknownShort[2] = '\0';
         *value = r->unknownShort;
-      } else {
-        *value = r->argv[optind - 1];
+        return kOptionUnknown;
       }
-      return kOptionUnknown;
+      *value = r->argv[optind - 1];
+      return isAmbiguous(r->rows, r->rowCount, *value) ? kOptionAmbiguous : kOptionUnknown;
   }
+}
+
+void optionsAmbiguity(const char* program, const OptionRow* rows, int rowCount,
+                      const char* written, void (*say)(const char* text)) {
+  say(program);
+  say(": option '");
+  say(written);
+  say("' is ambiguous:");
+  for (int i = 0; i < rowCount; i++) {
+    if (!abbreviates(written, rows[i])) continue;
+    say(" --");
+    say(rows[i].longName);
+  }
+  say("\n");
 }
 
 void optionsHelpLine(const OptionRow* row, char* buf, std::size_t capacity) {

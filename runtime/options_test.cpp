@@ -17,24 +17,27 @@ const OptionRow kRows[] = {
     {"number", 'n', kNumber, true, "N", "take N"},
 };
 
-// Each item as "code:value", names as "name:...", unknown options as "?:...".
-std::vector<std::string> readAll(std::vector<std::string> args) {
+// Each item as "code:value", names as "name:...", unknown options as "?:...",
+// ambiguous ones as "ambiguous:...".
+std::vector<std::string> readAll(std::vector<std::string> args, const OptionRow* rows = kRows,
+                                 int rowCount = 4) {
   args.insert(args.begin(), "prog");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   OptionReader r;
-  optionsStart(&r, (int)args.size(), argv.data(), kRows, 4);
+  optionsStart(&r, (int)args.size(), argv.data(), rows, rowCount);
   std::vector<std::string> items;
   for (;;) {
     const char* value;
     int code = optionsNext(&r, &value);
     if (code == kOptionsEnd) break;
     std::string what = code == kOptionName      ? "name"
-                       : code == kOptionUnknown ? "?"
+                       : code == kOptionUnknown   ? "?"
+                       : code == kOptionAmbiguous ? "ambiguous"
                                                 : std::to_string(code);
     items.push_back(what + ":" + (value ? value : ""));
-    if (code == kOptionUnknown) break;  // as the programs stop there
+    if (code == kOptionUnknown || code == kOptionAmbiguous) break;  // the programs stop there
   }
   return items;
 }
@@ -58,7 +61,10 @@ TEST(Options, AnywhereOnTheLineWhateverPosixlyCorrectSays) {
       {{"-xf"}, {"?:-x"}},
       {{"--bogus=1"}, {"?:--bogus=1"}},
       {{"--force=yes"}, {"?:--force=yes"}},
-      {{"--ver"}, {"?:--ver"}},  // version or verbose
+      {{"--ver"}, {"ambiguous:--ver"}},  // version or verbose
+      {{"a", "--ve=1"}, {"name:a", "ambiguous:--ve=1"}},
+      {{"--verb", "--vers"}, {std::to_string(kVerbose) + ":", std::to_string(kVersion) + ":"}},
+      {{"--=x"}, {"?:--=x"}},  // no name, though every row begins with it
       {{"x", "--number"}, {"name:x", "?:--number"}},
       {{"-f-"}, {f + ":", "?:--"}},
   };
@@ -73,6 +79,33 @@ TEST(Options, AnywhereOnTheLineWhateverPosixlyCorrectSays) {
     }
   }
   unsetenv("POSIXLY_CORRECT");
+}
+
+// A long name that begins another is itself, never ambiguous; its
+// abbreviation is.
+TEST(Options, AnExactNameIsNotAmbiguous) {
+  const OptionRow rows[] = {
+      {"force", 'f', kForce, false, nullptr, "overwrite"},
+      {"force-all", 0, kVersion, false, nullptr, "overwrite all"},
+  };
+  using Items = std::vector<std::string>;
+  const Items both = {std::to_string(kForce) + ":", std::to_string(kVersion) + ":"};
+  EXPECT_EQ(readAll({"--force", "--force-"}, rows, 2), both);
+  EXPECT_EQ(readAll({"--force=1"}, rows, 2), Items{"?:--force=1"});
+  EXPECT_EQ(readAll({"--forc"}, rows, 2), Items{"ambiguous:--forc"});
+}
+
+std::string said;
+void sayInto(const char* text) { said += text; }
+
+// The candidates in the order of the rows, which is that of the help.
+TEST(Options, AmbiguityLineNamesTheCandidatesInTheOrderOfTheRows) {
+  for (const char* written : {"--ver", "--v=1"}) {
+    said.clear();
+    optionsAmbiguity("prog", kRows, 4, written, sayInto);
+    EXPECT_EQ(said,
+              "prog: option '" + std::string(written) + "' is ambiguous: --version --verbose\n");
+  }
 }
 
 TEST(Options, HelpLinesKeepTheirTextsInOneColumn) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -177,9 +178,11 @@ TEST(Replace, WithoutRoomAFileWrittenInPlaceStaysAsItWas) {
 // short temporary name is taken, in the same directory.
 TEST(Replace, NoRoomForTheUsualTemporaryName) {
   TempDir dir;
+  // Directories of up to 200 bytes, then a name of up to 255 that brings the
+  // path to 4090 bytes, however long the temporary directory's own path.
   std::string deep = dir.path();
-  while (deep.size() < 3800) {
-    deep += "/" + std::string(200, 'd');
+  while (4090 - deep.size() > 256) {
+    deep += "/" + std::string(std::min<std::size_t>(200, 4090 - deep.size() - 256), 'd');
     ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
   }
   for (const std::string& path :

@@ -1,5 +1,6 @@
 #include "runtime/term.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,26 +15,35 @@
 #include "runtime/wait.h"
 
 namespace {
-// The console: where output goes, and the scripted keys of a test.
+// Room for the line being shown: a prompt and what was typed after it.
+constexpr std::size_t kLineBytes = 1024;
+
+// The console: where output goes, the line it shows now (as written out,
+// for showing it again), and the scripted keys of a test.
 struct Console {
   std::FILE* output;     // nullptr: stdout
   int outputIsTerminal;  // -1: not looked at yet
   const char* script;
   std::size_t scriptLeft;
+  char line[kLineBytes];
+  std::size_t lineLength;
 };
 
-// The terminal: the user's settings and the key mode made from them.
+// The terminal: the user's settings and the key mode made from them, and
+// whether the program was continued (fg) while it waited for a key.
 struct Terminal {
   volatile sig_atomic_t rawSet;
   bool rawTried;
   struct termios saved;
   struct termios keyMode;
+  volatile sig_atomic_t waitingForKey;
+  volatile sig_atomic_t continued;
 };
 
 // The exit step and the waits write out the console (termFlush); the
 // handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
 // set the terminal's modes.
-Console console = {nullptr, -1, nullptr, 0};
+Console console = {nullptr, -1, nullptr, 0, {}, 0};
 Terminal terminal;
 
 bool isForeground() { return tcgetpgrp(0) == getpgrp(); }
@@ -61,7 +71,10 @@ void onStop(int sig) {
 // foreground after running in the background.
 void onContinue(int) {
   int savedErrno = errno;
-  if (terminal.rawSet && isForeground()) tcsetattr(0, TCSANOW, &terminal.keyMode);
+  if (isForeground()) {
+    if (terminal.rawSet) tcsetattr(0, TCSANOW, &terminal.keyMode);
+    if (terminal.waitingForKey) terminal.continued = 1;
+  }
   errno = savedErrno;
 }
 
@@ -77,6 +90,14 @@ void setRaw() {
   signalsAddCleanup(restoreTerminal);
   signalsCatch(SIGTSTP, onStop);
   signalsCatch(SIGCONT, onContinue);
+  // Continuing is taken inside the waits only, so that a key wait that it
+  // came before cannot miss it.
+  if (signalsWaitMask()) {
+    sigset_t cont;
+    sigemptyset(&cont);
+    sigaddset(&cont, SIGCONT);
+    sigprocmask(SIG_BLOCK, &cont, nullptr);
+  }
   if (tcsetattr(0, TCSANOW, &terminal.keyMode) == 0) terminal.rawSet = 1;
 }
 
@@ -85,6 +106,51 @@ void endLine() {
   unsigned char out[2];
   bool afterCr = false;
   termWrite(out, putCrLf(out, "\n", 1, LineFeeds::kEvery, &afterCr));
+}
+
+// What a shown line holds: a line end starts a new one, a backspace takes
+// back the last byte, other control bytes show nothing.
+void keepShown(const unsigned char* bytes, std::size_t n) {
+  std::size_t i = n;
+  while (i > 0 && bytes[i - 1] != '\n' && bytes[i - 1] != '\r') i--;
+  if (i > 0) console.lineLength = 0;
+  for (; i < n; i++) {
+    unsigned char c = bytes[i];
+    if (c == '\b')
+      console.lineLength -= console.lineLength > 0;
+    else if ((c >= 0x20 || c == '\t') && console.lineLength < kLineBytes)
+      console.line[console.lineLength++] = (char)c;
+  }
+}
+
+// After fg the shell's lines stand below the prompt: it is shown again on
+// a line of its own, with what was typed after it, as a full-screen
+// program redraws its screen.
+void showLineAgain() {
+  char line[kLineBytes];
+  std::size_t n = console.lineLength;
+  std::memcpy(line, console.line, n);
+  endLine();
+  termWrite(line, n);
+}
+
+// The next key from the terminal, in waits that an ending signal ends,
+// before and after a stop.
+int waitForKey() {
+  terminal.continued = 0;
+  terminal.waitingForKey = 1;
+  for (;;) {
+    short events = 0;
+    int ready = waitPoll(0, POLLIN, -1, &events);  // the wait flushes the prompt
+    if (terminal.continued) {
+      terminal.continued = 0;
+      showLineAgain();
+    }
+    if (ready > 0 || (ready < 0 && errno != EINTR)) break;
+  }
+  terminal.waitingForKey = 0;
+  unsigned char c;
+  return waitRead(0, &c, 1, true) == 1 ? c : -1;
 }
 
 // The waits flush the console first, and programExit writes it out.
@@ -107,8 +173,7 @@ int termReadByte() {
     return (unsigned char)*console.script++;
   }
   if (!terminal.rawTried) setRaw();  // before the prompt shows: no key meets the old mode
-  unsigned char c;
-  return waitRead(0, &c, 1, true) == 1 ? c : -1;  // the wait flushes the prompt
+  return waitForKey();
 }
 
 void termWriteByte(int c) {
@@ -129,7 +194,12 @@ void termWrite(const void* bytes, std::size_t n) {
     else
       p = end;
     std::fwrite(run, 1, (std::size_t)(p - run), out);
-    if (p < end) std::fputs(*p++ == 0x1B ? "^[" : "\\x9B", out);
+    keepShown(run, (std::size_t)(p - run));
+    if (p < end) {
+      const char* shown = *p++ == 0x1B ? "^[" : "\\x9B";
+      std::fputs(shown, out);
+      keepShown((const unsigned char*)shown, std::strlen(shown));
+    }
   }
   // A log or a pipe shows each line as it comes.
   if (std::memchr(bytes, '\n', n)) std::fflush(out);

@@ -2,9 +2,11 @@
 // (never ahead of the byte delivered), standard output written raw. On a
 // terminal, input runs in non-canonical mode with the terminal's echo off
 // and the signal keys on; the saved settings come back at every end of the
-// program, signals included, and while it is suspended (Ctrl-Z). Output
-// goes out at every line end and before every wait, whatever standard
-// output is.
+// program, signals included, and while it is suspended (Ctrl-Z). A key
+// wait that is continued in the foreground (fg) shows its line again, the
+// prompt and what was typed after it, on a line of its own. Output goes
+// out at every line end and before every wait, whatever standard output
+// is.
 #pragma once
 
 #include <cstddef>

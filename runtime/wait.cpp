@@ -32,6 +32,15 @@ int breakablePoll(struct pollfd* fds, nfds_t count, int ms) {
   errno = savedErrno;
   return r;
 }
+
+// Waits until fd is ready for events. A signal that only interrupts the
+// wait (Ctrl-Z and fg, SIGCONT) must not lead on into a read or write that
+// blocks with the ending signals held.
+void awaitReady(int fd, short events) {
+  struct pollfd p = {fd, events, 0};
+  while (breakablePoll(&p, 1, -1) < 0 && errno == EINTR) {
+  }
+}
 }  // namespace
 
 void waitSetConsole(void (*flush)(), void (*endLine)()) {
@@ -62,10 +71,7 @@ int waitPoll(int fd, short events, int ms, short* revents) {
 
 long waitRead(int fd, void* into, std::size_t n, bool mayWait) {
   for (;;) {
-    if (mayWait) {
-      short events;
-      waitPoll(fd, POLLIN, -1, &events);
-    }
+    if (mayWait) awaitReady(fd, POLLIN);
     ssize_t got = read(fd, into, n);
     int savedErrno = errno;
     waitCheckSignals();
@@ -80,8 +86,7 @@ bool waitWriteAll(int fd, const void* bytes, std::size_t n, bool mayWait) {
   while (n > 0) {
     std::size_t chunk = n;
     if (mayWait) {
-      short events;
-      waitPoll(fd, POLLOUT, -1, &events);
+      awaitReady(fd, POLLOUT);
       if (chunk > PIPE_BUF) chunk = PIPE_BUF;  // what a ready pipe takes without waiting
     }
     ssize_t done = write(fd, p, chunk);

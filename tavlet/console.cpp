@@ -1,5 +1,6 @@
 #include "tavlet/console.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -68,6 +69,11 @@ NameRead readName(Console& con, NameLine* line) {
     }
   }
   line->text[line->length] = 0;
+  if (tooLong) {
+    consolePuts(con, " (");
+    consolePuts(con, std::strerror(ENAMETOOLONG));
+    con.writeByte(')');
+  }
   // Ends the prompt's line, or the refusal's; without echo too, so that a
   // log of piped input keeps the prompt and the next line apart.
   con.writeByte(kLF);

@@ -20,8 +20,9 @@ struct Console {
 enum class NameRead {
   name,        // a name of up to 99 characters (the input's last line may
                // lack its line end)
-  refused,     // longer than 99 characters: "Can't open " and the whole
-               // line have been written, the rest of the line discarded
+  refused,     // longer than 99 characters: "Can't open ", the whole line
+               // and the reason have been written, the rest of the line
+               // discarded
   endOfInput,  // the input ended before any character of a line
 };
 
@@ -33,8 +34,9 @@ struct NameLine {
 // Reads one line: CR, LF or CR LF ends it, and a line feed is written after
 // it, echo or not. A name longer than 99 characters is never stored past
 // the buffer: from its 100th character on, a line feed and the refusal
-// "Can't open %s\n" are written with the line as typed, streamed while the
-// rest of the line is read.
+// "Can't open %s (File name too long)\n" are written with the line as
+// typed, streamed while the rest of the line is read. Such a line is
+// refused before its end is seen, so before anything else is looked at.
 NameRead readName(Console& con, NameLine* line);
 
 // The next byte after the name's line (an LF that completes a CR line end is

@@ -36,6 +36,8 @@ struct Row {
   std::string written;  // output during the read
 };
 
+const std::string kTooLong = " (File name too long)\n";
+
 std::vector<Row> rows() {
   std::string n99(99, 'a'), n100(100, 'b'), n150(150, 'c');
   // Without echo the line feed alone ends the prompt's line.
@@ -52,9 +54,9 @@ std::vector<Row> rows() {
       {"CR then end", "a.prd\r", false, NameRead::name, "a.prd", -1, "\n"},
       {"99 characters", n99 + "\ny", false, NameRead::name, n99, 'y', "\n"},
       {"100 characters", n100 + "\ny", false, NameRead::refused, "", 'y',
-       "\nCan't open " + n100 + "\n"},
+       "\nCan't open " + n100 + kTooLong},
       {"150 characters, CR LF", n150 + "\r\ny", false, NameRead::refused, "", 'y',
-       "\nCan't open " + n150 + "\n"},
+       "\nCan't open " + n150 + kTooLong},
       {"erase keys are bytes on a pipe", "ab\x7f\bc\n", false, NameRead::name, "ab\x7f\bc", -1,
        "\n"},
       {"terminal echo", "a.prd\ry", true, NameRead::name, "a.prd", 'y', "a.prd\n"},
@@ -64,7 +66,7 @@ std::vector<Row> rows() {
       {"terminal Ctrl-D at start", "\x04", true, NameRead::endOfInput, "", -1, ""},
       {"terminal Ctrl-D inside", "a\x04\r", true, NameRead::name, "a\x04", -1, "a\x04\n"},
       {"terminal long name", n100 + "d\r", true, NameRead::refused, "", -1,
-       std::string(99, 'b') + "\nCan't open " + n100 + "d\n"},
+       std::string(99, 'b') + "\nCan't open " + n100 + "d" + kTooLong},
   };
 }
 

@@ -1,8 +1,5 @@
 #include "tavlet/swap.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -12,17 +9,6 @@ constexpr unsigned kFirstNegative = 0x8000;  // signed 16-bit positions end here
 PrdResult ok(unsigned value) { return PrdResult{PrdFault::none, value, 0}; }
 PrdResult fault(PrdFault f, unsigned value, unsigned position) {
   return PrdResult{f, value, position};
-}
-
-// One byte written at position; false when it did not go.
-bool writeByteAt(int fd, unsigned value, unsigned position) {
-  unsigned char byte = (unsigned char)(value & 0xFF);
-  for (;;) {
-    ssize_t done = pwrite(fd, &byte, 1, (off_t)position);
-    if (done == 1) return true;
-    if (done < 0 && errno == EINTR) continue;
-    return false;
-  }
 }
 }  // namespace
 
@@ -61,10 +47,6 @@ PrdResult computeSwapOffset(const PrdBytes& f) {
   unsigned swapOffset = (x + 16) & ~0xFu & kWordMask;
   if (swapOffset >= kFirstNegative) return fault(PrdFault::positionTooHigh, 0, swapOffset);
   return ok(swapOffset);
-}
-
-bool writeSwapOffset(int fd, unsigned value) {
-  return writeByteAt(fd, value, kSwapOffsetPos) && writeByteAt(fd, value >> 8, kSwapOffsetPos + 1);
 }
 
 void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size) {

@@ -52,10 +52,6 @@ PrdResult readSwapOffset(const PrdBytes& f);
 // text rounded up to a multiple of 16.
 PrdResult computeSwapOffset(const PrdBytes& f);
 
-// Writes value at 0xDA of the file open at fd, low byte first; the high
-// byte is not written when the low one failed. False when a write failed.
-bool writeSwapOffset(int fd, unsigned value);
-
 // The one-line message for a fault, ending in a line feed (for the FCDB
 // fault, the text the tool has always printed). Empty for PrdFault::none.
 void prdFaultMessage(const PrdResult& r, char* buf, std::size_t size);

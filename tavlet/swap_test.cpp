@@ -1,11 +1,8 @@
 // The swap-word computation over a file's first bytes: a row per header
-// layout; the write on memory files.
+// layout.
 #include "tavlet/swap.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -159,42 +156,6 @@ TEST(TavletSwap, ReadSwapOffsetAt0xDA) {
   r = readSwapOffset(reach(cut.bytes));
   EXPECT_EQ((int)r.fault, (int)PrdFault::fileTooShort);
   EXPECT_EQ(r.position, kSwapOffsetPos);
-}
-
-// A memory file holding bytes, sealed against growing: a write past its
-// end fails as a full disk's would.
-int memoryFile(const std::string& bytes) {
-  int fd = memfd_create("prd", MFD_ALLOW_SEALING);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size() ||
-      fcntl(fd, F_ADD_SEALS, F_SEAL_GROW) != 0)
-    return -1;
-  return fd;
-}
-
-std::string contents(int fd) {
-  std::string all(lseek(fd, 0, SEEK_END), '\0');
-  return pread(fd, &all[0], all.size(), 0) == (ssize_t)all.size() ? all : "";
-}
-
-// Two bytes at 0xDA, low first, and nothing else; a second byte that
-// cannot go is a failed write, with the first one written.
-TEST(TavletSwap, WriteSwapOffsetTouchesOnlyTwoBytes) {
-  Image m = worked();
-  std::string expected = m.bytes;
-  expected[0xDA] = (char)0x80;
-  expected[0xDB] = 0x05;
-  int fd = memoryFile(m.bytes);
-  ASSERT_GE(fd, 0);
-  EXPECT_TRUE(writeSwapOffset(fd, 0x0580));
-  EXPECT_EQ(contents(fd), expected);
-  close(fd);
-
-  Image shortFile(0xDB);
-  fd = memoryFile(shortFile.bytes);
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(writeSwapOffset(fd, 0x0580));
-  EXPECT_EQ(contents(fd), shortFile.bytes.substr(0, 0xDA) + "\x80");
-  close(fd);
 }
 
 TEST(TavletSwap, PrdFaultMessageTexts) {

@@ -1,7 +1,7 @@
 // tavlet: marks a PRD file as swappable or not swappable. The
 // dialogue runs on standard input and output; the header arithmetic is in
-// swap.cpp, the name line and the key in console.cpp.
-#include <sys/stat.h>
+// swap.cpp, the name line and the key in console.cpp, which names are
+// taken and the one write of the word in prdfile.cpp.
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +12,12 @@
 #include "runtime/options.h"
 #include "runtime/term.h"
 #include "tavlet/console.h"
+#include "tavlet/prdfile.h"
 #include "tavlet/swap.h"
 
 namespace {
 constexpr int kStatusOk = 0;
-constexpr int kStatusFailed = 1;  // end of input, damaged file, failed write
+constexpr int kStatusFailed = 1;  // end of input, no name, damaged file, failed write
 
 Console con{termReadByte, termWriteByte};
 
@@ -36,6 +37,7 @@ constexpr OptionRow kOptions[] = {
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
 
 // The PRD file's name, if one is given. --help, --version, a wrong option
 // and a second name end the run here, before the banner.
@@ -63,6 +65,10 @@ const char* readCommandLine(int argc, char** argv) {
         say("tavlet " TAVLET_VERSION "\n");
         say("Free software under the MIT licence, with no warranty.\n");
         programExit(kStatusOk);
+      case kOptionAmbiguous:
+        optionsAmbiguity("tavlet", kOptions, kOptionCount, value, say);
+        say(kUsage);
+        programExit(kStatusFailed);
       default:
         say("tavlet: unknown option ");
         say(value);
@@ -82,39 +88,51 @@ void sayName(const NameLine& name) { consoleWrite(con, name.text, (std::size_t)n
   programExit(prdFaultStatus(r.fault));
 }
 
-// A FIFO or a socket has no positions to write at: it is no PRD file.
-bool openPrd(const NameLine& name, Input* file) {
-  // A name with a zero byte in it names no file.
-  if ((int)std::strlen(name.text) != name.length || !inputOpen(file, name.text, true))
-    return false;
-  if (!S_ISFIFO(file->info.st_mode) && !S_ISSOCK(file->info.st_mode)) return true;
-  inputClose(file);
-  return false;
+void sayReason(const char* reason) {
+  say(" (");
+  say(reason);
+  say(")");
 }
 
-void cannotOpen(const NameLine& name) {
+void cannotOpen(const char* name, std::size_t length, const char* reason) {
   say("Can't open ");
-  sayName(name);
+  consoleWrite(con, name, length);
+  sayReason(reason);
   say("\n");
 }
 
-// The name from the command line, as if typed at the first prompt.
+// A name refused is never opened: the message, and the prompt follows.
+bool openPrd(const NameLine& name, Input* file) {
+  int error = 0;
+  const char* reason = nullptr;
+  switch (prdOpen(name.text, (std::size_t)name.length, file, &error)) {
+    case PrdOpen::opened: return true;
+    case PrdOpen::notPrd:
+      sayName(name);
+      say(" is not a .prd file\n");
+      return false;
+    case PrdOpen::cannotOpen: reason = std::strerror(error); break;
+    case PrdOpen::replaced: reason = "another file took its place while it was opened"; break;
+  }
+  cannotOpen(name.text, (std::size_t)name.length, reason);
+  return false;
+}
+
+// The name from the command line, as if typed at the first prompt (but
+// never an empty answer).
 bool openGiven(const char* given, NameLine* name, Input* file) {
   std::size_t length = std::strlen(given);
   if (length >= (std::size_t)kNameSize) {
-    say("Can't open ");
-    say(given);
-    say("\n");
+    cannotOpen(given, length, std::strerror(ENAMETOOLONG));
     return false;
   }
   std::memcpy(name->text, given, length + 1);
   name->length = (int)length;
-  if (openPrd(*name, file)) return true;
-  cannotOpen(*name);
-  return false;
+  return openPrd(*name, file);
 }
 
-// The prompt until a name opens for reading and writing.
+// The prompt until a name opens for reading and writing; Enter alone ends
+// the run.
 void openByName(NameLine* name, Input* file) {
   for (;;) {
     say("PRD file name>");
@@ -124,8 +142,11 @@ void openByName(NameLine* name, Input* file) {
       programExit(kStatusFailed);
     }
     if (got == NameRead::refused) continue;
+    if (name->length == 0) {
+      say("No name given: nothing done.\n");
+      programExit(kStatusFailed);
+    }
     if (openPrd(*name, file)) return;
-    cannotOpen(*name);
   }
 }
 
@@ -156,20 +177,44 @@ PrdBytes readReach(Input* file, const NameLine& name, Bytes* bytes) {
   }
   say("Can't read ");
   sayName(name);
-  say(": ");
-  say(std::strerror(error));
+  sayReason(std::strerror(error));
   say("\n");
   programExit(kStatusFailed);
 }
 
-[[noreturn]] void writeAndEnd(Input* file, const NameLine& name, unsigned swapOffset) {
-  bool written = writeSwapOffset(file->fd, swapOffset);
-  bool closed = close(file->fd) == 0;
+// A short write's reason: no error tells it.
+const char* writeReason(int error) {
+  return error ? std::strerror(error) : "only one of its two bytes was written";
+}
+
+// The one write of the word; a signal that came before it ends the run by
+// that signal with the file as it was.
+[[noreturn]] void writeAndEnd(Input* file, const NameLine& name, unsigned oldWord,
+                              unsigned newWord) {
+  WordWriteResult w = writeSwapWord(file->fd, oldWord, newWord);
+  if (w.outcome == WordWrite::signalled) programEndBySignal(w.signal);
+  int closeError = close(file->fd) == 0 ? 0 : errno;
   file->fd = -1;
-  if (written && closed) programExit(kStatusOk);
+  if (w.outcome == WordWrite::written) {
+    if (closeError == 0) programExit(kStatusOk);
+    say("Error: closing ");
+    sayName(name);
+    say(" failed");
+    sayReason(std::strerror(closeError));
+    say("; it holds the new swap word\n");
+    programExit(kStatusFailed);
+  }
   say("Error: writing the swap word to ");
   sayName(name);
-  say(" failed\n");
+  say(" failed");
+  sayReason(writeReason(w.error));
+  if (w.outcome == WordWrite::undone) {
+    say("; the old word was put back\n");
+  } else {
+    say("; the old word could not be put back");
+    sayReason(writeReason(w.undoError));
+    say("\n");
+  }
   programExit(kStatusFailed);
 }
 }  // namespace
@@ -198,9 +243,9 @@ int main(int argc, char** argv) {
     inputClose(&file);
     programExit(kStatusOk);
   }
-  if (swappable) writeAndEnd(&file, name, 0);
+  if (swappable) writeAndEnd(&file, name, current.value, 0);
 
   PrdResult next = computeSwapOffset(prd);
   if (next.fault != PrdFault::none) failFile(next);
-  writeAndEnd(&file, name, next.value);
+  writeAndEnd(&file, name, current.value, next.value);
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/check_cases.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 using namespace cases;
 
@@ -104,14 +104,6 @@ Written writePrt(const std::string& commentary, const std::vector<TestFont>& fon
   return w;
 }
 
-RunResult run(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  opt.unsetEnv = {"PATH"};
-  return runProgram(pendrelPath(), args, opt);
-}
-
 // The findings of a check's console, each without its place: what a PRT
 // and the PRF compiled from it must agree on.
 std::vector<std::string> findingsWithoutPlaces(const std::string& console) {
@@ -129,9 +121,9 @@ std::vector<std::string> findingsWithoutPlaces(const std::string& console) {
 // The description checked, then compiled and its PRF checked: the same
 // findings, places aside, and the same status.
 void expectSameFindingsFromThePrf(const TempDir& dir, const RunResult& prt) {
-  RunResult compiled = run(dir, {"-f", "x"});
+  RunResult compiled = runPendrel(dir, {"-f", "x"});
   ASSERT_EQ(compiled.status, 0) << compiled.out;
-  RunResult prf = run(dir, {"x.prf", "check"});
+  RunResult prf = runPendrel(dir, {"x.prf", "check"});
   EXPECT_NE(prf.out.find("Checking the prf file: x.prf\r\n"), std::string::npos);
   EXPECT_EQ(findingsWithoutPlaces(prf.out), findingsWithoutPlaces(prt.out));
   EXPECT_EQ(prf.status, prt.status);
@@ -147,7 +139,7 @@ TEST(Check, EachFindingAtItsPlaceInBothFamilies) {
     writeFile(dir.file("quiltype.pro"), profileOf(c.family));
     Written w = writePrt(c.commentary, c.fonts, c.entries);
     writeFile(dir.file("x.prt"), w.text);
-    RunResult r = run(dir, {"x", "check"});
+    RunResult r = runPendrel(dir, {"x", "check"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(bannerOf(c.family) + "Checking the text file: x.prt\n" + "x.prt:" +
                           w.place(c.spot, c.index) + ": warning: " + c.text +
@@ -165,7 +157,7 @@ TEST(Check, EscapesOfTheTextAtTheirStrings) {
             "Courier 50 0 0 30 0 \"\\E(s0p10h12v0s0b3T\" \"\\300 dpi\"\n"
             "1\n"
             "Bold 1 \"\\e(s3B\\N\" \"\"\n");
-  RunResult r = run(dir, {"x", "check"});
+  RunResult r = runPendrel(dir, {"x", "check"});
   EXPECT_EQ(r.status, 1);
   const char* bad = " is not \\e, \\\\ or \\000 to \\255\n";
   EXPECT_EQ(r.out,
@@ -213,7 +205,7 @@ TEST(Check, TheCompilesErrorsAfterTheFindingsBeforeThem) {
     SCOPED_TRACE(row.what);
     TempDir dir;
     writeFile(dir.file("x.prt"), row.text);
-    RunResult r = run(dir, {"x", "check"});
+    RunResult r = runPendrel(dir, {"x", "check"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(noProfileHead() + "Checking the text file: x.prt\n" + row.console));
   }
@@ -229,7 +221,7 @@ TEST(Check, CleanDescriptionsWriteNothing) {
     std::string profile;
     std::string model;
   };
-  const std::string examples = SOURCE_DIR "/examples/";
+  const std::string examples = sourceDir() + "/examples/";
   const Row rows[] = {
       {"the LaserJet II example", readFile(examples + "laserjet2/ljii.prt"),
        readFile(examples + "laserjet2/quiltype.pro"), "LaserJetII file"},
@@ -244,7 +236,7 @@ TEST(Check, CleanDescriptionsWriteNothing) {
     writeFile(dir.file("quiltype.pro"), row.profile);
     writeFile(dir.file("x.prt"), row.prt);
     std::set<std::string> before = listing(dir.path());
-    RunResult r = run(dir, {"x", "check"});
+    RunResult r = runPendrel(dir, {"x", "check"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(pendrelBanner(row.model) +
                           "Checking the text file: x.prt\nno problems found\n"));
@@ -255,7 +247,7 @@ TEST(Check, CleanDescriptionsWriteNothing) {
 // Many findings at once, in both languages: each example checked against
 // the other family, and the PRF of it gives the same.
 TEST(Check, ThePrfGivesTheFindingsOfItsDescription) {
-  const std::string examples = SOURCE_DIR "/examples/";
+  const std::string examples = sourceDir() + "/examples/";
   const std::pair<const char*, const char*> rows[] = {
       {"laserjet2/ljii.prt", "--family=canon"},
       {"canon/canon.prt", "--family=hp"},
@@ -264,12 +256,12 @@ TEST(Check, ThePrfGivesTheFindingsOfItsDescription) {
     SCOPED_TRACE(row.first);
     TempDir dir;
     writeFile(dir.file("x.prt"), readFile(examples + row.first));
-    RunResult r = run(dir, {"x", "check", row.second});
+    RunResult r = runPendrel(dir, {"x", "check", row.second});
     EXPECT_EQ(r.status, 1);
     EXPECT_GT(findingsWithoutPlaces(r.out).size(), 10u);
-    RunResult compiled = run(dir, {"-f", "x"});
+    RunResult compiled = runPendrel(dir, {"-f", "x"});
     ASSERT_EQ(compiled.status, 0);
-    RunResult prf = run(dir, {"x.prf", "check", row.second});
+    RunResult prf = runPendrel(dir, {"x.prf", "check", row.second});
     EXPECT_EQ(findingsWithoutPlaces(prf.out), findingsWithoutPlaces(r.out));
     EXPECT_EQ(prf.status, 1);
   }
@@ -319,7 +311,7 @@ TEST(Check, TheFileChecked) {
     if (row.withPrt) writeFile(dir.file("x.prt"), writePrt("c", {hpFixed()}, {}).text);
     if (!row.prf.empty()) writeFile(dir.file("x.prf"), row.prf);
     std::set<std::string> before = listing(dir.path());
-    RunResult r = run(dir, row.args);
+    RunResult r = runPendrel(dir, row.args);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, crlf(noProfileHead() + row.console));
     EXPECT_EQ(listing(dir.path()), before);
@@ -353,7 +345,7 @@ TEST(Check, FamilyOption) {
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), row.profile);
     writeFile(dir.file("x.prt"), writePrt("c", {canonFixed()}, {}).text);
-    RunResult r = run(dir, row.args);
+    RunResult r = runPendrel(dir, row.args);
     EXPECT_EQ(r.status, row.status);
     std::string head = crlf(row.console);
     EXPECT_EQ(r.out.substr(0, head.size()), head);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prf_builder.h"
 
 namespace {
@@ -20,32 +20,22 @@ const char kToText[] =
     "Converting the prf file: demo.prf\n       to the text file: demo.prt\n";
 
 
-RunResult run(const TempDir& dir, const std::vector<std::string>& args,
-              const std::string& input = "") {
-  RunOptions opt;
-  opt.cwd = dir.path();
-  opt.input = input;
-  opt.noInput = input.empty();
-  opt.unsetEnv = {"PATH"};
-  return runProgram(pendrelPath(), args, opt);
-}
-
 TEST(Conversion, DemoBothWaysAndTheOverwriteQuestion) {
   TempDir dir;
   writeFile(dir.file("demo.prt"), kDemoTokens);
-  RunResult r = run(dir, {"demo"});
+  RunResult r = runPendrel(dir, {"demo"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, crlf(kNoProfile + kToPrf));
   EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
 
-  r = run(dir, {"demo", "t"}, "y");
+  r = runPendrel(dir, {"demo", "t"}, "y");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, crlf(kNoProfile + kToText +
                         "demo.prt already exists. Do you want to overwrite it (y or n)>y\n"));
   EXPECT_EQ(readFile(dir.file("demo.prt")), kDemoText);
 
   // Asked once, although the version-2 file is written by a second pass.
-  r = run(dir, {"demo"}, "Y");
+  r = runPendrel(dir, {"demo"}, "Y");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, crlf(kNoProfile + kToPrf +
                         "demo.prf already exists. Do you want to overwrite it (y or n)>Y\n"));
@@ -75,7 +65,7 @@ TEST(Conversion, ReportsThatEndTheRun) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeFile(dir.file(c.mode ? "demo.prf" : "demo.prt"), c.input);
-    RunResult r = c.mode ? run(dir, {"demo", c.mode}) : run(dir, {"demo"});
+    RunResult r = c.mode ? runPendrel(dir, {"demo", c.mode}) : runPendrel(dir, {"demo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(kNoProfile + (c.mode ? kToText : kToPrf) + c.console));
     std::string output = dir.file(c.mode ? "demo.prt" : "demo.prf");
@@ -120,7 +110,7 @@ TEST(Conversion, ParseErrorsNameTheirPlace) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     writeFile(dir.file("demo.prt"), c.text);
-    RunResult r = run(dir, {"demo"});
+    RunResult r = runPendrel(dir, {"demo"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(kNoProfile + kToPrf + c.report));
     EXPECT_FALSE(fileExists(dir.file("demo.prf")));
@@ -134,11 +124,11 @@ TEST(Conversion, ThePlaceNamesTheFileAsOpened) {
   ASSERT_EQ(mkdir(dir.file("d").c_str(), 0755), 0);
   writeFile(dir.file("d/bad.prt"), "Demo x");
   const std::string report = "Expecting an integer\njust before: x";
-  RunResult r = run(dir, {"./d/bad"});
+  RunResult r = runPendrel(dir, {"./d/bad"});
   EXPECT_EQ(r.out, crlf(kNoProfile + "Converting the text file: ./d/bad.prt\n"
                         "         to the prf file: ./d/bad.prf\n" + report +
                         "\n./d/bad.prt:1:6: error: Expecting an integer\n"));
-  r = run(dir, {"missing"}, "d/bad.prt\n");
+  r = runPendrel(dir, {"missing"}, "d/bad.prt\n");
   const std::string tail = crlf(report + "\nd/bad.prt:1:6: error: Expecting an integer\n");
   EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail);
 }
@@ -155,7 +145,7 @@ TEST(Conversion, FullDiskEndsWithStatus1) {
     TempDir dir;
     writeFile(dir.file("demo.prt"), kDemoTokens);
     writeFile(dir.file("demo.prf"), kDemoPrf);
-    RunResult r = run(dir, {"demo", mode}, "n/dev/full\ny");
+    RunResult r = runPendrel(dir, {"demo", mode}, "n/dev/full\ny");
     bool toPrf = mode[0] == 'p';
     std::string expected = dialogue;
     const char* ext = toPrf ? "prf" : "prt";

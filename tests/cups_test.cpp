@@ -18,15 +18,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
-#include "tests/support/printer_bytes.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/net.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
@@ -293,6 +295,37 @@ class CupsQueues : public ::testing::Test {
 
 const std::string kConsoleListing = std::string(kPrinting) + "Spooler test\n\n";
 
+// Job names as CUPS shows them, each run's token " (pendrel-PID-TIME)"
+// taken out where it has that form.
+std::string withoutTokens(std::string text) {
+  const std::string start = " (pendrel-";
+  for (std::size_t at; (at = text.find(start)) != std::string::npos;) {
+    std::size_t end = at + start.size();
+    int dashes = 0;
+    while (end < text.size() && (std::isdigit((unsigned char)text[end]) || text[end] == '-'))
+      dashes += text[end++] == '-';
+    if (dashes != 1 || end >= text.size() || text[end] != ')') break;
+    text.erase(at, end + 1 - at);
+  }
+  return text;
+}
+
+// Until an ending signal sent to pid is no longer pending: the program
+// has taken it.
+bool signalTaken(pid_t pid) {
+  for (int i = 0; i < 400; i++) {
+    std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    std::size_t at = status.find("ShdPnd:\t");
+    std::size_t own = status.find("SigPnd:\t");
+    if (at == std::string::npos || own == std::string::npos) return false;
+    if (status.compare(at + 8, 16, "0000000000000000") == 0 &&
+        status.compare(own + 8, 16, "0000000000000000") == 0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 // The not-ready dialogue of a CUPS queue on LPT1 whose server gives reason.
 std::string notReady(const std::string& server, const std::string& reason) {
   return "\nThe printer on parallel port LPT1 is not ready.\n"
@@ -340,7 +373,7 @@ TEST_F(CupsQueues, TakeTheListingAsOneRawJobNamedAfterThePrfFile) {
     EXPECT_NE(log.find("[Job " + std::to_string(i) + "] File of type application/vnd.cups-raw"),
               std::string::npos)
         << log;
-  EXPECT_EQ(spooler_->pageLog(job),
+  EXPECT_EQ(withoutTokens(spooler_->pageLog(job)),
             "lj 1 demo.prf\nlj 2 demo.prf\nlj 3 demo.prf\nlj 4 demo.prf\nlj 5 caf? ?list.prf\n");
 }
 
@@ -450,45 +483,229 @@ TEST_F(CupsQueues, StoppedServerGetsTheNotReadyDialogueThenTheJob) {
 // A server that stops answering once the job exists: an ending signal ends
 // the run by itself, and without one the run fails at the request limit;
 // either way the job is cancelled over a connection of its own, so that
-// none is left in the server. The console goes to a file, which has every
-// message while the run waits.
-TEST_F(CupsQueues, ServerThatStopsAnsweringMidJobLeavesNoJob) {
+// none is left in the server. Where the server has stopped altogether, the
+// cancel gets no answer either: the run names the job, which is there, and
+// fails. The console goes to a file, which has every message while the run
+// waits.
+TEST_F(CupsQueues, ServerThatStopsAnsweringMidJobLeavesNoJobOrNamesIt) {
   const std::string expected = captured();
   struct Row {
     const char* what;
     int sig;  // sent once the server holds the job's first bytes; 0: none
+    bool stopped;  // the server stops then too, until the run has ended
   };
-  const Row rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"no signal", 0}};
+  const Row rows[] = {{"SIGTERM", SIGTERM, false},
+                      {"SIGHUP", SIGHUP, false},
+                      {"no signal", 0, false},
+                      {"SIGTERM, server stopped", SIGTERM, true},
+                      {"no signal, server stopped", 0, true}};
+  int job = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
+    job++;
     Relay relay(spooler_->port(), expected.substr(0, 64));
     const std::string relayed = "127.0.0.1:" + std::to_string(relay.port());
     TempDir dir;
     RunOptions opt =
-        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.5"}});
+        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.3"}});
     for (auto& kv : opt.env)
       if (kv.first == "CUPS_SERVER") kv.second = relayed;
     StartedProgram run("/bin/sh", {"-c", "exec \"$0\" demo list >console.txt", pendrelPath()}, opt);
     ASSERT_TRUE(relay.waitHeld(20000));
     EXPECT_EQ(listConsole(readFile(dir.file("console.txt"))), crlf(kConsoleListing));
+    if (row.stopped) {
+      ASSERT_EQ(kill(spooler_->pid(), SIGSTOP), 0);
+    }
     if (row.sig) kill(run.pid(), row.sig);
     RunResult r = run.finish();
+    if (row.stopped) kill(spooler_->pid(), SIGCONT);
     std::string console = listConsole(readFile(dir.file("console.txt")));
-    if (row.sig) {
+    std::string end = row.sig ? "\n" : "\nPrinting on CUPS queue lj failed: the CUPS server at " +
+                                           relayed + " gave no answer within 0.3 s.\n";
+    const std::string id = "lj-" + std::to_string(job);
+    if (row.stopped)
+      end += "The job " + id + " may still print: the CUPS server gave no answer to its cancel "
+             "within 0.3 s; cancel it with: cancel " + id + "\n";
+    EXPECT_EQ(console, crlf(kConsoleListing + end));
+    if (row.sig && !row.stopped) {
       EXPECT_EQ(r.status, 128 + row.sig);
       EXPECT_TRUE(r.signaled);
-      EXPECT_EQ(console, crlf(kConsoleListing + "\n"));  // the line it ended
     } else {
       EXPECT_EQ(r.status, 1);
-      EXPECT_EQ(console,
-                crlf(kConsoleListing + "\nPrinting on CUPS queue lj failed: the CUPS server at " +
-                     relayed + " gave no answer within 0.5 s.\n"));
+      EXPECT_FALSE(r.signaled);
     }
     RunResult left = spooler_->admin("lpstat", {"-o"});
     EXPECT_EQ(left.status, 0);
-    EXPECT_EQ(left.out, "");
+    if (row.stopped) {
+      EXPECT_EQ(left.out.find(id + " "), 0u) << left.out;  // as named
+      EXPECT_EQ(spooler_->admin("cancel", {id}).status, 0);
+    } else {
+      EXPECT_EQ(left.out, "");
+    }
   }
   EXPECT_EQ(takeJob(printer_, 0), "(no job)");
+}
+
+// A signal while Create-Job is in flight: the run waits for its answer,
+// within the request limit, and cancels the job it names; without an
+// answer it asks the server for the jobs with its token and cancels them.
+// Without a signal, a Create-Job without an answer makes the printer not
+// ready, and the next try cancels what the first may have made before it
+// makes the job that prints. Where the server then stops, the run says
+// that a job with its token may still print, and fails. The relay holds
+// the Create-Job request back, or the answer to it.
+TEST_F(CupsQueues, SignalDuringCreateJobLeavesNoJob) {
+  const std::string expected = captured();
+  struct Row {
+    const char* what;
+    Relay::Mode mode;
+    int sig;
+    bool stopped;  // the server stops once the signal is taken, until the run has ended
+    int status;
+    const char* jobs;  // lpstat -W all -o, first words
+  } rows[] = {
+      {"request held, then let go", Relay::DelayRequest, SIGTERM, false, 128 + SIGTERM, "lj-1"},
+      {"answer lost", Relay::DropAnswer, SIGINT, false, 128 + SIGINT, "lj-2"},
+      {"answer lost, server stopped", Relay::DropAnswer, SIGTERM, true, 1, "lj-3"},
+      {"answer lost, no signal", Relay::DropAnswer, 0, false, 0, "lj-4 lj-5"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Relay relay(spooler_->port(), "job-name", row.mode);
+    TempDir dir;
+    RunOptions opt =
+        listOptions(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}, {"PENDREL_CUPS_ANSWER", "0.3"}});
+    for (auto& kv : opt.env)
+      if (kv.first == "CUPS_SERVER") kv.second = "127.0.0.1:" + std::to_string(relay.port());
+    std::string got;
+    std::thread printer;
+    if (!row.sig) printer = std::thread([&] { got = takeJob(printer_, 30000); });
+    StartedProgram run(pendrelPath(), {"demo", "list"}, opt);
+    ASSERT_TRUE(relay.waitHeld(20000));
+    if (row.sig) {
+      kill(run.pid(), row.sig);
+      EXPECT_TRUE(signalTaken(run.pid()));
+      relay.release();
+    }
+    if (row.stopped) {
+      ASSERT_EQ(kill(spooler_->pid(), SIGSTOP), 0);
+    }
+    RunResult r = run.finish();
+    if (row.stopped) kill(spooler_->pid(), SIGCONT);
+    if (printer.joinable()) printer.join();
+    EXPECT_EQ(r.status, row.status) << r.out;
+    RunResult left = spooler_->admin("lpstat", {"-o"});
+    if (row.stopped) {
+      const std::string said = crlf(
+          "\nA job of this run may still print on CUPS queue lj: the CUPS server gave no answer "
+          "to the question for it within 0.3 s; its name ends in (pendrel-");
+      std::size_t at = r.out.find(said);
+      EXPECT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(withoutTokens(r.out.substr(at + said.size() - 10)),
+                crlf(", lpq -P lj shows its number, and cancel lj-NUMBER cancels it\n"));
+      EXPECT_EQ(left.out.find(std::string(row.jobs) + " "), 0u) << left.out;  // it is there
+      EXPECT_EQ(spooler_->admin("cancel", {row.jobs}).status, 0);
+    } else {
+      EXPECT_EQ(left.out, "");
+    }
+    std::string ids;  // the first word of each line
+    std::istringstream all(jobs());
+    for (std::string line; std::getline(all, line);)
+      ids += (ids.empty() ? "" : " ") + line.substr(0, line.find(' '));
+    EXPECT_NE((" " + ids + " ").find(std::string(" ") + row.jobs + " "), std::string::npos) << ids;
+    if (!row.sig) {
+      EXPECT_EQ(got, expected);
+      EXPECT_NE(r.out.find("CUPS queue lj took the listing as job 5."), std::string::npos) << r.out;
+    }
+  }
+  EXPECT_EQ(takeJob(printer_, 0), "(no job)");
+}
+
+// A server that answers HTTP and never an IPP request: the printer is not
+// ready within the request limit, and a signal is acted on at once during
+// the dialogue. On the standard printer device such a server has no
+// default destination: the listing goes where LPT1 goes, within the limit.
+TEST(CupsServer, ThatAnswersHttpButNotIppIsNotReady) {
+#ifndef PENDREL_WITH_CUPS
+  GTEST_SKIP() << "pendrel is built without CUPS support";
+#endif
+  int listener = listenOn(0, 16);
+  ASSERT_GE(listener, 0);
+  int stop[2];
+  ASSERT_EQ(pipe(stop), 0);
+  // HEAD / gets its answer; anything else is read and never answered.
+  std::thread server([&] {
+    std::vector<int> open;
+    for (;;) {
+      std::vector<struct pollfd> fds = {{stop[0], POLLIN, 0}, {listener, POLLIN, 0}};
+      for (int fd : open) fds.push_back({fd, POLLIN, 0});
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[0].revents) break;
+      for (std::size_t i = 2; i < fds.size(); i++) {
+        if (!fds[i].revents) continue;
+        char buf[4096];
+        ssize_t n = read(fds[i].fd, buf, sizeof buf);
+        if (n > 0 && std::string(buf, (std::size_t)n).compare(0, 5, "HEAD ") == 0) {
+          const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+          if (send(fds[i].fd, answer, sizeof answer - 1, MSG_NOSIGNAL) < 0) n = 0;
+        }
+        if (n <= 0) {
+          close(fds[i].fd);
+          open.erase(std::find(open.begin(), open.end(), fds[i].fd));
+        }
+      }
+      if (fds[1].revents & POLLIN) {
+        int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) open.push_back(fd);
+      }
+    }
+    for (int fd : open) close(fd);
+  });
+  const std::string address = "127.0.0.1:" + std::to_string(portOf(listener));
+  auto run = [&](const TempDir& dir, const std::string& port,
+                 std::vector<std::pair<std::string, std::string>> env) {
+    writeFile(dir.file("quiltype.pro"), profile(port));
+    writeFile(dir.file("demo.prf"), samplePrf());
+    RunOptions opt(dir.path(), "");
+    opt.noInput = true;
+    opt.env = {{"HOME", dir.path()}, {"CUPS_SERVER", address}, {"PENDREL_CUPS_ANSWER", "0.3"}};
+    for (auto& kv : env) opt.env.push_back(kv);
+    opt.unsetEnv = {"PENDREL_LPT2", "PENDREL_LPT3", "PENDREL_COM1", "PENDREL_COM2",
+                    "PENDREL_PRN",  "LPDEST",       "PRINTER"};
+    return opt;
+  };
+  {
+    TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    StartedProgram list(pendrelPath(), {"demo", "list"},
+                        run(dir, "lpt1", {{"PENDREL_LPT1", "cups:lj"}}));
+    EXPECT_TRUE(list.waitFor("Type CTRL-C"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    kill(list.pid(), SIGTERM);
+    auto signalled = std::chrono::steady_clock::now();
+    RunResult r = list.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(1));
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_NE(r.out.find(crlf("Device CUPS queue lj: no CUPS server answers at " + address +
+                              " (no answer within 0.3 s).\n")),
+              std::string::npos)
+        << r.out;
+  }
+  {
+    TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    RunOptions opt = run(dir, "none", {{"PENDREL_LPT1", dir.file("lpt1.out")}});
+    RunResult r = runProgram(pendrelPath(), {"demo", "list"}, opt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1300));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_FALSE(readFile(dir.file("lpt1.out")).empty());
+  }
+  ssize_t woken = write(stop[1], "x", 1);
+  (void)woken;
+  server.join();
+  close(stop[0]);
+  close(stop[1]);
+  close(listener);
 }
 
 #ifndef PENDREL_WITH_CUPS

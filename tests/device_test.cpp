@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/printer_bytes.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/net.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
@@ -582,6 +582,17 @@ TEST(Devices, StandardPrinterDevice) {
   }
 }
 
+// The report of check(i) for each of n rows, run side by side: rows that
+// each wait seconds take no longer together.
+template <typename Check>
+std::vector<std::string> sideBySide(std::size_t n, Check check) {
+  std::vector<std::string> reports(n);
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < n; i++) runs.emplace_back([&, i] { reports[i] = check(i); });
+  for (std::thread& t : runs) t.join();
+  return reports;
+}
+
 // A script (standard input not a terminal) waits for a printer that never
 // becomes ready no longer than PENDREL_WAIT says, on every kind of
 // connection; the standard device, which has no dialogue, gives up on a
@@ -612,29 +623,71 @@ TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
       {"prn", "PENDREL_PRN", fifo,
        "\nCan't print on the printer device " + fifo + ": no byte was taken for 2 seconds.\n"},
   };
-  std::vector<std::string> reports(sizeof rows / sizeof rows[0]);
-  std::vector<std::thread> runs;
-  for (std::size_t i = 0; i < reports.size(); i++) {
-    runs.emplace_back([&, i] {
-      const Row& row = rows[i];
-      TempDir dir;
-      auto start = std::chrono::steady_clock::now();
-      RunResult r = listOn(dir, "laserjet", row.port,
-                           {{row.variable, row.value}, {"PENDREL_WAIT", "2"}}, manyFontsPrf());
-      auto took = std::chrono::steady_clock::now() - start;
-      std::string report;
-      if (r.status != 1) report += "status " + std::to_string(r.status) + "; ";
-      std::string tail = crlf(row.message);
-      if (r.out.size() < tail.size() ||
-          r.out.compare(r.out.size() - tail.size(), tail.size(), tail) != 0)
-        report += "console " + r.out + "; ";
-      if (took > std::chrono::seconds(15)) report += "too slow; ";
-      reports[i] = report;
-    });
-  }
-  for (std::thread& t : runs) t.join();
+  std::vector<std::string> reports = sideBySide(sizeof rows / sizeof rows[0], [&](std::size_t i) {
+    const Row& row = rows[i];
+    TempDir dir;
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = listOn(dir, "laserjet", row.port,
+                         {{row.variable, row.value}, {"PENDREL_WAIT", "2"}}, manyFontsPrf());
+    auto took = std::chrono::steady_clock::now() - start;
+    std::string report;
+    if (r.status != 1) report += "status " + std::to_string(r.status) + "; ";
+    std::string tail = crlf(row.message);
+    if (r.out.size() < tail.size() ||
+        r.out.compare(r.out.size() - tail.size(), tail.size(), tail) != 0)
+      report += "console " + r.out + "; ";
+    if (took > std::chrono::seconds(15)) report += "too slow; ";
+    return report;
+  });
   close(reader);
   for (std::size_t i = 0; i < reports.size(); i++) EXPECT_EQ(reports[i], "") << rows[i].variable;
+}
+
+// The bound of a not-ready wait is what it says: counted from the first
+// "not ready", with no pause or try that carries the wait past it, and
+// named in the message. The printer is a FIFO that takes nothing, so that
+// each try waits for the accept limit.
+TEST(Devices, NotReadyWaitEndsAtItsBound) {
+  struct Row {
+    Env env;
+    int waitMs;
+    const char* bound;
+  };
+  const Row rows[] = {
+      {{{"PENDREL_WAIT", "1"}, {"PENDREL_PAUSE", "1"}, {"PENDREL_ACCEPT", "1"}}, 1000, "a second"},
+      {{{"PENDREL_WAIT", "2"}, {"PENDREL_PAUSE", "3"}, {"PENDREL_ACCEPT", "0.6"}}, 2000, "2 seconds"},
+      {{{"PENDREL_WAIT", "1"}, {"PENDREL_ACCEPT", "0.7"}}, 1000, "a second"},  // a try past it
+  };
+  std::vector<std::string> reports = sideBySide(sizeof rows / sizeof rows[0], [&](std::size_t i) {
+    const Row& row = rows[i];
+    TempDir dir;
+    const std::string fifo = dir.file("lp");
+    int reader = mkfifo(fifo.c_str(), 0600) == 0 ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    if (reader < 0 || fcntl(reader, F_SETPIPE_SZ, 4096) <= 0) return std::string("no FIFO");
+    Env env = row.env;
+    env.push_back({"PENDREL_LPT1", fifo});
+    StartedProgram run(pendrelPath(), {"demo", "list"},
+                       listOptions(dir, "laserjet", "lpt1", env, manyFontsPrf()));
+    std::string report;
+    if (!run.waitFor("is not ready.")) report += "never not ready; ";
+    auto notReady = std::chrono::steady_clock::now();
+    RunResult r = run.finish();
+    long tookMs = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - notReady)
+                      .count();
+    close(reader);
+    if (r.status != 1) report += "status " + std::to_string(r.status) + "; ";
+    std::string tail =
+        crlf("\nThe printer on parallel port LPT1 (" + fifo + ") is still not ready after " +
+             row.bound + ": printing is abandoned.\n");
+    if (r.out.size() < tail.size() ||
+        r.out.compare(r.out.size() - tail.size(), tail.size(), tail) != 0)
+      report += "console " + r.out + "; ";
+    if (tookMs < row.waitMs - 100 || tookMs > row.waitMs + 400)
+      report += "gave up " + std::to_string(tookMs) + " ms after not ready; ";
+    return report;
+  });
+  for (std::size_t i = 0; i < reports.size(); i++) EXPECT_EQ(reports[i], "") << "row " << i;
 }
 
 // With the console in a file, each message is there while the run still

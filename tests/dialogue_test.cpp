@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prf_builder.h"
 
 namespace {
@@ -12,19 +12,11 @@ namespace {
 const std::string kHead = noProfileHead();
 
 
-RunResult run(const TempDir& dir, const std::vector<std::string>& args, const std::string& keys,
-              bool closedInput = false) {
-  RunOptions opt(dir.path(), keys);
-  opt.noInput = closedInput;
-  opt.unsetEnv = {"PATH"};
-  return runProgram(pendrelPath(), args, opt);
-}
-
 TEST(Dialogue, RetryPromptWithLineEditing) {
   TempDir dir;
   writeFile(dir.file("demo.prt"), kDemoTokens);
   // Enter alone, then a name typed with a slip mended by backspace.
-  RunResult r = run(dir, {"missing"}, "\r\b" "demx\bo.prt\r");
+  RunResult r = runPendrel(dir, {"missing"}, "\r\b" "demx\bo.prt\r");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, crlf(kHead +
                         "Converting the text file: missing.prt\n"
@@ -40,7 +32,7 @@ TEST(Dialogue, OverwriteQuestionWithWrongKeysThenRefusal) {
   writeFile(dir.file("demo.prt"), kDemoTokens);
   writeFile(dir.file("demo.prf"), "keep me");
   // Piped input: each line feed is an Enter.
-  RunResult r = run(dir, {"demo"}, "qNother.prf\n");
+  RunResult r = runPendrel(dir, {"demo"}, "qNother.prf\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, crlf(kHead +
                         "Converting the text file: demo.prt\n"
@@ -57,7 +49,7 @@ TEST(Dialogue, OverwriteAccepted) {
   TempDir dir;
   writeFile(dir.file("demo.prt"), kDemoTokens);
   writeFile(dir.file("demo.prf"), "old");
-  RunResult r = run(dir, {"demo"}, "Y");
+  RunResult r = runPendrel(dir, {"demo"}, "Y");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("(y or n)>Y\r\n"), std::string::npos);
   EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
@@ -68,10 +60,10 @@ TEST(Dialogue, EndOfInputAtAPromptEndsTheRun) {
   writeFile(dir.file("demo.prf"), "old");
   writeFile(dir.file("demo.prt"), kDemoTokens);
   for (bool closed : {true, false}) {
-    RunResult r = run(dir, {"missing"}, "nam", closed);
+    RunResult r = closed ? runPendrel(dir, {"missing"}) : runPendrel(dir, {"missing"}, "nam");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.substr(r.out.size() - 36), "\r\nEnd of input: no answer to read.\r\n");
-    r = run(dir, {"demo"}, "", closed);
+    r = closed ? runPendrel(dir, {"demo"}) : runPendrel(dir, {"demo"}, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(readFile(dir.file("demo.prf")), "old");
   }

@@ -2,24 +2,19 @@
 // compiles, without a warning, to exactly the PRF file shipped beside it,
 // comes back through the text form unchanged, and lists through its profile
 // into the capture file exactly as it always has, from the printer's reset
-// on. Where the font metrics are installed, the width tables are derived
-// again from them.
+// on. Where the fonts are installed, the width tables are made again from
+// them with pendrel --widths.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 namespace {
 
-// The source tree, as the build names it.
-std::string sourceDir() { return SOURCE_DIR; }
-
 const std::string kExamples = sourceDir() + "/examples";
-const char kAfmDir[] = "/usr/share/fonts/type1/urw-base35";
 
 struct Example {
   const char* dir;
@@ -47,13 +42,6 @@ std::string banner(const Example& e) {
          "\nA printer description utility of the Quillotype printing product.\n";
 }
 
-RunResult pendrel(const TempDir& dir, const std::vector<std::string>& args) {
-  RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  return runProgram(pendrelPath(), args, opt);
-}
-
 // A scratch directory holding the example's profile and the given files.
 void setUp(const TempDir& dir, const Example& e, const std::vector<std::string>& exts) {
   writeFile(dir.file("quiltype.pro"), readFile(kExamples + "/" + e.dir + "/quiltype.pro"));
@@ -66,7 +54,7 @@ TEST(Examples, EachCompilesToItsShippedPrf) {
     TempDir dir;
     setUp(dir, e, {".prt"});
     std::string stem = e.stem;
-    RunResult r = pendrel(dir, {stem});
+    RunResult r = runPendrel(dir, {stem});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(banner(e) + "Converting the text file: " + stem + ".prt\n" +
                           "         to the prf file: " + stem + ".prf\n"));
@@ -85,9 +73,9 @@ TEST(Examples, ShippedPrfComesBackThroughItsTextForm) {
     TempDir dir;
     setUp(dir, e, {".prf"});
     std::string stem = e.stem;
-    ASSERT_EQ(pendrel(dir, {stem, "t"}).status, 0);
+    ASSERT_EQ(runPendrel(dir, {stem, "t"}).status, 0);
     std::remove(dir.file(stem + ".prf").c_str());
-    ASSERT_EQ(pendrel(dir, {stem}).status, 0);
+    ASSERT_EQ(runPendrel(dir, {stem}).status, 0);
     EXPECT_EQ(readFile(dir.file(stem + ".prf")), readFile(shipped(e, ".prf")));
   }
 }
@@ -98,7 +86,7 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
     TempDir dir;
     setUp(dir, e, {".prf"});
     std::string stem = e.stem;
-    RunResult r = pendrel(dir, {stem, "list"});
+    RunResult r = runPendrel(dir, {stem, "list"});
     EXPECT_EQ(r.status, 0);
     std::string prf = readFile(shipped(e, ".prf"));
     std::string commentary = prf.substr(0, prf.find('\0'));
@@ -138,24 +126,19 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
   }
 }
 
-std::string runScript(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  return pclose(p) == 0 ? out : "(script failed) " + out;
-}
-
-// Every font whose comment names the derivation ("widths: afm-widths.py
-// FILE POINTS COUNT") has the table that the script prints for it.
-TEST(Examples, WidthTablesAreWhatTheScriptDerives) {
+// Every font whose comment names the command that made its table
+// ("widths: pendrel --widths=..."), run as the comment says, prints that
+// table.
+TEST(Examples, WidthTablesAreWhatWidthsPrints) {
+#ifndef PENDREL_WITH_FONTS
+  GTEST_SKIP() << "built without fonts";
+#endif
   struct stat st;
-  if (stat(kAfmDir, &st) != 0) GTEST_SKIP() << "font metrics not installed (fonts-urw-base35)";
-  if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
-  const std::string tag = "widths: afm-widths.py ";
+  if (stat("/usr/share/fonts/opentype/urw-base35", &st) != 0)
+    GTEST_SKIP() << "fonts not installed (fonts-urw-base35)";
+  const std::string tag = "widths: pendrel ";
   int checked = 0;
+  TempDir dir;
   for (const Example& e : kShipped) {
     std::string prt = readFile(shipped(e, ".prt"));
     for (std::size_t at = prt.find(tag); at != std::string::npos; at = prt.find(tag, at + 1)) {
@@ -164,7 +147,13 @@ TEST(Examples, WidthTablesAreWhatTheScriptDerives) {
       std::size_t open = prt.find('{', at), close = prt.find('}', at);
       ASSERT_NE(close, std::string::npos);
       std::string table = prt.substr(open, close + 1 - open) + "\n";
-      EXPECT_EQ(runScript("python3 " + kExamples + "/afm-widths.py " + kAfmDir + "/" + args), table);
+      RunOptions opt;
+      opt.cwd = dir.path();
+      opt.noInput = true;
+      // The comment is a command line: the shell splits it.
+      RunResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" " + args, pendrelPath()}, opt);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out, table);
       checked++;
     }
   }

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/printer_bytes.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prf_builder.h"
 
 namespace {
@@ -55,23 +54,13 @@ bool permissionsBind() {
   return works == 1;
 }
 
-RunResult runAs(bool bound, const std::string& program, const std::vector<std::string>& args,
-                const TempDir& dir, const std::string& input, const std::string& path = "") {
-  RunOptions opt(dir.path(), input);
-  opt.noInput = input.empty();
-  if (path.empty())
-    opt.unsetEnv = {"PATH"};
-  else
-    opt.env = {{"PATH", path}};
-  if (!bound || geteuid() != 0) return runProgram(program, args, opt);
-  std::vector<std::string> wrapped = {"--bounding-set=-all", "--inh-caps=-all", "--", program};
-  wrapped.insert(wrapped.end(), args.begin(), args.end());
-  return runProgram(setprivPath(), wrapped, opt);
-}
-
-RunResult pendrel(const TempDir& dir, const std::vector<std::string>& args,
-                  const std::string& input = "", bool bound = false) {
-  return runAs(bound, pendrelPath(), args, dir, input);
+// Options that run a program with no capabilities (through setpriv) where
+// bound is set and this is root, so that permission bits bind it.
+RunOptions boundBy(bool bound) {
+  RunOptions opt;
+  if (bound && geteuid() == 0)
+    opt.under = {setprivPath(), "--bounding-set=-all", "--inh-caps=-all", "--"};
+  return opt;
 }
 
 void makeDir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
@@ -98,7 +87,7 @@ TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
     writeFile(dir.file("quiltype.pro"), kFileProfile);
     writeFile(dir.file("demo.prf"), row.prf);
     ASSERT_EQ(symlink("/dev/full", dir.file("quilprn.cap").c_str()), 0);
-    RunResult r = pendrel(dir, {"demo", "list"});
+    RunResult r = runPendrel(dir, {"demo", "list"});
     EXPECT_EQ(r.status, 1);
     ASSERT_GE(r.out.size(), crlf(row.tail).size());
     EXPECT_EQ(r.out.substr(r.out.size() - crlf(row.tail).size()), crlf(row.tail));
@@ -133,7 +122,7 @@ void checkDialogue(const DialogueRow& row) {
   if (mode == "list") writeFile(dir.file("quiltype.pro"), kFileProfile);
   std::vector<std::string> args = {"demo"};
   if (mode != "p") args.push_back(mode);
-  RunResult r = pendrel(dir, args, row.input, row.needsPermissions);
+  RunResult r = runPendrel(dir, args, row.input, boundBy(row.needsPermissions));
   // The listing's rows have no PRF file to read: nothing is printed.
   EXPECT_EQ(r.status, mode == "list" ? 1 : 0);
   std::string head = mode == "p"   ? kNoProfile + std::string(kToPrf)
@@ -220,7 +209,7 @@ TEST(BadOutputs, ReadOnlyDirectoryIsAskedForAgain) {
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     std::vector<std::string> args = {"demo"};
     if (!toPrf) args.push_back("t");
-    RunResult r = pendrel(dir, args, out + "\r", true);
+    RunResult r = runPendrel(dir, args, out + "\r", boundBy(true));
     chmod(dir.path().c_str(), 0755);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + (toPrf ? kToPrf : kToText)) +
@@ -258,8 +247,9 @@ TEST(BadProfiles, AProfileThatCannotBeReadIsPassedOver) {
     TempDir here, first, second;
     row.prepare(here, first);
     writeFile(second.file("quiltype.pro"), "m canon lpt2, a 1, b 2, c 3, d ;");
-    RunResult r = runAs(row.needsPermissions, pendrelPath(), {}, here, "",
-                        first.path() + ":" + second.path());
+    RunOptions opt = boundBy(row.needsPermissions);
+    opt.env = {{"PATH", first.path() + ":" + second.path()}};
+    RunResult r = runPendrel(here, {}, std::nullopt, opt);
     EXPECT_EQ(r.status, 0);
     const std::string banner =
         crlf("Pendrel: Create printer description, version 2.0Laser (4.0)(Canon lpt2)\n");
@@ -277,10 +267,14 @@ TEST(BadInputs, TavletPassesOverFilesItCannotReadAndWrite) {
   writeFile(dir.file("none.prd"), prd);
   chmod(dir.file("ro.prd").c_str(), 0444);
   chmod(dir.file("none.prd").c_str(), 0);
-  RunResult r = runAs(true, tavletPath(), {}, dir, "ro.prd\nnone.prd\n");
+  RunOptions opt = boundBy(true);
+  opt.cwd = dir.path();
+  opt.input = "ro.prd\nnone.prd\n";
+  RunResult r = runProgram(tavletPath(), {}, opt);
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>\nCan't open ro.prd\nPRD file name>\nCan't open none.prd\n"
+            "PRD file name>\nCan't open ro.prd (Permission denied)\n"
+            "PRD file name>\nCan't open none.prd (Permission denied)\n"
             "PRD file name>\nEnd of input: no file name read\n");
   EXPECT_EQ(r.status, 1);
   chmod(dir.file("ro.prd").c_str(), 0644);
@@ -324,7 +318,7 @@ TEST(EndOfInput, AtEveryPromptOfTheConversions) {
     if (row.prf != none) writeFile(dir.file("demo.prf"), row.prf);
     std::vector<std::string> args = {"demo"};
     if (!toPrf) args.push_back("t");
-    RunResult r = pendrel(dir, args, row.input);
+    RunResult r = runPendrel(dir, args, row.input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + (toPrf ? kToPrf : kToText) + row.console +
                           kEndOfInput));

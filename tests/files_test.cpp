@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/exec.h"
 #include "tests/support/prf_builder.h"
 #include "tests/support/small_fs.h"
@@ -302,11 +302,11 @@ TEST(Files, ReadErrorsOfTheListingAndTheSwapTool) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>\nCan't read demo.prd: Input/output error\n");
+            "PRD file name>\nCan't read demo.prd (Input/output error)\n");
 }
 
 
-// A FIFO has no positions for the swap word: the swap tool asks for
+// A FIFO is no PRD file, whatever its name: the swap tool asks for
 // another name instead of waiting on it.
 TEST(Files, TheSwapToolTakesNoFifo) {
   TempDir dir;
@@ -317,7 +317,7 @@ TEST(Files, TheSwapToolTakesNoFifo) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "Tavlet: Make a .prd file (un)swappable, version 1.1\n"
-            "PRD file name>\nCan't open demo.prd\n"
+            "PRD file name>\ndemo.prd is not a .prd file\n"
             "PRD file name>\nEnd of input: no file name read\n");
 }
 

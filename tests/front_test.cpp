@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prf_builder.h"
 
 namespace {
@@ -17,16 +17,11 @@ const char* const kUsage = kPendrelUsage;
 
 std::string banner(const std::string& model) { return pendrelBanner(model); }
 
-RunResult run(const TempDir& dir, const std::vector<std::string>& args,
-              const std::string& path = "") {
+// Options that give pendrel that PATH.
+RunOptions withPath(const std::string& path) {
   RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  if (path.empty())
-    opt.unsetEnv = {"PATH"};
-  else
-    opt.env = {{"PATH", path}};
-  return runProgram(pendrelPath(), args, opt);
+  opt.env = {{"PATH", path}};
+  return opt;
 }
 
 TEST(CommandLine, WrongCommandLinesGetTheUsage) {
@@ -34,7 +29,7 @@ TEST(CommandLine, WrongCommandLinesGetTheUsage) {
   const std::vector<std::vector<std::string>> wrong = {
       {}, {"a", "b", "c"}, {"fonts", "x"}, {"fonts", ""}, {"fonts", "7"}};
   for (const auto& args : wrong) {
-    RunResult r = run(dir, args);
+    RunResult r = runPendrel(dir, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
   }
@@ -57,7 +52,7 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    RunResult r = run(dir, {"fonts", c.mode});
+    RunResult r = runPendrel(dir, {"fonts", c.mode});
     std::string head = crlf(noProfileHead() + c.lines);
     EXPECT_EQ(r.out.substr(0, head.size()), head);
   }
@@ -65,10 +60,14 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
-    "  -f, --force           overwrite an existing output file without asking\n"
+    "      --count=N         the width table's entries: 128 or 256 (128 for 0U)\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
+    "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
-    "      --version         print the version and the licence\n";
+    "      --size=POINTS     the width table's size in points\n"
+    "      --symbol-set=ID   the width table's symbol set: 8U (the default), 0N, 10U or 0U\n"
+    "      --version         print the version and the licence\n"
+    "      --widths=FONT     print the width table of a font file or fontconfig pattern\n";
 const char kVersion[] =
     "pendrel 2.0\n"
     "Free software under the MIT licence, with no warranty.\n";
@@ -184,10 +183,12 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
       {{"--help"}, 0, std::string(kUsage) + kHelp},
       {{"--version", "demo"}, 0, kVersion},
       {{"-x", "--help"}, 1, crlf(std::string("pendrel: unknown option -x\n") + kUsage)},
+      {{"demo", "--f", "--help"}, 1,
+       crlf(std::string("pendrel: option '--f' is ambiguous: --family --force\n") + kUsage)},
   };
   for (const auto& row : rows) {
     std::set<std::string> before = listing(dir.path());
-    RunResult r = run(dir, row.args);
+    RunResult r = runPendrel(dir, row.args);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, row.out);
     EXPECT_EQ(listing(dir.path()), before);
@@ -195,10 +196,42 @@ TEST(CommandLine, OptionsThatEndTheRunReadNoProfile) {
   }
 }
 
+// Each start of more than one long name, as --help lists them, is named
+// with them in the order of --help; the long names are the words after
+// "--" that begin the option lines below its heading.
+TEST(CommandLine, AnAmbiguousOptionNamesItsCandidatesInTheOrderOfHelp) {
+  TempDir dir;
+  const std::string help = runPendrel(dir, {"--help"}).out;
+  std::vector<std::string> names;
+  for (std::size_t at = help.find("\nOptions");
+       (at = help.find("\n  ", at)) != std::string::npos; at++) {
+    std::size_t dashes = help.find("--", at);
+    if (dashes > help.find('\n', at + 1)) continue;
+    names.push_back(help.substr(dashes, help.find_first_of("= \n", dashes) - dashes));
+  }
+  ASSERT_GE(names.size(), 4u) << help;
+  int ambiguous = 0;
+  for (char first = 'a'; first <= 'z'; first++) {
+    std::string line = std::string("pendrel: option '--") + first + "' is ambiguous:";
+    int candidates = 0;
+    for (const std::string& name : names)
+      if (name[2] == first) {
+        line += " " + name;
+        candidates++;
+      }
+    if (candidates < 2) continue;
+    ambiguous++;
+    RunResult r = runPendrel(dir, {std::string("--") + first, "demo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(line + "\n" + kUsage));
+  }
+  EXPECT_GE(ambiguous, 1);
+}
+
 TEST(CommandLine, LongStemsWork) {
   TempDir dir;
   std::string stem(200, 's');
-  RunResult r = run(dir, {stem, "t"});
+  RunResult r = runPendrel(dir, {stem, "t"});
   EXPECT_NE(r.out.find("Converting the prf file: " + stem + ".prf\r\n"), std::string::npos);
 }
 
@@ -232,7 +265,7 @@ TEST(Profile, ModelsAndPortWords) {
     SCOPED_TRACE(c.profile);
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), c.profile);
-    RunResult r = run(dir, {});
+    RunResult r = runPendrel(dir, {});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(std::string(c.before) + banner(c.bannerModel) + kUsage));
   }
@@ -260,24 +293,24 @@ TEST(Profile, OnlyTheListingTouchesTheCaptureFile) {
     writeFile(dir.file("quilprn.cap"), "the last summary");
     writeFile(dir.file("demo.prt"), "D 0");
     writeFile(dir.file("bad.prt"), "D x");
-    run(dir, row.args);
+    runPendrel(dir, row.args);
     EXPECT_EQ(readFile(dir.file("quilprn.cap")) == "the last summary", !row.listing);
   }
   // Without one, only the listing makes it.
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
   writeFile(dir.file("demo.prt"), "D 0");
-  run(dir, {"demo"});
+  runPendrel(dir, {"demo"});
   EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
-  run(dir, {"demo", "list"});
+  runPendrel(dir, {"demo", "list"});
   EXPECT_TRUE(fileExists(dir.file("quilprn.cap")));
 }
 
 TEST(Profile, CaptureFileThatCannotBeCreated) {
   TempDir dir;
   writeFile(dir.file("quiltype.pro"), "m laserjet file, a 1, b 2, c 3, d ;");
-  ASSERT_EQ(system(("mkdir '" + dir.file("quilprn.cap") + "'").c_str()), 0);
-  RunResult r = run(dir, {"demo", "list"});
+  ASSERT_EQ(mkdir(dir.file("quilprn.cap").c_str(), 0755), 0);
+  RunResult r = runPendrel(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
@@ -286,11 +319,11 @@ TEST(Profile, CaptureFileThatCannotBeCreated) {
 TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {
   TempDir dir, a, b;
   writeFile(b.file("quiltype.pro"), "m canon lpt2, a 1, b 2, c 3, d ;");
-  RunResult r = run(dir, {}, a.path() + "::" + b.path());
+  RunResult r = runPendrel(dir, {}, std::nullopt, withPath(a.path() + "::" + b.path()));
   EXPECT_EQ(r.out, crlf(banner("Canon lpt2") + kUsage));
   // One in the current directory wins.
   writeFile(dir.file("quiltype.pro"), "m laserjet com1, a 1, b 2, c 3, d ;");
-  r = run(dir, {}, a.path() + "::" + b.path());
+  r = runPendrel(dir, {}, std::nullopt, withPath(a.path() + "::" + b.path()));
   EXPECT_EQ(r.out, crlf(banner("LaserJet com1") + kUsage));
 }
 
@@ -327,7 +360,7 @@ TEST(Profile, ErrorsShowTheirContextAndPlace) {
     SCOPED_TRACE(c.profile);
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), c.profile);
-    RunResult r = run(dir, {});
+    RunResult r = runPendrel(dir, {});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(c.console));
   }
@@ -336,7 +369,7 @@ TEST(Profile, ErrorsShowTheirContextAndPlace) {
 TEST(Profile, ThePlaceNamesTheProfileAsFound) {
   TempDir dir, elsewhere;
   writeFile(elsewhere.file("quiltype.pro"), "m laserjet, a x");
-  RunResult r = run(dir, {}, elsewhere.path());
+  RunResult r = runPendrel(dir, {}, std::nullopt, withPath(elsewhere.path()));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, crlf("Expecting an integer\njust before: x\n" + elsewhere.path() +
                         "/quiltype.pro:1:15: error: Expecting an integer\n"));
@@ -344,8 +377,8 @@ TEST(Profile, ThePlaceNamesTheProfileAsFound) {
 
 TEST(Profile, ADirectoryNamedLikeTheProfileIsNoProfile) {
   TempDir dir;
-  ASSERT_EQ(system(("mkdir '" + dir.file("quiltype.pro") + "'").c_str()), 0);
-  RunResult r = run(dir, {});
+  ASSERT_EQ(mkdir(dir.file("quiltype.pro").c_str(), 0755), 0);
+  RunResult r = runPendrel(dir, {});
   EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
 }
 

@@ -1,85 +1,31 @@
 // Installing as a user would: cmake --install into a scratch prefix, then
 // the installed programs run on an installed example; the manual pages
-// render without a warning; cpack builds a Debian package of the same files,
-// which lintian passes.
+// render without a warning.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/install.h"
 
 namespace {
 
-// The source tree, as the build names it.
-std::string sourceDir() { return SOURCE_DIR; }
-
 const std::string kSource = sourceDir();
 const char kDoc[] = "/share/doc/quillotype-tools";
-
-// The build directory: the programs are built into its bin/.
-std::string buildDir() {
-  std::string p = pendrelPath();
-  p = p.substr(0, p.rfind('/'));
-  return p.substr(0, p.rfind('/'));
-}
-
-// The cmake that configured the build, from its cache.
-std::string cmakeCommand() {
-  std::string cache = readFile(buildDir() + "/CMakeCache.txt");
-  const std::string key = "CMAKE_COMMAND:INTERNAL=";
-  std::size_t at = cache.find(key);
-  if (at == std::string::npos) return "cmake";
-  at += key.size();
-  return cache.substr(at, cache.find('\n', at) - at);
-}
-
-// Runs a shell command; its standard output and error, and its status.
-RunResult shell(const std::string& command) {
-  RunOptions opt;
-  opt.cwd = "/";
-  opt.noInput = true;
-  opt.timeoutSeconds = 110;
-  return runProgram("/bin/sh", {"-c", command + " 2>&1"}, opt);
-}
-
-bool onPath(const char* tool) {
-  return shell(std::string("command -v ") + tool + " >/dev/null").status == 0;
-}
 
 bool isExecutable(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
-const char* const kInstalledFiles[] = {
-    "/share/bash-completion/completions/pendrel",
-    "/share/bash-completion/completions/tavlet",
-    "/share/man/man1/pendrel.1.gz",
-    "/share/man/man1/tavlet.1.gz",
-    "/share/doc/quillotype-tools/README.md",
-    "/share/doc/quillotype-tools/copyright",
-    "/share/doc/quillotype-tools/changelog.gz",
-    "/share/doc/quillotype-tools/examples/README.md",
-    "/share/doc/quillotype-tools/examples/afm-widths.py",
-    "/share/doc/quillotype-tools/examples/laserjet2/ljii.prt",
-    "/share/doc/quillotype-tools/examples/laserjet2/ljii.prf",
-    "/share/doc/quillotype-tools/examples/laserjet2/quiltype.pro",
-    "/share/doc/quillotype-tools/examples/laserjet2/ljii-list.png",  // shown by README.md
-    "/share/doc/quillotype-tools/examples/canon/canon.prt",
-    "/share/doc/quillotype-tools/examples/canon/canon.prf",
-    "/share/doc/quillotype-tools/examples/canon/quiltype.pro",
-};
-
 class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     prefix_ = root_.path() + "/usr";
-    RunResult r = shell("'" + cmakeCommand() + "' --install '" + buildDir() + "' --prefix '" +
-                        prefix_ + "'");
+    RunResult r = shell(shellQuoted(cmakeTool("cmake")) + " --install " + shellQuoted(buildDir()) +
+                        " --prefix " + shellQuoted(prefix_));
     ASSERT_EQ(r.status, 0) << r.out;
   }
   TempDir root_;
@@ -128,12 +74,12 @@ TEST_F(Installed, ManualPagesAndChangelogAreGzippedWithoutNameOrTime) {
     const std::string path = prefix_ + c.installed;
     EXPECT_EQ(readFile(path).substr(0, 10), std::string("\x1f\x8b\x08\0\0\0\0\0\x02\x03", 10))
         << c.installed;
-    RunResult r = shell("gzip -dc '" + path + "'");
+    RunResult r = shell("gzip -dc " + shellQuoted(path));
     EXPECT_EQ(r.status, 0) << c.installed;
     EXPECT_EQ(r.out, c.text) << c.installed;
   }
   // Every documentation path in it is the installed one.
-  RunResult r = shell("gzip -dc '" + prefix_ + "/share/man/man1/pendrel.1.gz'");
+  RunResult r = shell("gzip -dc " + shellQuoted(prefix_ + "/share/man/man1/pendrel.1.gz"));
   auto count = [&](const std::string& what) {
     int n = 0;
     for (std::size_t at = 0; (at = r.out.find(what, at)) != std::string::npos; at++) n++;
@@ -202,141 +148,14 @@ TEST_F(Installed, TavletMakesAFileNotSwappable) {
   EXPECT_EQ(readFile(work.file("fonts.prd")), prd);
 }
 
-// The installed completion, as bash-completion loads it: the function is
-// called with the words typed so far and offers what may come next.
-TEST_F(Installed, BashCompletesStemsOptionsAndModeWords) {
-  if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no bash";
-  TempDir work;
-  ASSERT_EQ(mkdir(work.file("my.printers").c_str(), 0755), 0);
-  for (const char* f : {"lj4.prt", "lj4.prf", "lj5.prf", "lj4.v2.prt", "notes.txt", "fonts.prd",
-                        "my.printers/canon.prt"})
-    writeFile(work.file(f), "");
-  const std::string completions = prefix_ + "/share/bash-completion/completions/";
-  const struct {
-    const char* program;
-    const char* words;  // the words typed, the last one being completed
-    const char* offered;
-  } rows[] = {
-      {"pendrel", "pendrel l", "lj4 lj5"},
-      {"pendrel", "pendrel my", "my.printers/"},
-      {"pendrel", "pendrel my.printers/", "my.printers/canon"},
-      {"pendrel", "pendrel --fo", "--force"},
-      {"pendrel", "pendrel --f", "--force --family="},
-      {"pendrel", "pendrel -f lj4 ''", "text list check"},
-      {"pendrel", "pendrel lj4 c", "check"},
-      {"pendrel", "pendrel --fa", "--family="},
-      {"pendrel", "pendrel lj4 check --family = c", "canon"},
-      {"pendrel", "pendrel --family = hp lj4 ''", "text list check"},
-      {"tavlet", "tavlet ''", "fonts.prd my.printers/"},
-      {"tavlet", "tavlet --", "--help --version"},
-  };
-  RunOptions opt;
-  opt.cwd = work.path();
-  opt.noInput = true;
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.words);
-    const std::string script = ". '" + completions + row.program + "'; COMP_WORDS=(" +
-                               row.words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _" +
-                               row.program + "; echo \"${COMPREPLY[*]}\"";
-    RunResult r = runProgram("/bin/bash", {"-c", script}, opt);
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(r.out, std::string(row.offered) + "\n");
-  }
-}
-
 TEST(ManualPages, RenderWithoutWarnings) {
   if (!onPath("groff")) GTEST_SKIP() << "no groff";
   // pendrel(1) as made for the build tree.
   for (const std::string& page : {buildDir() + "/man/pendrel.1", kSource + "/man/tavlet.1"}) {
-    RunResult r = shell("groff -man -Tutf8 -ww -z '" + page + "'");
+    RunResult r = shell("groff -man -Tutf8 -ww -z " + shellQuoted(page));
     EXPECT_EQ(r.status, 0) << page;
     EXPECT_EQ(r.out, "") << page;
   }
-}
-
-// The package as a user builds it: cpack -G DEB in the build directory,
-// staged and written in a scratch directory of its own (-B), so that runs
-// side by side do not meet.
-class DebianPackage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!onPath("dpkg-deb") || !onPath("dpkg-shlibdeps"))
-      GTEST_SKIP() << "no dpkg-deb or dpkg-shlibdeps (tools/install-deps.sh test installs them)";
-    std::string cpack = cmakeCommand();
-    cpack = cpack.substr(0, cpack.rfind('/') + 1) + "cpack";
-    RunResult r =
-        shell("cd '" + buildDir() + "' && '" + cpack + "' -G DEB -B '" + out_.path() + "'");
-    ASSERT_EQ(r.status, 0) << r.out;
-    deb_ = out_.file("quillotype-tools_2.0.0_amd64.deb");
-  }
-  TempDir out_;
-  std::string deb_;
-};
-
-TEST_F(DebianPackage, HoldsTheInstalledFiles) {
-  RunResult r = shell("dpkg-deb -f '" + deb_ + "' Package Version");
-  EXPECT_EQ(r.out, "Package: quillotype-tools\nVersion: 2.0.0\n");
-  // dpkg-shlibdeps gives each library's lowest version that will do.
-  r = shell("dpkg-deb -f '" + deb_ + "' Depends");
-  EXPECT_NE(r.out.find("libc6 (>= "), std::string::npos) << r.out;
-  r = shell("dpkg-deb -c '" + deb_ + "'");
-  ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(" ./usr/bin/pendrel\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" ./usr/bin/tavlet\n"), std::string::npos) << r.out;
-  for (const char* f : kInstalledFiles)
-    EXPECT_NE(r.out.find(std::string(" ./usr") + f + "\n"), std::string::npos) << f;
-}
-
-// Two packages of one build, made one after the other, are the same bytes:
-// the file times are the commit's, and nothing else depends on the hour.
-TEST_F(DebianPackage, IsTheSameWhenBuiltAgain) {
-  TempDir again;
-  std::string cpack = cmakeCommand();
-  cpack = cpack.substr(0, cpack.rfind('/') + 1) + "cpack";
-  RunResult r = shell("cd '" + buildDir() + "' && '" + cpack + "' -G DEB -B '" +
-                      again.path() + "'");
-  ASSERT_EQ(r.status, 0) << r.out;
-  const std::string first = readFile(deb_);
-  ASSERT_FALSE(first.empty());
-  EXPECT_TRUE(first == readFile(again.file("quillotype-tools_2.0.0_amd64.deb")));
-  // Every file carries the time of the commit.
-  r = shell("TZ=UTC0 git -C '" + kSource +
-            "' log -1 --format=%cd --date=format-local:'%Y-%m-%d %H:%M'");
-  if (r.status == 0 && !r.out.empty()) {
-    std::string when = r.out.substr(0, r.out.size() - 1);
-    RunResult listing = shell("TZ=UTC0 dpkg-deb -c '" + deb_ + "'");
-    std::size_t lines = 0, dated = 0;
-    for (std::size_t at = 0; at < listing.out.size();) {
-      std::size_t end = listing.out.find('\n', at);
-      std::string line = listing.out.substr(at, end - at);
-      lines++;
-      if (line.find(" " + when + " ") != std::string::npos) dated++;
-      at = end + 1;
-    }
-    EXPECT_GT(lines, 10u);
-    EXPECT_EQ(dated, lines) << listing.out << when;
-  }
-}
-
-// The programs in the package carry no symbol table.
-TEST_F(DebianPackage, ProgramsAreStripped) {
-  if (!onPath("readelf")) GTEST_SKIP() << "no readelf";
-  TempDir tree;
-  ASSERT_EQ(shell("dpkg-deb -x '" + deb_ + "' '" + tree.path() + "'").status, 0);
-  for (const char* program : {"pendrel", "tavlet"}) {
-    RunResult r = shell("readelf -S -W '" + tree.path() + "/usr/bin/" + program + "'");
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(".text"), std::string::npos) << program;
-    EXPECT_EQ(r.out.find(".symtab"), std::string::npos) << program;
-    EXPECT_EQ(r.out.find(".debug"), std::string::npos) << program;
-  }
-}
-
-TEST_F(DebianPackage, PassesLintian) {
-  if (!onPath("lintian"))
-    GTEST_SKIP() << "lintian is not installed (tools/install-deps.sh test installs it)";
-  RunResult r = shell("lintian --fail-on error,warning --allow-root '" + deb_ + "'");
-  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace

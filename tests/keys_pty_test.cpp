@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/pty.h"
 
 namespace {

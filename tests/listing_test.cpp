@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "tests/support/printer_bytes.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
@@ -21,10 +24,7 @@ std::string profile(const std::string& model, const std::string& port = "file") 
 RunResult list(const TempDir& dir, const std::string& model, const std::string& prf) {
   writeFile(dir.file("quiltype.pro"), profile(model));
   if (!prf.empty()) writeFile(dir.file("demo.prf"), prf);
-  RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  return runProgram(pendrelPath(), {"demo", "list"}, opt);
+  return runPendrel(dir, {"demo", "list"});
 }
 
 // What the run shows from the list mode on (the banner comes before).
@@ -33,22 +33,29 @@ std::string listConsole(const std::string& out) {
   return at == std::string::npos ? "(no list mode) " + out : out.substr(at);
 }
 
-// A font's line; a label of 54 columns or more has its sample on a line of
-// its own.
-std::string fontLine(const Family& f, int i, const std::string& text, const std::string& select,
-                     const std::string& select0) {
-  std::string label = i <= 9 ? "\\fn\\f" + std::to_string(i) + " is: "
-                             : "\\fn\\fx" + std::to_string(i) + " is: ";
-  std::string end = label.size() + text.size() >= 54 ? f.newline : "";
-  return label + text + end + "\r" + col56(std::to_string(i)) + ": " + select + "Quillotype" +
-         select0 + f.defaultFont + f.newline;
+// The printed lines of a summary, one row each.
+std::string lines(std::initializer_list<std::string> rows) {
+  std::string all;
+  for (const std::string& row : rows) all += row;
+  return all;
 }
 
-std::string head(const Family& f, const std::string& commentary) {
-  return f.init + f.defaultFont + ".prf file: demo.prf  (" + commentary + ")" + f.newline +
-         f.newline + "The native font numbers for this .prf file are as follows" + f.newline +
-         f.newline;
-}
+// The sequences of the command families, as the printers' manuals give
+// them: HP PCL (its set-up, reset, default font and a line of 50 dots
+// down), the Canon ISO 6429 set (the same), and the first LaserJet's line,
+// in rows of a sixteenth of a line.
+const std::string kHpInit = "\x1b&l.16C\x1b&k.4H";
+const std::string kHpReset = "\x1b" "E";
+const std::string kHpFont = "\x1b(8U\x1b(s0p10h12v0s0b3T";
+const std::string kHpLine = "\r\x1b*p+50Y";
+const std::string kCanonInit = "\x1b;\x9b" "0m\x9b" "2h\x9b" "11h\x9b" "7 I";
+const std::string kCanonReset = "\x9b" "0m\x1b(B\x1b=";
+const std::string kCanonFont = "\x1b(B\x9b" "0 K\x9b" "50 C\x9b" "0m\x9b" "3y";
+const std::string kCanonLine = "\r\x9b" "50e";
+const std::string kRowsLine = "\r\x1b&l.16C\x1b&a+50R";
+
+const char kNumbers[] = "The native font numbers for this .prf file are as follows";
+const std::string k54(54, ' '), k55(55, ' ');  // before a sample's number of 2 and 1 digits
 
 const std::string kSel0("\x1b(s3T");
 const std::string kNulLf("\x1b\0\n(s1S", 7);
@@ -65,18 +72,27 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
   RunResult r = list(dir, "laserjetii", prf);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "Demo fonts\n\n"));
-  Family f = familyFor(0x115);
-  std::string expected =
-      f.reset + kSel0 + head(f, "Demo fonts") +
-      fontLine(f, 0, "Courier, 12 points, 10.0 cpi", kSel0, kSel0) +
-      fontLine(f, 1, "Times Roman, 10 points, italic, proportional", kNulLf, kSel0) +
-      // 60 dots high: 10 more above its line, 5 below
-      f.down(10) + fontLine(f, 2, "Bold, 14 points, bold, 16.7 cpi", "B", kSel0) + f.down(5) +
-      f.newline +
-      "The Color/Attribute numbers for this .prf file are as follows" + f.newline + f.newline +
-      "\\e0 is: Red\r" + col56("0") + ": " + attr0 + "Quillotype" + attr0 + f.newline +
-      "\\e1 is: Underline\r" + col56("1") + ": \x1b&d0DQuillotype" + attr0 + f.newline +
-      f.newline + "\x0c" + f.reset;
+  // The second label is 54 columns or more: its sample is on a line of its
+  // own. The font 60 dots high has 10 more above its line, 5 below.
+  const std::string expected = lines({
+      kHpReset + kSel0 + kHpInit + kHpFont + ".prf file: demo.prf  (Demo fonts)" + kHpLine,
+      kHpLine,
+      kNumbers + kHpLine,
+      kHpLine,
+      "\\fn\\f0 is: Courier, 12 points, 10.0 cpi\r" + k55 + "0: " + kSel0 + "Quillotype" + kSel0 +
+          kHpFont + kHpLine,
+      "\\fn\\f1 is: Times Roman, 10 points, italic, proportional" + kHpLine,
+      "\r" + k55 + "1: " + kNulLf + "Quillotype" + kSel0 + kHpFont + kHpLine,
+      "\x1b*p+10Y\\fn\\f2 is: Bold, 14 points, bold, 16.7 cpi\r" + k55 + "2: BQuillotype" + kSel0 +
+          kHpFont + kHpLine,
+      "\x1b*p+5Y" + kHpLine,
+      "The Color/Attribute numbers for this .prf file are as follows" + kHpLine,
+      kHpLine,
+      "\\e0 is: Red\r" + k55 + "0: " + attr0 + "Quillotype" + attr0 + kHpLine,
+      "\\e1 is: Underline\r" + k55 + "1: \x1b&d0DQuillotype" + attr0 + kHpLine,
+      kHpLine,
+      "\x0c" + kHpReset,
+  });
   EXPECT_EQ(readFile(dir.file("quilprn.cap")), expected);
 }
 
@@ -90,14 +106,30 @@ TEST(ListMode, CanonModelVersion4PastNineFonts) {
   RunResult r = list(dir, "canon", prfFile(4, "", fonts, {}));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n"));
-  Family f = familyFor(0x132);
-  std::string sel0 = "\x9b" "0m";
-  std::string expected = f.reset + sel0 + head(f, "");
-  for (int i = 0; i < 12; i++)
-    expected += fontLine(f, i, "N" + std::to_string(i) + ", 12 points, " +
-                                   (i == 10 ? "proportional" : "12.0 cpi"),
-                         "\x9b" + std::to_string(i) + "m", sel0);
-  expected += f.newline + f.newline + f.newline + "\x0c" + f.reset;
+  const std::string sel0 = "\x9b" "0m";
+  const std::string end = "Quillotype" + sel0 + kCanonFont + kCanonLine;
+  const std::string expected = lines({
+      kCanonReset + sel0 + kCanonInit + kCanonFont + ".prf file: demo.prf  ()" + kCanonLine,
+      kCanonLine,
+      kNumbers + kCanonLine,
+      kCanonLine,
+      "\\fn\\f0 is: N0, 12 points, 12.0 cpi\r" + k55 + "0: \x9b" "0m" + end,
+      "\\fn\\f1 is: N1, 12 points, 12.0 cpi\r" + k55 + "1: \x9b" "1m" + end,
+      "\\fn\\f2 is: N2, 12 points, 12.0 cpi\r" + k55 + "2: \x9b" "2m" + end,
+      "\\fn\\f3 is: N3, 12 points, 12.0 cpi\r" + k55 + "3: \x9b" "3m" + end,
+      "\\fn\\f4 is: N4, 12 points, 12.0 cpi\r" + k55 + "4: \x9b" "4m" + end,
+      "\\fn\\f5 is: N5, 12 points, 12.0 cpi\r" + k55 + "5: \x9b" "5m" + end,
+      "\\fn\\f6 is: N6, 12 points, 12.0 cpi\r" + k55 + "6: \x9b" "6m" + end,
+      "\\fn\\f7 is: N7, 12 points, 12.0 cpi\r" + k55 + "7: \x9b" "7m" + end,
+      "\\fn\\f8 is: N8, 12 points, 12.0 cpi\r" + k55 + "8: \x9b" "8m" + end,
+      "\\fn\\f9 is: N9, 12 points, 12.0 cpi\r" + k55 + "9: \x9b" "9m" + end,
+      "\\fn\\fx10 is: N10, 12 points, proportional\r" + k54 + "10: \x9b" "10m" + end,
+      "\\fn\\fx11 is: N11, 12 points, 12.0 cpi\r" + k54 + "11: \x9b" "11m" + end,
+      kCanonLine,
+      kCanonLine,
+      kCanonLine,
+      "\x0c" + kCanonReset,
+  });
   EXPECT_EQ(readFile(dir.file("quilprn.cap")), expected);
 }
 
@@ -109,12 +141,17 @@ TEST(ListMode, CustomTypeMixesTheFamiliesVersion1) {
   RunResult r = list(dir, "0320", prf);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "old\n"));
-  Family f = familyFor(0x140);
-  ASSERT_EQ(f.init, "\x1b&l.16C\x1b&k.4H");
-  ASSERT_EQ(f.newline, "\r\x9b" "50e");
-  std::string expected = f.reset + head(f, "old") +
-                         fontLine(f, 0, "Line, 6 points, italic, proportional", "", "") +
-                         f.newline + f.newline + "\x0c" + f.reset;
+  const std::string expected = lines({
+      kHpReset + kHpInit + kCanonFont + ".prf file: demo.prf  (old)" + kCanonLine,
+      kCanonLine,
+      kNumbers + kCanonLine,
+      kCanonLine,
+      "\\fn\\f0 is: Line, 6 points, italic, proportional\r" + k55 + "0: Quillotype" + kCanonFont +
+          kCanonLine,
+      kCanonLine,
+      kCanonLine,
+      "\x0c" + kHpReset,
+  });
   EXPECT_EQ(readFile(dir.file("quilprn.cap")), expected);
 }
 
@@ -122,10 +159,18 @@ TEST(ListMode, FirstLaserJetMovesInRows) {
   TempDir dir;
   RunResult r = list(dir, "laserjet", prfFile(2, "x", {{"C", 50, 0, 0, 30, 0, "c", "", {}}}, {}));
   EXPECT_EQ(r.status, 0);
-  Family f = familyFor(0x110);
-  EXPECT_EQ(readFile(dir.file("quilprn.cap")),
-            f.reset + "c" + head(f, "x") + fontLine(f, 0, "C, 12 points, 10.0 cpi", "c", "c") +
-                f.newline + f.newline + f.newline + "\x0c" + f.reset);
+  const std::string expected = lines({
+      kHpReset + "c" + kHpInit + kHpFont + ".prf file: demo.prf  (x)" + kRowsLine,
+      kRowsLine,
+      kNumbers + kRowsLine,
+      kRowsLine,
+      "\\fn\\f0 is: C, 12 points, 10.0 cpi\r" + k55 + "0: cQuillotypec" + kHpFont + kRowsLine,
+      kRowsLine,
+      kRowsLine,
+      kRowsLine,
+      "\x0c" + kHpReset,
+  });
+  EXPECT_EQ(readFile(dir.file("quilprn.cap")), expected);
 }
 
 // Nothing of a file that is not whole is printed: the job is not sent.
@@ -192,18 +237,17 @@ TEST(ListMode, PrfThroughAFifoOrAPipe) {
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), profile("laserjetii"));
     RunOptions opt;
-    opt.cwd = dir.path();
     opt.timeoutSeconds = 5;  // a second open of the FIFO would wait for ever
     pid_t writer = -1;
+    std::optional<std::string> input;
     if (fifo) {
       ASSERT_EQ(mkfifo(dir.file("demo.prf").c_str(), 0644), 0);
       writer = feedFifo(dir.file("demo.prf"), prf);
-      opt.noInput = true;
     } else {
       ASSERT_EQ(symlink("/dev/stdin", dir.file("demo.prf").c_str()), 0);
-      opt.input = prf;
+      input = prf;
     }
-    RunResult r = runProgram(pendrelPath(), {"demo", "list"}, opt);
+    RunResult r = runPendrel(dir, {"demo", "list"}, input, opt);
     if (writer > 0) {
       int status = 0;
       ASSERT_EQ(waitpid(writer, &status, 0), writer);

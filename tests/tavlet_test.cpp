@@ -2,13 +2,17 @@
 // transcript, the exit status and the file's bytes afterwards. The fixtures
 // are built here from the header layout.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prd_image.h"
 
 namespace {
@@ -43,6 +47,7 @@ const std::string kUsage =
     "                 asking for its name\n"
     "or:    tavlet prdfile\n"
     "                 to do the same for prdfile (its whole name)\n";
+const std::string kNoName = "No name given: nothing done.\n";
 const std::string kAskOn = "Would you like to make it swappable (y or n)>";
 const std::string kAskOff = "Would you like to make it NOT swappable (y or n)>";
 
@@ -102,7 +107,7 @@ std::vector<Case> cases() {
   Prd cutHeader(0xDC);
   cutHeader.swap(0).word(0xC0, 3).word(0xD0, 0x400);
   std::string longName(120, 'L');
-  std::string name99(99, 'M');
+  std::string name99 = std::string(95, 'M') + ".prd";
 
   return {
       {"worked example, y", worked().bytes, "fonts.prd\ny", opened(false) + "y\n", 0,
@@ -141,23 +146,27 @@ std::vector<Case> cases() {
       {"0x00 at 0x7FEF gives 0x7FF0", bigFits.bytes, "fonts.prd\ny", opened(false) + "y\n", 0,
        withSwap(bigFits, 0x7FF0)},
       {"a missing file, then a good one", worked().bytes, "nope.prd\nfonts.prd\ny",
-       kBanner + kAnswered + "Can't open nope.prd\n" + opened(false).substr(kBanner.size()) +
-           "y\n",
+       kBanner + kAnswered + "Can't open nope.prd (No such file or directory)\n" +
+           opened(false).substr(kBanner.size()) + "y\n",
        0, withSwap(worked(), 0x580)},
-      {"an empty name, then a good one", worked().bytes, "\nfonts.prd\ny",
-       kBanner + kAnswered + "Can't open \n" + opened(false).substr(kBanner.size()) + "y\n", 0,
-       withSwap(worked(), 0x580)},
-      {"a directory, then a good one", worked().bytes, ".\nfonts.prd\ny",
-       kBanner + kAnswered + "Can't open .\n" + opened(false).substr(kBanner.size()) + "y\n", 0,
-       withSwap(worked(), 0x580)},
+      {"a name that is not .prd, then a good one", worked().bytes, "fonts.prd.bak\nfonts.prd\ny",
+       kBanner + kAnswered + "fonts.prd.bak is not a .prd file\n" +
+           opened(false).substr(kBanner.size()) + "y\n",
+       0, withSwap(worked(), 0x580)},
+      {"Enter alone", worked().bytes, "\nfonts.prd\ny", kBanner + kAnswered + kNoName, 1,
+       worked().bytes},
+      {"CR LF alone after a missing name", worked().bytes, "nope.prd\r\n\r\nfonts.prd\r\ny",
+       kBanner + kAnswered + "Can't open nope.prd (No such file or directory)\n" + kAnswered +
+           kNoName,
+       1, worked().bytes},
       {"a name of 120 characters, then a good one", worked().bytes,
        longName + "\r\nfonts.prd\r\ny",
-       kBanner + kAnswered + "Can't open " + longName + "\n" +
+       kBanner + kAnswered + "Can't open " + longName + " (File name too long)\n" +
            opened(false).substr(kBanner.size()) + "y\n",
        0, withSwap(worked(), 0x580)},
       {"a missing name of 99 characters", worked().bytes, name99 + "\nfonts.prd\nn",
-       kBanner + kAnswered + "Can't open " + name99 + "\n" + opened(false).substr(kBanner.size()) +
-           "n\nno changes made\n",
+       kBanner + kAnswered + "Can't open " + name99 + " (No such file or directory)\n" +
+           opened(false).substr(kBanner.size()) + "n\nno changes made\n",
        0, worked().bytes},
       {"name ended by CR LF", worked().bytes, "fonts.prd\r\ny", opened(false) + "y\n", 0,
        withSwap(worked(), 0x580)},
@@ -170,17 +179,24 @@ std::vector<Case> cases() {
        kBanner + state("fonts.prd", false) + kAskOn + "y\n", 0, withSwap(worked(), 0x580),
        {"fonts.prd"}},
       {"a name on the command line that does not open", worked().bytes, "fonts.prd\nn",
-       kBanner + "Can't open nope.prd\n" + opened(false).substr(kBanner.size()) +
-           "n\nno changes made\n",
+       kBanner + "Can't open nope.prd (No such file or directory)\n" +
+           opened(false).substr(kBanner.size()) + "n\nno changes made\n",
        0, worked().bytes, {"nope.prd"}},
       {"a name on the command line of 120 characters", worked().bytes, "fonts.prd\nn",
-       kBanner + "Can't open " + longName + "\n" + opened(false).substr(kBanner.size()) +
-           "n\nno changes made\n",
+       kBanner + "Can't open " + longName + " (File name too long)\n" +
+           opened(false).substr(kBanner.size()) + "n\nno changes made\n",
        0, worked().bytes, {longName}},
       {"a name that looks like an option, after --", worked().bytes, "fonts.prd\nn",
-       kBanner + "Can't open -n\n" + opened(false).substr(kBanner.size()) +
+       kBanner + "-n is not a .prd file\n" + opened(false).substr(kBanner.size()) +
            "n\nno changes made\n",
        0, worked().bytes, {"--", "-n"}},
+      {"an empty name on the command line is no answer", worked().bytes, "fonts.prd\nn",
+       kBanner + " is not a .prd file\n" + opened(false).substr(kBanner.size()) +
+           "n\nno changes made\n",
+       0, worked().bytes, {""}},
+      {"Enter alone after a name on the command line", worked().bytes, "\n",
+       kBanner + "Can't open nope.prd (No such file or directory)\n" + kAnswered + kNoName, 1,
+       worked().bytes, {"nope.prd"}},
       {"two names", worked().bytes, "fonts.prd\ny", kUsage, 1, worked().bytes,
        {"fonts.prd", "y"}},
       {"--help", worked().bytes, "fonts.prd\ny",
@@ -197,7 +213,7 @@ std::vector<Case> cases() {
       {"end of input at the prompt", worked().bytes, "",
        kBanner + kPrompt + "\nEnd of input: no file name read\n", 1, worked().bytes},
       {"end of input after a missing name", kNoFile, "nope.prd\n",
-       kBanner + kAnswered + "Can't open nope.prd\n" + kPrompt +
+       kBanner + kAnswered + "Can't open nope.prd (No such file or directory)\n" + kPrompt +
            "\nEnd of input: no file name read\n",
        1, kNoFile},
       {"end of input at the question", worked().bytes, "fonts.prd\n",
@@ -274,23 +290,173 @@ TEST(Tavlet, ReadOnlyFileIsNotOpened) {
   writeFile(dir.file("fonts.prd"), worked().bytes);
   chmod(dir.file("ro.prd").c_str(), 0444);
   RunResult r = runTavlet(dir, "ro.prd\nfonts.prd\nn");
-  EXPECT_EQ(r.out, kBanner + kAnswered + "Can't open ro.prd\n" +
+  EXPECT_EQ(r.out, kBanner + kAnswered + "Can't open ro.prd (Permission denied)\n" +
                        opened(false).substr(kBanner.size()) + "n\nno changes made\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(readFile(dir.file("ro.prd")), worked().bytes);
 }
 
-TEST(Tavlet, FailedWriteIsReported) {
-  // /dev/full opens for reading and writing, reads as zero bytes and fails
-  // every write that reaches it. Its header reads as blockCount 0 and FCDB 0,
-  // the entry at 0xFE as 0 and the text at 4 as empty, so the word 0x0010 is
-  // written and lost when the file is closed.
-  if (access("/dev/full", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+// strace, where it is installed and may trace here.
+std::string stracePath() {
+  static std::string path = [] {
+    for (const char* p : {"/usr/bin/strace", "/bin/strace"}) {
+      std::string cmd = std::string(p) + " -o /dev/null /bin/true 2>/dev/null";
+      if (access(p, X_OK) == 0 && std::system(cmd.c_str()) == 0) return std::string(p);
+    }
+    return std::string();
+  }();
+  return path;
+}
+
+// tavlet under strace with options before the program's own arguments.
+// LeakSanitizer cannot work under a tracer; nothing else minds.
+RunResult traced(const TempDir& dir, const std::vector<std::string>& straceOptions,
+                 const std::string& input, const std::vector<std::string>& args = {}) {
+  std::vector<std::string> all = {"-f", "-qqq"};
+  all.insert(all.end(), straceOptions.begin(), straceOptions.end());
+  all.push_back(tavletPath());
+  all.insert(all.end(), args.begin(), args.end());
+  RunOptions opt(dir.path(), input);
+  opt.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+  return runProgram(stracePath(), all, opt);
+}
+
+// A copy of a program under its own name, a PRD file under another
+// extension, a directory, a name under a file, a missing file: each name
+// is refused with its message and the prompt, typed or given, and none is
+// opened.
+TEST(Tavlet, RefusesWhatIsNoPrdFile) {
   TempDir dir;
-  RunResult r = runTavlet(dir, "/dev/full\ny");
-  EXPECT_EQ(r.out, opened(false, "/dev/full") +
-                       "y\nError: writing the swap word to /dev/full failed\n");
+  const std::string program = readFile("/bin/true");
+  writeFile(dir.file("true"), program);
+  chmod(dir.file("true").c_str(), 0755);
+  writeFile(dir.file("x.dat"), worked().bytes);
+  ASSERT_EQ(mkdir(dir.file("x.prd").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("x.prd", dir.file("link.prd").c_str()), 0);
+  const struct {
+    const char* name;
+    std::string message;
+  } rows[] = {
+      {"true", "true is not a .prd file\n"},
+      {"x.dat", "x.dat is not a .prd file\n"},
+      {"x.prd", "x.prd is not a .prd file\n"},
+      {"link.prd", "link.prd is not a .prd file\n"},
+      {"x.dat/y.prd", "Can't open x.dat/y.prd (Not a directory)\n"},
+      {"none.prd", "Can't open none.prd (No such file or directory)\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    RunResult typed = runTavlet(dir, std::string(row.name) + "\n\n");
+    EXPECT_EQ(typed.out, kBanner + kAnswered + row.message + kAnswered + kNoName);
+    EXPECT_EQ(typed.status, 1);
+    RunResult given = runTavlet(dir, "\n", {row.name});
+    EXPECT_EQ(given.out, kBanner + row.message + kAnswered + kNoName);
+    EXPECT_EQ(given.status, 1);
+    if (stracePath().empty()) continue;
+    const std::string log = dir.file("opens");
+    traced(dir, {"-o", log, "-e", "trace=open,openat,openat2,creat"}, "\n", {row.name});
+    EXPECT_EQ(readFile(log).find(std::string("\"") + row.name + "\""), std::string::npos)
+        << readFile(log);
+  }
+  EXPECT_EQ(readFile(dir.file("true")), program);
+  EXPECT_EQ(readFile(dir.file("x.dat")), worked().bytes);
+  struct stat st;
+  EXPECT_TRUE(stat(dir.file("x.prd").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// Faults made at the write and around it: the word is the old one or the
+// new one, whole, each message says which, and the status is 1.
+TEST(Tavlet, FailedWritesLeaveOneWordOrTheOther) {
+  if (stracePath().empty()) GTEST_SKIP() << "no strace that may trace here";
+  const std::string failed = "y\nError: writing the swap word to fonts.prd failed ";
+  const struct {
+    const char* fault;
+    bool newWord;
+    std::string tail;  // of the output, from the answer on
+  } rows[] = {
+      {"inject=pwrite64:error=EIO:when=1", false,
+       failed + "(Input/output error); the old word was put back\n"},
+      {"inject=pwrite64:error=EIO", false,
+       failed + "(Input/output error); the old word could not be put back (Input/output error)\n"},
+      {"inject=pwrite64:retval=1:when=1", false,
+       failed + "(only one of its two bytes was written); the old word was put back\n"},
+      {"inject=fsync:error=EIO:when=1", false,
+       failed + "(Input/output error); the old word was put back\n"},
+      {"inject=close:error=EIO", true,
+       "y\nError: closing fonts.prd failed (Input/output error); it holds the new swap word\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.fault);
+    TempDir dir;
+    writeFile(dir.file("fonts.prd"), worked().bytes);
+    // Only the calls on the file count, and only they fail.
+    RunResult r = traced(dir, {"-o", "/dev/null", "-P", "fonts.prd", "-e", row.fault},
+                         "fonts.prd\ny");
+    EXPECT_EQ(r.out, opened(false) + row.tail);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(dir.file("fonts.prd")),
+              row.newWord ? withSwap(worked(), 0x580) : worked().bytes);
+  }
+  // What opened is not what the name showed: the fstat made to see
+  // nothing.
+  TempDir dir;
+  writeFile(dir.file("fonts.prd"), worked().bytes);
+  RunResult r =
+      traced(dir, {"-o", "/dev/null", "-P", "fonts.prd", "-e", "inject=%fstat:retval=0:when=2"},
+             "fonts.prd\n\n");
+  EXPECT_EQ(r.out, kBanner + kAnswered +
+                       "Can't open fonts.prd (another file took its place while it was opened)\n" +
+                       kAnswered + kNoName);
   EXPECT_EQ(r.status, 1);
+}
+
+// The calls of a run, by name, in order, from strace's log.
+std::vector<std::string> callNames(const std::string& log) {
+  std::vector<std::string> names;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "PID  name(...": the PID is padded to a width of its own.
+    std::size_t start = line.find_first_not_of(' ', line.find(' '));
+    std::size_t paren = line.find('(');
+    if (start == std::string::npos || paren == std::string::npos || paren < start ||
+        line.compare(start, 3, "---") == 0 || line.compare(start, 3, "+++") == 0)
+      continue;
+    names.push_back(line.substr(start, paren - start));
+  }
+  return names;
+}
+
+// SIGTERM at each call from the read of the answer to the run's last look
+// for a signal: before the write the word stays as it was, from the write
+// on it is the new one, and the run ends by the signal either way.
+TEST(Tavlet, SignalAtEachCallAfterTheAnswer) {
+  if (stracePath().empty()) GTEST_SKIP() << "no strace that may trace here";
+  TempDir dir;
+  writeFile(dir.file("fonts.prd"), worked().bytes);
+  const std::string log = dir.file("calls");
+  RunResult plain = traced(dir, {"-o", log}, "fonts.prd\ny");
+  ASSERT_EQ(plain.status, 0);
+  std::vector<std::string> names = callNames(readFile(log));
+  auto write = std::find(names.begin(), names.end(), "pwrite64");
+  ASSERT_NE(write, names.end());
+  auto answer = std::find(std::make_reverse_iterator(write), names.rend(), "read");
+  auto lastLook = std::find(names.rbegin(), names.rend(), "rt_sigtimedwait");
+  ASSERT_NE(answer, names.rend());
+  ASSERT_NE(lastLook, names.rend());
+  std::size_t from = names.rend() - answer - 1, to = names.rend() - lastLook - 1;
+  std::size_t writeAt = write - names.begin();
+  ASSERT_LT(writeAt, to);
+  for (std::size_t i = from; i <= to; i++) {
+    long nth = std::count(names.begin(), names.begin() + i + 1, names[i]);
+    std::string fault = "inject=" + names[i] + ":signal=TERM:when=" + std::to_string(nth);
+    SCOPED_TRACE(fault);
+    writeFile(dir.file("fonts.prd"), worked().bytes);
+    RunResult r = traced(dir, {"-o", "/dev/null", "-e", fault}, "fonts.prd\ny");
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(readFile(dir.file("fonts.prd")),
+              i < writeAt ? worked().bytes : withSwap(worked(), 0x580));
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/prd_image.h"
 #include "tests/support/prf_builder.h"
 #include "tests/support/pty.h"
@@ -92,6 +92,14 @@ std::vector<std::string> names(const std::string& dir) {
   return found;
 }
 
+// A test's name for a prompt of kPrompts.
+std::string promptName(const ::testing::TestParamInfo<int>& info) {
+  std::string name = kPrompts[info.param].what;
+  for (char& c : name)
+    if (!std::isalnum((unsigned char)c)) c = '_';
+  return name;
+}
+
 class EveryEnd : public ::testing::TestWithParam<int> {};
 
 // At each prompt, each ending: the terminal's settings as they were, the
@@ -124,12 +132,72 @@ TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Prompts, EveryEnd,
                          ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = kPrompts[info.param].what;
-                           for (char& c : name)
-                             if (!std::isalnum((unsigned char)c)) c = '_';
-                           return name;
-                         });
+                         promptName);
+
+// Under an interactive shell: Ctrl-Z at a prompt, fg, and the prompt is
+// shown again on a line of its own, with what was typed after it; an
+// ending signal then ends the run at once, as before the stop, with the
+// terminal as it was. dash puts back no settings of its own, so its rows
+// show that the program did.
+class AfterFg : public ::testing::TestWithParam<int> {};
+
+// The line the terminal shows last, without its carriage returns.
+std::string lastLine(const std::string& seen) {
+  std::string line = seen.substr(seen.rfind('\n') + 1);
+  line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+  return line;
+}
+
+TEST_P(AfterFg, ThePromptIsShownAgainAndASignalEndsTheRunAtOnce) {
+  const Prompt& p = kPrompts[GetParam()];
+  // Typed after the prompt before Ctrl-Z, where the prompt takes a line.
+  const std::string typed = p.text.find("name>") != std::string::npos ? "ab" : "";
+  const std::vector<std::vector<std::string>> shells = {
+      {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"}, {"/bin/dash", "-i"}};
+  for (const auto& shell : shells) {
+    if (access(shell[0].c_str(), X_OK) != 0) continue;
+    SCOPED_TRACE(std::string(p.what) + " under " + shell[0]);
+    TempDir dir;
+    fillDir(dir);
+    PtyOptions opt(dir.path());
+    opt.env = {{"PS1", "sh$ "}, {"HOME", dir.path()}, {"TERM", "dumb"}};
+    PtyRun run(shell[0], std::vector<std::string>(shell.begin() + 1, shell.end()), opt);
+    ASSERT_TRUE(run.waitFor("sh$ "));
+    struct termios before = run.settings();
+    // The run's process says its number (the echo of the line does not).
+    std::string command = "/bin/sh -c 'echo p\"\"id=$$.; exec \"$0\" \"$@\"' " + program(p);
+    for (const std::string& arg : p.args) command += " " + arg;
+    run.type(command + "\r");
+    ASSERT_TRUE(run.waitFor("pid="));
+    std::size_t from = run.mark();
+    ASSERT_TRUE(run.waitFor("."));
+    pid_t pid = (pid_t)std::stol(run.seenSince(from));
+    reach(run, p);
+    if (!typed.empty()) {
+      run.type(typed);  // echoed before Ctrl-Z, which drops keys not yet read
+      ASSERT_TRUE(run.waitFor(typed));
+    }
+    const std::string shown = lastLine(run.seen());
+    run.type("\x1a");
+    ASSERT_TRUE(run.waitFor("Stopped"));
+    ASSERT_TRUE(run.waitFor("sh$ "));
+    EXPECT_TRUE(sameSettings(run.settings(), before)) << describe(run.settings());
+    run.type("fg\r");
+    ASSERT_TRUE(run.waitFor(p.text + typed)) << run.seen();
+    EXPECT_EQ(lastLine(run.seen()), shown);
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(run.waitFor("sh$ ", 500)) << run.seen();
+    run.type("echo \"status $?\"\r");
+    EXPECT_TRUE(run.waitFor("status 143"));
+    EXPECT_TRUE(sameSettings(run.settings(), before)) << describe(run.settings());
+    run.type("exit\r");
+    EXPECT_EQ(run.wait(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Prompts, AfterFg,
+                         ::testing::Range(0, (int)(sizeof kPrompts / sizeof kPrompts[0])),
+                         promptName);
 
 // A shell loop over runs stops at Ctrl-C: the run ends by SIGINT, which
 // the shell takes as its own (an exit with status 130 would not stop it).
@@ -178,7 +246,9 @@ TEST(Terminal, SuspendAndResumeKeepTheKeyMode) {
     std::string after = run.terminalText().substr(atPrompt);
     EXPECT_EQ(after.find("nn"), std::string::npos) << p.what << ": " << after;
     EXPECT_NE(after.find("n\r"), std::string::npos) << p.what << ": " << after;
-    run.type("\x03");
+    // tavlet ends by itself after its answer; a break typed while it ends
+    // would end it by the signal.
+    if (!p.tavlet) run.type("\x03");
     EXPECT_EQ(run.wait(), p.tavlet ? 0 : 128 + SIGINT) << p.what;
     EXPECT_TRUE(sameSettings(run.settings(), before)) << p.what;
   }
@@ -301,10 +371,12 @@ TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {
   PtyRun run(tavletPath(), {}, opt);
   ASSERT_TRUE(run.waitFor("PRD file name>"));
   run.type("fontx\x7f\r");
-  ASSERT_TRUE(run.waitFor("Can't open font\nPRD file name>")) << run.seen();
+  ASSERT_TRUE(run.waitFor("font is not a .prd file\nPRD file name>")) << run.seen();
   EXPECT_NE(run.seen().find("fontx\b \b\n"), std::string::npos) << run.seen();
-  run.type("\x04");
+  run.type("\r");  // Enter alone ends the run
   EXPECT_EQ(run.wait(), 1);
+  EXPECT_NE(run.seen().find("PRD file name>\nNo name given: nothing done.\n"), std::string::npos)
+      << run.seen();
 }
 
 // A parse error shows the bytes after it: on a terminal ESC and 0x9B are

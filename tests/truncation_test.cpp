@@ -3,12 +3,17 @@
 // so when the file was cut short, and writes no more than the whole file
 // would have given; the list mode prints nothing of a file cut short.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tests/support/printer_bytes.h"
-#include "tests/harness.h"
+#include "tests/support/harness.h"
+#include "tests/support/prf_builder.h"
 
 namespace {
 
@@ -61,72 +66,115 @@ bool complete(const Fixture& f, std::size_t length, int version) {
   return length == f.prf.size() || (version >= 2 && length == f.fontsEnd);
 }
 
+const char kListProfile[] = "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
+
 struct ModeRun {
   RunResult result;
   std::string output;  // demo.prt or quilprn.cap
 };
 
-ModeRun runMode(const TempDir& dir, bool list, const std::string& prf) {
-  std::remove(dir.file("demo.prt").c_str());
-  writeFile(dir.file("demo.prf"), prf);
+// A fixture through one mode: its whole file's run, which every prefix is
+// held against.
+struct Sweep {
+  const Fixture* fixture;
+  bool list;
+  ModeRun whole;
+};
+
+// A scratch directory in which runs of the sweep take turns, and the run it
+// holds now.
+struct Slot {
+  TempDir dir;
+  std::unique_ptr<StartedProgram> run;
+  Sweep* sweep = nullptr;
+  std::size_t length = 0;  // of the prefix
+};
+
+// Starts a run in the slot as if in a fresh directory: the files of the
+// slot's last run are gone.
+void start(Slot& slot, Sweep& sweep, std::size_t length) {
+  for (const char* name : {"demo.prt", "quilprn.cap", "quiltype.pro"})
+    std::remove(slot.dir.file(name).c_str());
+  if (sweep.list) writeFile(slot.dir.file("quiltype.pro"), kListProfile);
+  writeFile(slot.dir.file("demo.prf"), sweep.fixture->prf.substr(0, length));
   RunOptions opt;
-  opt.cwd = dir.path();
-  opt.noInput = true;
-  opt.unsetEnv = {"PATH"};
   opt.timeoutSeconds = 10;
+  slot.sweep = &sweep;
+  slot.length = length;
+  slot.run = std::make_unique<StartedProgram>(
+      pendrelPath(), std::vector<std::string>{"demo", sweep.list ? "list" : "t"},
+      pendrelOptions(slot.dir.path(), std::nullopt, opt));
+}
+
+ModeRun finish(Slot& slot) {
   ModeRun r;
-  r.result = runProgram(pendrelPath(), {"demo", list ? "list" : "t"}, opt);
-  r.output = readFile(dir.file(list ? "quilprn.cap" : "demo.prt"));
+  r.result = slot.run->finish();
+  slot.run.reset();
+  r.output = readFile(slot.dir.file(slot.sweep->list ? "quilprn.cap" : "demo.prt"));
   return r;
 }
 
-class Truncation : public ::testing::TestWithParam<std::tuple<int, bool>> {};
-
-TEST_P(Truncation, EveryPrefixEndsAsItMust) {
-  const Fixture f = fixtures()[std::get<0>(GetParam())];
-  const bool list = std::get<1>(GetParam());
+void checkPrefix(const Sweep& s, std::size_t length, const ModeRun& r) {
+  const Fixture& f = *s.fixture;
   const int version = (unsigned char)f.prf[f.prf.find('\0') + 2];
-  TempDir dir;
-  if (list)
-    writeFile(dir.file("quiltype.pro"),
-              "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z");
-
-  const ModeRun whole = runMode(dir, list, f.prf);
-  ASSERT_EQ(whole.result.status, 0) << whole.result.out;
-  ASSERT_FALSE(whole.output.empty());
-
-  for (std::size_t length = 0; length < f.prf.size(); length++) {
-    SCOPED_TRACE(std::string(f.name) + (list ? " list" : " t") + ", first " +
-                 std::to_string(length) + " bytes");
-    const ModeRun r = runMode(dir, list, f.prf.substr(0, length));
-    const bool cut = !complete(f, length, version);
-    ASSERT_NE(r.result.status, 128 + 9) << "did not end in time";
-    EXPECT_EQ(r.result.status, cut ? 1 : 0);
-    if (list) {
-      EXPECT_EQ(count(r.result.out, kCutShort), cut ? 2 : 0);
-      if (cut)
-        EXPECT_EQ(r.output, "");
-      else
-        EXPECT_LE(r.output.size(), whole.output.size());
-    } else if (cut) {
-      const std::string report =
-          "Invalid .prf file format (unexpected end of file)\r\njust before: ";
-      EXPECT_EQ(r.result.out.substr(r.result.out.size() - report.size()), report);
-      // Written as read: what stays on disk is the start of the whole text.
-      EXPECT_EQ(r.output, whole.output.substr(0, r.output.size()));
-    } else {
+  const ModeRun& whole = s.whole;
+  SCOPED_TRACE(std::string(f.name) + (s.list ? " list" : " t") + ", first " +
+               std::to_string(length) + " bytes");
+  const bool cut = !complete(f, length, version);
+  ASSERT_NE(r.result.status, 128 + 9) << "did not end in time";
+  EXPECT_EQ(r.result.status, cut ? 1 : 0);
+  if (s.list) {
+    EXPECT_EQ(count(r.result.out, kCutShort), cut ? 2 : 0);
+    if (cut)
+      EXPECT_EQ(r.output, "");
+    else
       EXPECT_LE(r.output.size(), whole.output.size());
-    }
-    EXPECT_LE(r.result.out.size(), whole.result.out.size() + 256);
+  } else if (cut) {
+    const std::string report =
+        "Invalid .prf file format (unexpected end of file)\r\njust before: ";
+    EXPECT_EQ(r.result.out.substr(r.result.out.size() - report.size()), report);
+    // Written as read: what stays on disk is the start of the whole text.
+    EXPECT_EQ(r.output, whole.output.substr(0, r.output.size()));
+  } else {
+    EXPECT_LE(r.output.size(), whole.output.size());
   }
+  EXPECT_LE(r.result.out.size(), whole.result.out.size() + 256);
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
-  return std::string(fixtures()[std::get<0>(info.param)].name) +
-         (std::get<1>(info.param) ? "_list" : "_text");
-}
+// Every fixture through both modes, first whole and then cut at every
+// length; the runs go side by side, as many at once as there are cores.
+TEST(Truncation, EveryPrefixEndsAsItMust) {
+  const std::vector<Fixture> all = fixtures();
+  std::vector<Sweep> sweeps;
+  for (const Fixture& f : all)
+    for (bool list : {false, true}) sweeps.push_back({&f, list, {}});
+  std::vector<Slot> slots(std::max(4L, sysconf(_SC_NPROCESSORS_ONLN)));
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Truncation,
-                         ::testing::Combine(::testing::Range(0, 4), ::testing::Bool()), caseName);
+  for (std::size_t i = 0; i < sweeps.size(); i++)
+    start(slots[i % slots.size()], sweeps[i], sweeps[i].fixture->prf.size());
+  for (std::size_t i = 0; i < sweeps.size(); i++) {
+    Sweep& s = sweeps[i];
+    s.whole = finish(slots[i % slots.size()]);
+    SCOPED_TRACE(std::string(s.fixture->name) + (s.list ? " list" : " t"));
+    ASSERT_EQ(s.whole.result.status, 0) << s.whole.result.out;
+    ASSERT_FALSE(s.whole.output.empty());
+  }
+
+  std::size_t next = 0;
+  auto take = [&](Slot& slot) {
+    if (!slot.run) return;
+    const std::size_t length = slot.length;
+    const ModeRun r = finish(slot);
+    checkPrefix(*slot.sweep, length, r);
+  };
+  for (Sweep& s : sweeps) {
+    for (std::size_t length = 0; length < s.fixture->prf.size(); length++) {
+      Slot& slot = slots[next++ % slots.size()];
+      take(slot);
+      start(slot, s, length);
+    }
+  }
+  for (Slot& slot : slots) take(slot);
+}
 
 }  // namespace

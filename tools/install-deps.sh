@@ -1,15 +1,18 @@
 #!/bin/sh
 # Installs with apt-get the Debian packages that the build ("build") or the
-# build and every test ("test") need besides g++, CMake, GoogleTest and
-# Google Benchmark, leaving alone those already installed. apt-get runs as
-# root, or through sudo for any other user.
+# build and every test ("test") need besides g++ and CMake (and, for the
+# tests, GoogleTest; for bench_modes, Google Benchmark), leaving alone those
+# already installed. apt-get runs as root, or through sudo for any other
+# user.
 #
 #     tools/install-deps.sh build|test
 set -eu
 case ${1:-} in
-  build) want="libcups2-dev" ;;
-  # The tests also run a CUPS server and check the Debian package.
-  test) want="libcups2-dev cups lintian dpkg-dev" ;;
+  build) want="libcups2-dev libfreetype-dev libfontconfig-dev libcairo2-dev" ;;
+  # The tests also run a CUPS server, build the Debian package and check
+  # it, also from clones of the commit, make width tables from the fonts
+  # and read previews back with poppler's tools.
+  test) want="libcups2-dev libfreetype-dev libfontconfig-dev libcairo2-dev cups lintian dpkg-dev git fonts-urw-base35 fonts-liberation2 poppler-utils" ;;
   *) echo "usage: $0 build|test" >&2; exit 2 ;;
 esac
 missing=

@@ -25,6 +25,7 @@ void emit(Walk* w, StepKind kind, int offset, int length) {
 void beginCommand(Walk* w, CommandKind kind) {
   w->step.command = kind;
   w->step.introducer = 0;
+  w->step.privateParameters = false;
   w->step.group = 0;
   w->step.final = 0;
   w->step.fieldCount = 0;
@@ -136,6 +137,7 @@ int controlSequence(Walk* w, int start, int p) {
     number = 0;
   };
   int first = p;
+  st->privateParameters = p < w->n && within(s[p], 0x3C, 0x3F);
   for (; p < w->n && within(s[p], 0x30, 0x3F); p++) {
     if (isDigit(s[p])) {
       if (number < kPclMaxWhole) number = number * 10 + (s[p] - '0');
@@ -145,6 +147,7 @@ int controlSequence(Walk* w, int start, int p) {
     }
   }
   if (p > first) endParameter();
+  if (p < w->n && within(s[p], 0x20, 0x2F)) st->introducer = s[p];
   while (p < w->n && within(s[p], 0x20, 0x2F)) p++;
   if (p >= w->n) {
     emit(w, StepKind::kCutShort, start, w->n - start);

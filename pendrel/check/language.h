@@ -2,7 +2,8 @@
 // in, parsed by byte values: HP PCL, and the ECMA-48 control functions of
 // the Canon family. A walk over a string gives, in order, each command it
 // holds and each piece that is not one, so that the checker can name what
-// the printer would not take as a command and read what a command says.
+// the printer would not take as a command and read what a command says,
+// and the preview can read a whole job as the printer would.
 #pragma once
 
 #include <cstddef>
@@ -41,7 +42,8 @@ struct PclField {
   int textLength;
 };
 
-// Every field and parameter takes at least one byte of a counted string.
+// Every field and parameter takes at least one byte of a counted string;
+// of a longer command in a job, the fields past these are read and not kept.
 constexpr int kMaxStepItems = 256;
 
 struct Step {
@@ -51,7 +53,9 @@ struct Step {
 
   // kCommand:
   CommandKind command;
-  int introducer;  // PCL: the parameterised character; ESC intermediates: the first
+  int introducer;  // PCL: the parameterised character; ESC and control sequences: the
+                   // first intermediate, or 0
+  bool privateParameters;  // control sequence: parameters that begin with 0x3C-0x3F
   int group;       // PCL: the group character, or 0
   int final;       // the last byte: terminator, final byte, or the second of two
   int fieldCount;  // PCL parameterised
@@ -66,6 +70,7 @@ struct Step {
 
 using StepVisitor = void (*)(const Step* step, void* context);
 
-// Walks the n bytes (at most 255) of a string in the family's language.
+// Walks the n bytes of a string, or of a whole job, in the family's
+// language.
 void walkPrinterString(PrinterFamily family, const unsigned char* bytes, int n, StepVisitor visit,
                        void* context);

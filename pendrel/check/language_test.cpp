@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -124,6 +125,34 @@ TEST(Language, LongestStringsFit) {
   walkPrinterString(PrinterFamily::kCanon, (const unsigned char*)ecma.data(), (int)ecma.size(),
                     [](const Step* s, void* c) { *(int*)c = s->parameterCount; }, &parameters);
   EXPECT_EQ(parameters, 254);
+}
+
+TEST(Language, ControlSequenceIntermediateAndPrivateParameters) {
+  struct Row {
+    const char* bytes;
+    int introducer;
+    bool privateParameters;
+  } rows[] = {{"\x9b" "50 C", ' ', false}, {"\x9b" "50C", 0, false}, {"\x1b[?5h", 0, true},
+              {"\x9b" "1;2 !p", ' ', false}};
+  for (const Row& r : rows) {
+    Step seen = {};
+    walkPrinterString(PrinterFamily::kCanon, (const unsigned char*)r.bytes,
+                      (int)std::strlen(r.bytes), [](const Step* s, void* c) { *(Step*)c = *s; },
+                      &seen);
+    EXPECT_EQ(seen.introducer, r.introducer) << r.bytes + 1;
+    EXPECT_EQ(seen.privateParameters, r.privateParameters) << r.bytes + 1;
+  }
+}
+
+// A whole job: commands past the length of a counted string.
+TEST(Language, WholeJobs) {
+  std::string job;
+  for (int i = 0; i < 400; i++) job += "\x1b*p+50Yab";
+  int commands = 0;
+  walkPrinterString(PrinterFamily::kHp, (const unsigned char*)job.data(), (int)job.size(),
+                    [](const Step* s, void* c) { *(int*)c += s->kind == StepKind::kCommand; },
+                    &commands);
+  EXPECT_EQ(commands, 400);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "tests/harness.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/harness.h"
 
 namespace {
 

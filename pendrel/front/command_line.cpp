@@ -22,16 +22,32 @@ constexpr const char* kUsage[] = {
     "                 to check prfname.prt (or prfname.prf) for mistakes\n",
 };
 
-enum OptionCode { kForce = 'f', kHelp = 256, kVersion, kFamily };
+enum OptionCode {
+  kForce = 'f',
+  kHelp = 256,
+  kVersion,
+  kFamily,
+  kWidths,
+  kSize,
+  kSymbolSet,
+  kCount,
+};
 
 constexpr OptionRow kOptions[] = {
-    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
+    {"count", 0, kCount, true, "N", "the width table's entries: 128 or 256 (128 for 0U)"},
     {"family", 0, kFamily, true, "FAMILY",
      "check for hp or canon printers, whatever the profile says"},
+    {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
+    {"size", 0, kSize, true, "POINTS", "the width table's size in points"},
+    {"symbol-set", 0, kSymbolSet, true, "ID",
+     "the width table's symbol set: 8U (the default), 0N, 10U or 0U"},
     {"version", 0, kVersion, false, nullptr, "print the version and the licence"},
+    {"widths", 0, kWidths, true, "FONT",
+     "print the width table of a font file or fontconfig pattern"},
 };
 constexpr int kOptionCount = sizeof kOptions / sizeof kOptions[0];
+static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader takes");
 
 constexpr int kMaxWords = 2;  // the name and the mode word
 
@@ -51,6 +67,13 @@ const char* optionWithValue(int argc, char** argv, const char* value, char* both
   return value;
 }
 
+// An option of the --widths mode: the first one given is named when there
+// is no --widths.
+const char* widthsOption(CommandLine* out, const char* option, const char* value) {
+  if (!out->widthsOption) out->widthsOption = option;
+  return value;
+}
+
 bool readFamily(const char* value, PrinterFamily* family) {
   if (std::strcmp(value, "hp") == 0) {
     *family = PrinterFamily::kHp;
@@ -66,7 +89,7 @@ bool readFamily(const char* value, PrinterFamily* family) {
 
 void readCommandLine(int argc, char** argv, CommandLine* out) {
   *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, "", false,
-                     PrinterFamily::kHp};
+                     PrinterFamily::kHp, WidthsRequest{}, nullptr};
   const char* words[kMaxWords];
   int wordCount = 0;
   OptionReader reader;
@@ -90,8 +113,16 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         }
         out->familyGiven = true;
         break;
+      case kWidths: out->widths.font = value; break;
+      case kSize: out->widths.size = widthsOption(out, "--size", value); break;
+      case kSymbolSet: out->widths.symbolSet = widthsOption(out, "--symbol-set", value); break;
+      case kCount: out->widths.count = widthsOption(out, "--count", value); break;
       case kHelp: out->action = CommandAction::help; return;
       case kVersion: out->action = CommandAction::version; return;
+      case kOptionAmbiguous:
+        out->action = CommandAction::ambiguousOption;
+        out->unknown = value;
+        return;
       default:
         out->action = CommandAction::unknownOption;
         out->unknown = value;
@@ -102,6 +133,17 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         }
         return;
     }
+  }
+  // --widths is a mode of its own, whatever else the line holds; it is no
+  // check, for --family.
+  if (out->widths.font) {
+    out->action = out->familyGiven ? CommandAction::familyWithoutCheck : CommandAction::widths;
+    out->widths.words = wordCount;
+    return;
+  }
+  if (!out->widths.font && out->widthsOption) {
+    out->action = CommandAction::withoutWidths;
+    return;
   }
   if (wordCount == 2) {
     int mode = (unsigned char)words[1][0];
@@ -126,10 +168,16 @@ void printUsage() {
 }
 
 namespace {
+void sayOnConsole(const char* text) { consolePrintf("%s", text); }
+
 // --help and --version are read by people at a shell and by scripts: their
 // lines end in a plain line feed.
 void sayLine(const char* text) { termWrite(text, std::strlen(text)); }
 }  // namespace
+
+void printAmbiguous(const char* option) {
+  optionsAmbiguity("pendrel", kOptions, kOptionCount, option, sayOnConsole);
+}
 
 void printHelp() {
   for (const char* line : kUsage) sayLine(line);

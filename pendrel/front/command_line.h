@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "pendrel/check/language.h"
+#include "pendrel/fonts/widths_mode.h"
 
 enum class CommandAction {
   run,            // a name and a mode
@@ -12,7 +13,10 @@ enum class CommandAction {
   help,           // --help
   version,        // --version
   unknownOption,  // any other argument that begins with '-'
+  ambiguousOption,  // the start of more than one long name
   familyWithoutCheck,  // --family on a command line that is not a check
+  widths,         // --widths: a font's width table, and nothing else
+  withoutWidths,  // --size, --symbol-set or --count without --widths
 };
 
 struct CommandLine {
@@ -20,10 +24,12 @@ struct CommandLine {
   const char* name;     // with run
   int mode;             // with run: a letter of kModeLetters
   bool force;           // overwrite an existing output without asking
-  const char* unknown;  // with unknownOption: the option as written
+  const char* unknown;  // with unknownOption and ambiguousOption: the option as written
   char unknownText[256];  // where unknown is kept when it is not an argument as it stands
   bool familyGiven;     // --family: the check's printer family, not the profile's
   PrinterFamily family;
+  WidthsRequest widths;      // with widths
+  const char* widthsOption;  // with withoutWidths: the first such option
 };
 
 // The mode letters: a mode word counts by its first letter, in either case.
@@ -33,6 +39,8 @@ constexpr const char kModeLetters[] = "ptlc";
 void readCommandLine(int argc, char** argv, CommandLine* out);
 
 void printUsage();
+// "pendrel: option '--f' is ambiguous: " and the long names it could be.
+void printAmbiguous(const char* option);
 void printHelp();     // the usage text, then a line per option
 void printVersion();  // the version, then the licence
 

@@ -27,7 +27,7 @@ TEST(CommandLine, WordsOptionsAndTheirOrder) {
     const char* name;  // with run
     int mode;
     bool force;
-    const char* unknown;  // with unknownOption
+    const char* unknown;  // with unknownOption and ambiguousOption
   };
   using A = CommandAction;
   const Row rows[] = {
@@ -49,6 +49,7 @@ TEST(CommandLine, WordsOptionsAndTheirOrder) {
       {{"a", "b", "c", "--hel"}, A::help, nullptr, 0, false, nullptr},
       {{"fonts", "--version"}, A::version, nullptr, 0, false, nullptr},
       {{"--force=1", "fonts"}, A::unknownOption, nullptr, 0, false, "--force=1"},
+      {{"fonts", "--f=hp", "--help"}, A::ambiguousOption, nullptr, 0, false, "--f=hp"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
@@ -59,7 +60,7 @@ TEST(CommandLine, WordsOptionsAndTheirOrder) {
       EXPECT_EQ(line.mode, row.mode);
       EXPECT_EQ(line.force, row.force);
     }
-    if (row.action == A::unknownOption) {
+    if (row.action == A::unknownOption || row.action == A::ambiguousOption) {
       EXPECT_STREQ(line.unknown, row.unknown);
     }
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/fonts/widths_mode.h"
 #include "pendrel/front/command_line.h"
 #include "pendrel/front/convert.h"
 #include "pendrel/front/models.h"
@@ -19,8 +20,9 @@
 #include "runtime/term.h"
 
 namespace {
-// --help, --version and a wrong option end the run before anything else:
-// no profile, no banner, no file touched. -1 when the run goes on.
+// --help, --version, --widths and a wrong option end the run before
+// anything else: no profile, no banner, no file touched. -1 when the run
+// goes on.
 int actOnOptions(const CommandLine& line) {
   switch (line.action) {
     case CommandAction::help:
@@ -33,8 +35,18 @@ int actOnOptions(const CommandLine& line) {
       consolePrintf("pendrel: unknown option %s\n", line.unknown);
       printUsage();
       return 1;
+    case CommandAction::ambiguousOption:
+      printAmbiguous(line.unknown);
+      printUsage();
+      return 1;
     case CommandAction::familyWithoutCheck:
       consolePrintf("pendrel: --family goes with the check mode only\n");
+      printUsage();
+      return 1;
+    case CommandAction::widths:
+      return runWidths(&line.widths);
+    case CommandAction::withoutWidths:
+      consolePrintf("pendrel: %s goes with --widths only\n", line.widthsOption);
       printUsage();
       return 1;
     case CommandAction::run:

@@ -54,11 +54,12 @@ bool viaCups(Printer* p) {
   return p->route == PrRoute::kCups;
 }
 
+// giveUpAt: the bound of the not-ready wait the write is a try of, -1: none.
 DeviceStatus connectionWrite(Printer* p, const unsigned char* bytes, std::size_t n,
-                             std::size_t* taken) {
-  if (!viaCups(p)) return deviceWrite(kind(p), unit(p), bytes, n, taken, p->limits);
+                             std::size_t* taken, long giveUpAt) {
+  if (!viaCups(p)) return deviceWrite(kind(p), unit(p), bytes, n, taken, p->limits, giveUpAt);
   *taken = 0;
-  switch (cupsWrite(p->jobName, bytes, n, p->limits)) {
+  switch (cupsWrite(p->jobName, bytes, n, p->limits, giveUpAt)) {
     case CupsStatus::Done: *taken = n; return DeviceStatus::Accepted;
     case CupsStatus::Unreachable: return DeviceStatus::NotReady;
     default: return cupsSupported() ? DeviceStatus::Lost : DeviceStatus::BadSetting;
@@ -125,13 +126,15 @@ bool giveUp(const Printer* p) {
   return false;
 }
 
-// The pause of the dialogue, cut short where the wait's bound comes first;
-// false when the bound has come.
+// The pause of the dialogue; where the wait's bound comes first, the wait
+// ends there, with no try after it: false.
 bool pauseWithin(const Printer* p, int ms, long giveUpAt) {
   if (giveUpAt >= 0) {
     long left = giveUpAt - waitClockMs();
-    if (left <= 0) return giveUp(p);
-    if (left < ms) ms = (int)left;
+    if (left <= ms) {
+      if (left > 0) waitPause((int)left);
+      return giveUp(p);
+    }
   }
   waitPause(ms);
   return true;
@@ -140,17 +143,18 @@ bool pauseWithin(const Printer* p, int ms, long giveUpAt) {
 // The not-ready dialogue for a block that made no progress; true once some
 // of it has gone, with the count in *taken.
 bool waitReady(Printer* p, const unsigned char* bytes, std::size_t n, std::size_t* taken) {
+  // The bound counts from the first "not ready", and each try ends by it.
+  const long giveUpAt = p->limits.waitMs > 0 ? waitClockMs() + p->limits.waitMs : -1;
   char printer[64];
   describePrinter(p, printer, sizeof printer);
   consolePrintf("\n%s is not ready.\n", printer);
   consolePrintf("Device %s: %s.\n", connectionTarget(p), connectionProblem(p));
   consolePrintf("Printing will continue automatically when it is ready.\n");
   consolePrintf("Type CTRL-C or CTRL-BREAK if you wish to abort printing (takes a few seconds).\n");
-  const long giveUpAt = p->limits.waitMs > 0 ? waitClockMs() + p->limits.waitMs : -1;
   if (!pauseWithin(p, p->limits.pauseMs, giveUpAt)) return false;
   for (;;) {
     *taken = 0;
-    DeviceStatus status = connectionWrite(p, bytes, n, taken);
+    DeviceStatus status = connectionWrite(p, bytes, n, taken, giveUpAt);
     if (!mendable(p, status)) return false;
     if (*taken > 0 || status == DeviceStatus::Accepted) {
       consolePrintf("Resuming printing.\n");
@@ -164,7 +168,7 @@ bool sendBlock(Printer* p, const unsigned char* block, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
     std::size_t taken = 0;
-    DeviceStatus status = connectionWrite(p, block + done, length - done, &taken);
+    DeviceStatus status = connectionWrite(p, block + done, length - done, &taken, -1);
     done += taken;
     if (status == DeviceStatus::Accepted) continue;
     if (!mendable(p, status)) return false;

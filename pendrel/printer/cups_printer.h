@@ -6,12 +6,18 @@
 // client.conf, the local socket).
 //
 // One job per run: it is created on the first write, takes every block,
-// and is finished by cupsFinish. Each exchange with the server is bounded:
-// the connection by the CUPS connection limit, each request by the CUPS
-// answer limit (settings.h). A job still open when the program ends (a
-// fatal error, a server that stopped answering, an ending signal in the
-// middle) is cancelled in one attempt within the same limits, so the
-// spooler never prints half a listing.
+// and is finished by cupsFinish. Every request goes over a connection of
+// our own, after a probe that the server answers IPP, and is bounded: the
+// connection by the CUPS connection limit, each request by the CUPS answer
+// limit (settings.h), its waits in slices in which an ending signal is
+// acted on. The job's name carries a token of the run (pendrel-PID-TIME).
+// A job still open when the program ends (a fatal error, a server that
+// stopped answering, an ending signal in the middle) is cancelled within
+// the same limits, so the spooler never prints half a listing; after a
+// Create-Job that went unanswered, the jobs named with the token are. A
+// signal during Create-Job waits for its answer, to cancel the job it
+// names. A job that cannot be shown cancelled is reported on the console
+// ("The job Q-N may still print: ...") and the run fails with status 1.
 //
 // Built without libcups, every call fails with a reason saying so.
 #pragma once
@@ -42,9 +48,11 @@ bool cupsDefaultReachable(const TimeLimits& limits);
 void cupsUseSetting(const char* setting);
 
 // Writes bytes[0..n) to the job, creating it first (titled title) when it
-// does not exist yet. Either every byte goes or none.
+// does not exist yet. Either every byte goes or none. giveUpAt (by
+// waitClockMs; -1: none) cuts short the exchanges of a try in a not-ready
+// wait where the wait's bound comes first.
 CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n,
-                     const TimeLimits& limits);
+                     const TimeLimits& limits, long giveUpAt);
 
 // Closes the job's document: the spooler then has all of it. Done also
 // when no job was ever started.

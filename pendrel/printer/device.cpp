@@ -50,6 +50,7 @@ struct Connection {
   bool forever = false;  // the standard device: no not-ready time-out on writes
   bool network = false;  // a network printer: what it says back is watched
   bool shutDown = false;  // our side of the network connection is shut down
+  long giveUpAt = -1;  // the bound of the not-ready wait this try is in; -1: none
   unsigned long sent = 0;  // bytes the open connection has taken
   unsigned long jobBytes = 0;  // the size of the job being sent
   const TimeLimits* limits = nullptr;  // of the write or finish under way
@@ -173,6 +174,21 @@ DeviceStatus reopenLater(Connection& c, const char* why) {
 
 DeviceStatus readBack(Connection& c);
 
+// The end of a wait of limitMs (0: none) that starts now, cut short where
+// the not-ready wait's bound comes first; -1: no end.
+long waitEnd(const Connection& c, int limitMs) {
+  long end = limitMs > 0 ? waitClockMs() + limitMs : -1;
+  if (c.giveUpAt >= 0 && (end < 0 || c.giveUpAt < end)) end = c.giveUpAt;
+  return end;
+}
+
+// limitMs, cut short in the same way (at least a millisecond).
+int boundedMs(const Connection& c, int limitMs) {
+  long end = waitEnd(c, limitMs);
+  long left = end - waitClockMs();
+  return left < 1 ? 1 : left < limitMs ? (int)left : limitMs;
+}
+
 // Writes to a non-blocking descriptor with one call per try, as much as it
 // takes; not ready after the accept limit without progress (the standard
 // device: after the bound of a not-ready wait, if there is one). A network
@@ -183,7 +199,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
                      Broken broken) {
   const int limitMs = c.forever ? c.limits->waitMs : c.limits->acceptMs;  // 0: none
   const short events = c.network ? POLLOUT | POLLIN | POLLRDHUP : POLLOUT;
-  long deadline = waitClockMs() + limitMs;
+  long deadline = waitEnd(c, limitMs);
   short seen = 0;  // what the last poll reported
   while (*taken < n) {
     if (c.network) {
@@ -194,7 +210,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     if (w > 0) {
       *taken += (std::size_t)w;
       c.sent += (unsigned long)w;
-      deadline = waitClockMs() + limitMs;
+      deadline = waitEnd(c, limitMs);
       seen = 0;
       if (*taken < n) waitCheckSignals();  // a short write may be a signal
       continue;
@@ -207,15 +223,15 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
     if (seen & (POLLERR | POLLHUP | POLLNVAL)) return broken(c, "the device went away");
     // A busy parallel port may say it is writable and still refuse.
-    if (seen & POLLOUT) waitPause(c.limits->busyMs);
+    if (seen & POLLOUT) waitPause(boundedMs(c, c.limits->busyMs));
     long left = deadline - waitClockMs();
-    if (limitMs > 0 && left <= 0) {
+    if (deadline >= 0 && left <= 0) {
       char limit[32];
       describeLimit(limitMs, limit, sizeof limit);
       std::snprintf(c.problem, sizeof c.problem, "no byte was taken for %s", limit);
       return DeviceStatus::NotReady;
     }
-    int r = waitPoll(c.fd, events, limitMs > 0 ? (int)left : -1, &seen);
+    int r = waitPoll(c.fd, events, deadline >= 0 ? (int)left : -1, &seen);
     if (r < 0 && errno != EINTR) return broken(c, std::strerror(errno));
     if (r <= 0) seen = 0;
   }
@@ -378,14 +394,15 @@ const char* parseSocket(const char* address, char* host, std::size_t hostCapacit
 }
 
 // getaddrinfo in which an ending signal ends the program: the system's
-// resolver works on a thread of its own while this one waits.
+// resolver works on a thread of its own while this one waits, until
+// giveUpAt (by waitClockMs; -1: none), where it is left running.
 int lookUp(const char* host, const char* port, const struct addrinfo* hints,
-           struct addrinfo** found) {
+           struct addrinfo** found, long giveUpAt) {
   Lookup& l = devices.lookup;
   if (l.running) {
-    const struct gaicb* previous[1] = {&l.request};
-    while (gai_error(&l.request) == EAI_INPROGRESS) gai_suspend(previous, 1, nullptr);
+    while (gai_error(&l.request) == EAI_INPROGRESS) waitPause(kLookUpSliceMs);
     if (gai_error(&l.request) == 0) freeaddrinfo(l.request.ar_result);
+    l.running = false;
   }
   std::snprintf(l.host, sizeof l.host, "%s", host);
   std::snprintf(l.port, sizeof l.port, "%s", port);
@@ -398,7 +415,11 @@ int lookUp(const char* host, const char* port, const struct addrinfo* hints,
   int r = getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr);
   if (r != 0) return r;
   l.running = true;
-  while ((r = gai_error(&l.request)) == EAI_INPROGRESS) waitPause(kLookUpSliceMs);
+  while ((r = gai_error(&l.request)) == EAI_INPROGRESS) {
+    long left = giveUpAt < 0 ? kLookUpSliceMs : giveUpAt - waitClockMs();
+    if (left <= 0) return EAI_AGAIN;
+    waitPause(left < kLookUpSliceMs ? (int)left : kLookUpSliceMs);
+  }
   l.running = false;
   *found = r == 0 ? l.request.ar_result : nullptr;
   return r;
@@ -466,8 +487,8 @@ DeviceStatus readBack(Connection& c) {
 int connectTcp(Connection& c, const char* host, const char* port) {
   struct sockaddr_storage address;
   socklen_t length = 0;
-  return deviceConnectHost(host, port, c.limits->connectMs, &address, &length, c.problem,
-                           sizeof c.problem);
+  return deviceConnectHost(host, port, boundedMs(c, c.limits->connectMs), &address, &length,
+                           c.problem, sizeof c.problem, c.giveUpAt);
 }
 
 DeviceStatus confirmTimeOut(Connection& c, int confirmMs) {
@@ -564,10 +585,11 @@ DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
 }  // namespace
 
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                         std::size_t* taken, const TimeLimits& limits) {
+                         std::size_t* taken, const TimeLimits& limits, long giveUpAt) {
   Connection& c = connection(kind, unit);
   c.limits = &limits;
   *taken = 0;
+  c.giveUpAt = giveUpAt;
   if (!c.transport) {
     DeviceStatus opened = openConnection(c, kind, unit);
     if (opened != DeviceStatus::Accepted) return opened;
@@ -586,14 +608,14 @@ void deviceStartJob(DeviceKind kind, int unit, std::size_t jobBytes) {
 
 int deviceConnectHost(const char* host, const char* port, int limitMs,
                       struct sockaddr_storage* address, socklen_t* length, char* problem,
-                      std::size_t capacity) {
+                      std::size_t capacity, long giveUpAt) {
   struct addrinfo hints;
   std::memset(&hints, 0, sizeof hints);
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_NUMERICSERV;
   struct addrinfo* found = nullptr;
-  int gai = lookUp(host, port, &hints, &found);
+  int gai = lookUp(host, port, &hints, &found, giveUpAt);
   if (gai != 0) {
     std::snprintf(problem, capacity, "%s",
                   gai == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(gai));

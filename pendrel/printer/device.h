@@ -41,9 +41,11 @@ void deviceStartJob(DeviceKind kind, int unit, std::size_t jobBytes);
 // status is not Accepted). Parallel and serial writes give up after the
 // accept limit without progress (settings.h); the standard device waits
 // for as long as it is open and takes nothing, or for the bound of a
-// not-ready wait where there is one.
+// not-ready wait where there is one. giveUpAt (by waitClockMs; -1: none)
+// cuts short every wait of a try in a not-ready wait (connecting, a name
+// lookup, a byte taken) where the wait's bound comes first.
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                         std::size_t* taken, const TimeLimits& limits);
+                         std::size_t* taken, const TimeLimits& limits, long giveUpAt);
 
 // The end of the job: a network printer must confirm that it has all of
 // it (it closes its side within the confirmation limit), then the
@@ -71,9 +73,10 @@ const char* deviceSocketProblem(const char* target);
 int deviceConnect(const struct sockaddr* address, socklen_t length, int limitMs, int* error);
 
 // A TCP connection to HOST:PORT, HOST looked up by the system's resolver
-// as socket:// hosts are, each address tried within limitMs, in waits that
-// an ending signal ends: the connected descriptor and its address, or -1
-// with the system's reason for the last attempt in problem.
+// as socket:// hosts are (until giveUpAt by waitClockMs; -1: no end), each
+// address tried within limitMs, in waits that an ending signal ends: the
+// connected descriptor and its address, or -1 with the system's reason
+// for the last attempt in problem.
 int deviceConnectHost(const char* host, const char* port, int limitMs,
                       struct sockaddr_storage* address, socklen_t* length, char* problem,
-                      std::size_t capacity);
+                      std::size_t capacity, long giveUpAt);

@@ -1,10 +1,11 @@
-// Files for tests: a scratch directory removed with its contents, and whole
-// files written and read in one call.
+// Files for tests: a scratch directory removed with its contents, whole
+// files written and read in one call, and a path quoted for the shell.
 #pragma once
 
 #include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,20 +14,45 @@
 #include <string>
 #include <vector>
 
+// A word for the shell that stands for text as it is, whatever it holds.
+inline std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// The system's temporary directory, as an absolute path: TMPDIR where that
+// is a directory one can write in (as the C library takes it), else /tmp.
+inline std::string temporaryBase() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  struct stat st;
+  std::string base = "/tmp";
+  if (tmpdir && stat(tmpdir, &st) == 0 && S_ISDIR(st.st_mode) && access(tmpdir, W_OK | X_OK) == 0)
+    base = tmpdir;
+  if (base[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) std::abort();
+    base = std::string(cwd) + "/" + base;
+    std::free(cwd);
+  }
+  return base;
+}
+
 // A fresh empty directory under the system's temporary directory, removed
 // with its contents when the object goes.
 class TempDir {
  public:
   TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/qt-test-XXXXXX";
+    const std::string base = temporaryBase();
+    std::string tmpl = base + "/qt-test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) std::abort();
     path_ = buf.data();
   }
   ~TempDir() {
-    std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+    const std::string path = shellQuoted(path_);
+    const std::string cmd = "chmod -R u+rwx " + path + " 2>/dev/null; rm -rf " + path;
     if (std::system(cmd.c_str()) != 0) {
     }
   }

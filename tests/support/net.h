@@ -42,12 +42,17 @@ inline int portOf(int fd) {
 
 // A relay on 127.0.0.1 between clients and a server that stands for a
 // server that stops answering in the middle of a request: it passes bytes
-// both ways until a client has sent `hold`, and from then on drops what
-// that client sends (its connection stays open). Other connections, later
-// ones included, are passed on as they are.
+// both ways until a client has sent `hold`, and from then on, as `mode`
+// says, drops what that client sends (its connection stays open), keeps
+// it back until release(), or drops what the server answers that client.
+// Other connections, later ones included, are passed on as they are, even
+// when they send hold too.
 class Relay {
  public:
-  Relay(int serverPort, std::string hold) : serverPort_(serverPort), hold_(std::move(hold)) {
+  enum Mode { DropRequest, DelayRequest, DropAnswer };
+
+  Relay(int serverPort, std::string hold, Mode mode = DropRequest)
+      : serverPort_(serverPort), hold_(std::move(hold)), mode_(mode) {
     listener_ = listenOn(0, 16);
     if (pipe(stop_) != 0) stop_[0] = stop_[1] = -1;
     thread_ = std::thread([this] { run(); });
@@ -69,10 +74,16 @@ class Relay {
 
   int port() const { return portOf(listener_); }
 
-  // True once a client's bytes are held back, within ms.
+  // True once a client has sent hold, within ms.
   bool waitHeld(int ms) {
     std::unique_lock<std::mutex> lock(mutex_);
     return held_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return holding_; });
+  }
+
+  // With DelayRequest: what was kept back goes on, and all that follows.
+  void release() {
+    ssize_t woken = write(stop_[1], "r", 1);
+    (void)woken;
   }
 
  private:
@@ -80,6 +91,7 @@ class Relay {
     int client, server;
     std::string tail;  // the client's last bytes, where hold may begin
     bool held;
+    std::string delayed;  // kept back until release()
   };
 
   static int connectTo(int port) {
@@ -110,15 +122,23 @@ class Relay {
     char buf[65536];
     ssize_t n = read(p.client, buf, sizeof buf);
     if (n <= 0) return false;
-    if (p.held) return true;
+    if (p.held) {
+      if (mode_ == DropAnswer || (mode_ == DelayRequest && released_))
+        return sendAll(p.server, buf, (std::size_t)n);
+      if (mode_ == DelayRequest) p.delayed.append(buf, (std::size_t)n);
+      return true;
+    }
     std::string seen = p.tail + std::string(buf, (std::size_t)n);
-    std::size_t at = seen.find(hold_);
+    std::size_t at = holding_ ? std::string::npos : seen.find(hold_);  // the first client's
     std::size_t pass = (std::size_t)n;
     if (at != std::string::npos) pass = at + hold_.size() - p.tail.size();
     if (!sendAll(p.server, buf, pass)) return false;
     p.tail = seen.size() > hold_.size() ? seen.substr(seen.size() - hold_.size()) : seen;
     if (at != std::string::npos) {
       p.held = true;
+      std::string rest(buf + pass, (std::size_t)n - pass);
+      if (mode_ == DropAnswer && !sendAll(p.server, rest.data(), rest.size())) return false;
+      if (mode_ == DelayRequest) p.delayed = rest;
       std::lock_guard<std::mutex> lock(mutex_);
       holding_ = true;
       held_.notify_all();
@@ -129,6 +149,7 @@ class Relay {
   bool fromServer(Pair& p) {
     char buf[65536];
     ssize_t n = read(p.server, buf, sizeof buf);
+    if (n > 0 && p.held && mode_ == DropAnswer) return true;
     return n > 0 && sendAll(p.client, buf, (std::size_t)n);
   }
 
@@ -140,7 +161,16 @@ class Relay {
         fds.push_back({p.server, POLLIN, 0});
       }
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
-      if (fds[0].revents) return;
+      if (fds[0].revents) {
+        char why = 'x';
+        if (read(stop_[0], &why, 1) != 1 || why != 'r') return;
+        released_ = true;
+        for (Pair& p : pairs_) {
+          if (!p.delayed.empty()) sendAll(p.server, p.delayed.data(), p.delayed.size());
+          p.delayed.clear();
+        }
+        continue;
+      }
       std::vector<Pair> open;
       for (std::size_t i = 0; i < pairs_.size(); i++) {
         Pair& p = pairs_[i];
@@ -158,7 +188,7 @@ class Relay {
         int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         int server = client >= 0 ? connectTo(serverPort_) : -1;
         if (server >= 0)
-          pairs_.push_back({client, server, std::string(), false});
+          pairs_.push_back({client, server, std::string(), false, std::string()});
         else if (client >= 0)
           close(client);
       }
@@ -167,6 +197,8 @@ class Relay {
 
   int serverPort_;
   std::string hold_;
+  Mode mode_;
+  bool released_ = false;
   int listener_ = -1;
   int stop_[2];
   std::vector<Pair> pairs_;

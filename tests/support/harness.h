@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ struct RunOptions {
   int timeoutSeconds = 20;         // killed after this (status 128 + 9)
   long fileSizeLimit = -1;         // RLIMIT_FSIZE in bytes, -1: as it is
   int killAfterUs = -1;            // SIGTERM after this many microseconds
+  std::vector<std::string> under;  // a command the program runs under ("setpriv", ..., "--")
 };
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
@@ -70,9 +72,26 @@ class StartedProgram {
   std::string seen_;
 };
 
-// The paths of the built programs, passed in by the build.
+// The paths of the built programs, the build tree and the source tree,
+// passed in by the build.
 std::string pendrelPath();
 std::string tavletPath();
+std::string buildDir();
+std::string sourceDir();
+
+// pendrel run in dir as the end-to-end tests run it: without PATH (unless
+// opt.env sets one), standard input the bytes of input through a pipe, or
+// /dev/null when there is no input (an empty one is a pipe that ends at
+// once); opt's other settings as given. pendrelOptions gives the options
+// of such a run, for a StartedProgram.
+RunOptions pendrelOptions(const std::string& dir, std::optional<std::string> input,
+                          RunOptions opt = {});
+RunResult runPendrel(const std::string& dir, const std::vector<std::string>& args,
+                     std::optional<std::string> input = std::nullopt, RunOptions opt = {});
+inline RunResult runPendrel(const TempDir& dir, const std::vector<std::string>& args,
+                            std::optional<std::string> input = std::nullopt, RunOptions opt = {}) {
+  return runPendrel(dir.path(), args, std::move(input), std::move(opt));
+}
 
 // The two banner lines of pendrel for a model and port text such as
 // "LaserJetII lpt1" (line feeds; crlf() gives the console form).

@@ -1,4 +1,4 @@
-#include "tests/harness.h"
+#include "tests/support/harness.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,15 +15,26 @@
 
 #include "tests/support/exec.h"
 
-#ifndef PENDREL_PATH
-#define PENDREL_PATH "pendrel"
-#endif
-#ifndef TAVLET_PATH
-#define TAVLET_PATH "tavlet"
-#endif
-
 std::string pendrelPath() { return PENDREL_PATH; }
 std::string tavletPath() { return TAVLET_PATH; }
+std::string buildDir() { return BUILD_DIR; }
+std::string sourceDir() { return SOURCE_DIR; }
+
+RunOptions pendrelOptions(const std::string& dir, std::optional<std::string> input,
+                          RunOptions opt) {
+  opt.cwd = dir;
+  opt.noInput = !input;
+  opt.input = input ? *input : std::string();
+  bool pathSet = false;
+  for (auto& kv : opt.env) pathSet = pathSet || kv.first == "PATH";
+  if (!pathSet) opt.unsetEnv.push_back("PATH");
+  return opt;
+}
+
+RunResult runPendrel(const std::string& dir, const std::vector<std::string>& args,
+                     std::optional<std::string> input, RunOptions opt) {
+  return runProgram(pendrelPath(), args, pendrelOptions(dir, std::move(input), std::move(opt)));
+}
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
                                const RunOptions& opt)
@@ -49,14 +60,18 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
     unsetenv("CUPS_SERVER");  // set by execProgram unless the test sets it
     for (auto& name : opt.unsetEnv) unsetenv(name.c_str());
     for (auto& kv : opt.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
-    execProgram(program, args);
+    if (opt.under.empty()) execProgram(program, args);
+    std::vector<std::string> wrapped(opt.under.begin() + 1, opt.under.end());
+    wrapped.push_back(program);
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    execProgram(opt.under[0], wrapped);
   }
   close(inPipe[0]);
   close(outPipe[1]);
   // Feed the input from a child of our own so a program that stops reading
   // early cannot block us.
   signal(SIGPIPE, SIG_IGN);
-  feeder_ = fork();
+  if (!opt.input.empty() && !opt.noInput) feeder_ = fork();
   if (feeder_ == 0) {
     dup2(inPipe[1], 3);
     close_range(4, ~0U, 0);
@@ -77,8 +92,10 @@ StartedProgram::~StartedProgram() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  kill(feeder_, SIGKILL);
-  waitpid(feeder_, nullptr, 0);
+  if (feeder_ > 0) {
+    kill(feeder_, SIGKILL);
+    waitpid(feeder_, nullptr, 0);
+  }
   close(out_);
 }
 

@@ -1,0 +1,92 @@
+#include "pendrel/fonts/libraries.h"
+
+#include <cstdio>
+
+#ifndef PENDREL_WITH_FONTS
+
+bool fontsBuilt() { return false; }
+
+bool fontsLoad(char* why, std::size_t capacity) {
+  std::snprintf(why, capacity, "%s", kFontsNotBuilt);
+  return false;
+}
+
+#else
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+namespace {
+FontLibraries libraries;
+bool tried;
+bool loaded;
+char problem[512];
+
+void* openLibrary(const char* file) {
+  void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (!handle)
+    std::snprintf(problem, sizeof problem, "%s could not be loaded (%s)", file, dlerror());
+  return handle;
+}
+
+// fontconfig holds part of what it read where leak checkers cannot see it
+// until FcFini gives it back.
+void finishFontconfig() {
+  libraries.fc.FcConfigDestroy(libraries.config);
+  libraries.fc.FcFini();
+}
+
+#define QUILL_FONTS_LOAD(table, name)                                                          \
+  table.name = reinterpret_cast<decltype(table.name)>(dlsym(handle, #name));                  \
+  if (!table.name) {                                                                           \
+    std::snprintf(problem, sizeof problem, "%s has no %s", file, #name);                       \
+    return false;                                                                              \
+  }
+
+bool loadFreeType() {
+  const char* file = "libfreetype.so.6";
+  void* handle = openLibrary(file);
+  if (!handle) return false;
+#define QUILL_FREETYPE_LOAD(name) QUILL_FONTS_LOAD(libraries.ft, name)
+  QUILL_FREETYPE_FUNCTIONS(QUILL_FREETYPE_LOAD)
+#undef QUILL_FREETYPE_LOAD
+  if (libraries.ft.FT_Init_FreeType(&libraries.freeType) != 0) {
+    std::snprintf(problem, sizeof problem, "FreeType could not be started");
+    return false;
+  }
+  return true;
+}
+
+bool loadFontconfig() {
+  const char* file = "libfontconfig.so.1";
+  void* handle = openLibrary(file);
+  if (!handle) return false;
+#define QUILL_FONTCONFIG_LOAD(name) QUILL_FONTS_LOAD(libraries.fc, name)
+  QUILL_FONTCONFIG_FUNCTIONS(QUILL_FONTCONFIG_LOAD)
+#undef QUILL_FONTCONFIG_LOAD
+  libraries.config = libraries.fc.FcInitLoadConfigAndFonts();
+  if (!libraries.config) {
+    std::snprintf(problem, sizeof problem, "fontconfig could not read its configuration");
+    return false;
+  }
+  std::atexit(finishFontconfig);
+  return true;
+}
+#undef QUILL_FONTS_LOAD
+}  // namespace
+
+bool fontsBuilt() { return true; }
+
+bool fontsLoad(char* why, std::size_t capacity) {
+  if (!tried) {
+    tried = true;
+    loaded = loadFreeType() && loadFontconfig();
+  }
+  if (!loaded) std::snprintf(why, capacity, "%s", problem);
+  return loaded;
+}
+
+const FontLibraries* fontLibraries() { return loaded ? &libraries : nullptr; }
+
+#endif

@@ -1,0 +1,31 @@
+// Width tables from a face: the width in dots of 1/300 inch of each code
+// of a symbol set at a size, and the table's text as a description holds
+// it.
+#pragma once
+
+#include <cstddef>
+
+#include "pendrel/fonts/face.h"
+#include "pendrel/fonts/symbol_sets.h"
+
+constexpr int kWidthCodes = 256;
+
+// The width in dots of an advance of a face with unitsPerEm units at a
+// size of sizeHundredths/100 points, rounded half up and exact:
+// floor((2 advance P 300 + 72 100 upem) / (2 72 100 upem)), P the size.
+int widthInDots(long advance, int unitsPerEm, int sizeHundredths);
+
+// The widths of codes 0-255 of set in face: 0, with present false, for a
+// code that stands for no character or whose character the face lacks.
+void faceWidths(const Face* face, SymbolSet set, int sizeHundredths, int widths[kWidthCodes],
+                bool present[kWidthCodes]);
+
+// Room for the text of a table: "{", up to 256 numbers of up to 6
+// characters, each with a separator of up to two, "}" and a line feed.
+constexpr std::size_t kWidthTableTextMax = 2 + kWidthCodes * 8 + 2;
+
+// The text of the first count widths as the compile reads them and the
+// text mode writes them: between braces, 25 to a line, each line after the
+// first beginning with a blank, ended by a line feed. Returns its length;
+// out has room for kWidthTableTextMax and gets no terminator.
+std::size_t formatWidthTable(const int* widths, int count, char* out);
