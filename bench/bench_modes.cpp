@@ -18,15 +18,14 @@
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_to_prf.h"
 #include "pendrel/settings/settings.h"
-#include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace {
 char consoleBuffer[1 << 16];
 std::FILE* console = nullptr;
 
-[[noreturn]] void onExit(int status) {
-  std::fprintf(stderr, "bench_modes: the mode ended the program with status %d\n", status);
+[[noreturn]] void failed(const char* mode) {
+  std::fprintf(stderr, "bench_modes: %s failed\n", mode);
   std::abort();
 }
 
@@ -44,7 +43,7 @@ void BM_PrtToPrf(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     Source in = sourceOver(text.data(), text.size());
-    convertPrtToPrf(&in, &out);
+    if (!convertPrtToPrf(&in, &out)) failed("the compile");
   }
   state.SetBytesProcessed(state.iterations() * (long)text.size());
 }
@@ -56,7 +55,7 @@ void BM_PrfToPrt(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     Source in = sourceOver(prfBytes.data(), prfBytes.size());
-    convertPrfToPrt(&in, &out);
+    if (convertPrfToPrt(&in, &out) != TextResult::kWhole) failed("the text conversion");
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }
@@ -65,14 +64,16 @@ BENCHMARK(BM_PrfToPrt)->Unit(benchmark::kMicrosecond);
 // The list mode on a LaserJet II through the capture file, which each run
 // creates again, as the program does.
 void BM_List(benchmark::State& state) {
-  portWord = 1;
-  printerType = 0x115;
+  Settings settings{portOfWord(1), printerKindOfType(0x115), kDefaultTimeLimits};
+  static ListedFile listed;
   for (auto _ : state) {
     freshRun(state);
-    prOpenCapture();
-    Source prf = sourceOver(prfBytes.data(), prfBytes.size());
-    if (!listFontSummary(&prf, "largest.prf")) onExit(1);
-    prFinish();
+    Printer printer;
+    prStart(&printer, settings);
+    if (!prOpenCapture(&printer)) failed("the capture file");
+    listRead(&listed, (const unsigned char*)prfBytes.data(), prfBytes.size(), "largest.prf");
+    if (!listFontSummary(&printer, listed) || !prFinish(&printer)) failed("the listing");
+    bytesFree(&printer.job);
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }
@@ -94,7 +95,6 @@ int main(int argc, char** argv) {
   console = fmemopen(consoleBuffer, sizeof consoleBuffer, "w");
   termSetOutput(console);
   termSetScript("", 0);
-  setExitHook(onExit);
 
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

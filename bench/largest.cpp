@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "pendrel/prf/prt_to_prf.h"
-#include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace {
@@ -84,26 +83,17 @@ std::string largestPrt() {
   return out;
 }
 
-namespace {
-const char* compilingProgram = "";
-
-[[noreturn]] void onCompileExit(int status) {
-  std::fprintf(stderr, "%s: compiling largest.prt ended with status %d\n", compilingProgram, status);
-  std::_Exit(1);
-}
-}  // namespace
-
 std::string largestPrf(const char* program) {
-  compilingProgram = program;
   std::FILE* console = std::fopen("/dev/null", "w");
   termSetOutput(console);
   termSetScript("", 0);  // no question may wait for an answer
-  setExitHook(onCompileExit);
   std::string text = largestPrt();
   Source in = sourceOver(text.data(), text.size());
   Sink prf;
-  convertPrtToPrf(&in, &prf);
-  setExitHook(nullptr);
+  if (!convertPrtToPrf(&in, &prf)) {
+    std::fprintf(stderr, "%s: compiling largest.prt failed\n", program);
+    std::_Exit(1);
+  }
   termSetScript(nullptr, 0);
   termSetOutput(nullptr);
   std::fclose(console);

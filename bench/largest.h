@@ -13,7 +13,7 @@ std::string largestPrt();
 extern const char kBenchProfile[];
 
 // largestPrt() compiled in memory, its console output dropped; a compile
-// that ends the program is reported as program's failure (status 1).
+// that fails is reported as program's failure (status 1).
 std::string largestPrf(const char* program);
 
 // The whole of bytes into a new file at path.

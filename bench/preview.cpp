@@ -40,12 +40,14 @@
 
 namespace {
 std::string listingJob(const std::string& prf) {
-  portWord = 0x80;
-  printerType = 0x115;
-  Source source = sourceOver(prf.data(), prf.size());
-  if (!listFontSummary(&source, "largest.prf")) std::exit(1);
+  Settings settings{portOfWord(0x80), printerKindOfType(0x115), kDefaultTimeLimits};
+  Printer printer;
+  prStart(&printer, settings);
+  static ListedFile listed;
+  listRead(&listed, (const unsigned char*)prf.data(), prf.size(), "largest.prf");
+  if (!listFontSummary(&printer, listed)) std::exit(1);
   Bytes job;
-  prTakeJob(&job);
+  prTakeJob(&printer, &job);
   std::string bytes((const char*)job.data, job.size);
   bytesFree(&job);
   return bytes;

@@ -1,9 +1,9 @@
-// Shared set-up of the fuzz harnesses: programExit becomes an exception the
-// harness catches, console output goes to /dev/null, the console gets no
-// keys (a prompt ends at once with the end-of-input exit), and every run
-// works on files in a private directory, on tmpfs where there is one. The
-// current directory stays where libFuzzer was started (its corpus and
-// artifact paths may be relative), except around the profile read.
+// Shared set-up of the fuzz harnesses: console output goes to /dev/null,
+// the console gets no keys (a prompt ends at once with the end of input),
+// and every run works on files in a private directory, on tmpfs where
+// there is one. The current directory stays where libFuzzer was started
+// (its corpus and artifact paths may be relative), except around the
+// profile read.
 #pragma once
 
 #include <dirent.h>
@@ -21,16 +21,9 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace fuzz {
-
-struct Exited {
-  int status;
-};
-
-inline void throwOnExit(int status) { throw Exited{status}; }
 
 inline std::string& workDir() {
   static std::string dir;
@@ -87,7 +80,6 @@ inline void setUp() {
   std::atexit(removeWorkDir);
   static std::FILE* null = std::fopen("/dev/null", "w");
   termSetOutput(null);
-  setExitHook(throwOnExit);
   setenv("PATH", dir.c_str(), 1);  // a profile search never leaves the directory
 }
 
@@ -125,16 +117,11 @@ inline long fileSize(const char* name) {
   return stat(name, &st) == 0 ? (long)st.st_size : -1;
 }
 
-// Runs fn; gives the exit status, or -1 when fn returned.
+// Runs fn with no keys to read; gives what it gives.
 template <typename Fn>
-int runCatching(Fn fn) {
+auto run(Fn fn) {
   noKeys();
-  try {
-    fn();
-  } catch (const Exited& e) {
-    return e.status;
-  }
-  return -1;
+  return fn();
 }
 
 // The descriptor the next open would get. A run that returns must leave it

@@ -1,12 +1,12 @@
-// PRF through the font listing, as the list mode runs it: level 1 to the
-// console, the printer's reset and font 0, then level 3 to the printer's
-// job, which stays in memory. The first byte chooses the printer type
-// (either command family, custom types too); the rest is the file.
-// AddressSanitizer watches the tables; the harness checks that a file that
+// PRF through the font listing, as the list mode runs it: the commentary
+// to the console, the printer's reset and font 0, then the summary to the
+// printer's job, which stays in memory. The first byte chooses the printer
+// type (either command family, custom types too); the rest is the file.
+// AddressSanitizer watches the reads; the harness checks that a file that
 // is not whole is reported in both passes and leaves nothing of a summary
 // in the job, that a whole one is printed from the reset to the reset,
 // that the printer gets an amount in proportion to the file, and that a
-// run leaves nothing allocated or open.
+// run leaves nothing open.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,8 @@
 #include "pendrel/settings/settings.h"
 
 namespace {
-Source prf;
-bool whole;
+ListedFile listed;
+Printer printer;
 Bytes job;
 Bytes expected;
 std::FILE* null;
@@ -41,26 +41,28 @@ int count(const char* text, std::size_t size, const char* what) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::setUp();
-  portWord = 0x80;
   null = std::fopen("/dev/null", "w");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  printerType = (std::uint16_t)(0x100 | data[0]);
-  prf = sourceOver(data + 1, size - 1);
+  Settings settings{portOfWord(0x80), printerKindOfType((std::uint16_t)(0x100 | data[0])),
+                    kDefaultTimeLimits};
+  prStart(&printer, settings);
   char* console = nullptr;
   std::size_t consoleSize = 0;
   std::FILE* out = open_memstream(&console, &consoleSize);
   FUZZ_CHECK(out != nullptr);
   termSetOutput(out);
   const int freeFd = fuzz::lowestFreeFd();
-  int status = fuzz::runCatching([] { whole = listFontSummary(&prf, "a.prf"); });
+  bool whole = fuzz::run([&] {
+    listRead(&listed, data + 1, size - 1, "a.prf");
+    return listFontSummary(&printer, listed);
+  });
   termSetOutput(null);
   std::fclose(out);
-  prTakeJob(&job);  // what the printer would get
-  FUZZ_CHECK(status == -1);  // a damaged file is reported, never fatal here
+  prTakeJob(&printer, &job);  // what the printer would get
   FUZZ_CHECK(fuzz::lowestFreeFd() == freeFd);
 
   // Each pass reports a rejected file, the second last of all.
@@ -73,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The job begins with the reset; a rejected file adds only the default
   // font, a whole one ends with a form feed and the reset.
-  prReset();
-  if (!whole) prSelectFont(-1);
-  prTakeJob(&expected);
+  prReset(&printer);
+  if (!whole) prSelectFont(&printer, nullptr, -1);
+  prTakeJob(&printer, &expected);
   if (!whole) {
     FUZZ_CHECK(job.size == expected.size && std::memcmp(job.data, expected.data, job.size) == 0);
   } else {
@@ -89,6 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // most once: in at most four characters, a tab's eight blanks, or a line
   // end (with a form feed now and then).
   FUZZ_CHECK((long)job.size <= 1024 + 115 * 1024 + 32 * (long)size);
-  clearNativeTables();
   return 0;
 }

@@ -9,7 +9,7 @@
 #include "pendrel/settings/settings.h"
 
 namespace {
-char model[kModelCapacity];
+Profile profile;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -19,24 +19,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::writeFile(fuzz::path("quiltype.pro"), data, size);
-  std::memset(model, 0x55, sizeof model);
-  portWord = 0;
+  std::memset(&profile, 0x55, sizeof profile);
   const int freeFd = fuzz::lowestFreeFd();
   // The profile and the capture file live in the current directory.
   int here = open(".", O_RDONLY | O_DIRECTORY);
   FUZZ_CHECK(here >= 0 && chdir(fuzz::workDir().c_str()) == 0);
   std::remove("quilprn.cap");
-  int status = fuzz::runCatching([] {
-    readProfile(model);
-    printerType = printerTypeFromName(model);
-    printBanner("Pendrel", "Create printer description", "2.0", "Laser", "(4.0)", printerType);
+  bool read = fuzz::run([] {
+    if (!readProfile(&profile)) return false;
+    printBanner(printerTypeFromName(profile.model), portOfWord(profile.portWord));
+    return true;
   });
   FUZZ_CHECK(fchdir(here) == 0);
   close(here);
-  FUZZ_CHECK(status == -1 || status == 1);
-  if (status == -1) {
-    FUZZ_CHECK(std::memchr(model, 0, sizeof model) != nullptr);
-    FUZZ_CHECK(std::memchr(backspaceString, 0, sizeof backspaceString) != nullptr);
+  if (read) {
+    FUZZ_CHECK(std::memchr(profile.model, 0, sizeof profile.model) != nullptr);
     // The capture file is the list mode's to make.
     FUZZ_CHECK(access(fuzz::path("quilprn.cap"), F_OK) != 0);
   }

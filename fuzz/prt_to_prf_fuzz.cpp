@@ -1,8 +1,8 @@
 // Description text to PRF. Besides "no crash": a text that converts, and
 // whose PRF meets the round-trip conditions, must come back through the
 // text form as the same bytes. The checker reads the same text and must
-// end as the compile ends: a status of its own when the compile returns,
-// the compile's parse error (status 1) when it does not.
+// end as the compile ends: with status 1 after the compile's parse error,
+// and with a status of its own for a text that compiles.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,27 +16,19 @@
 namespace {
 Sink prf, text, again;
 
-int toPrf(const void* bytes, std::size_t size, Sink* out) {
-  static Source in;
-  in = sourceOver(bytes, size);
-  static Sink* to;
-  to = out;
-  return fuzz::runCatching([] { convertPrtToPrf(&in, to); });
+bool toPrf(const void* bytes, std::size_t size, Sink* out) {
+  Source in = sourceOver(bytes, size);
+  return fuzz::run([&] { return convertPrtToPrf(&in, out); });
 }
 
 std::string bytesOf(const Sink& s) { return std::string((const char*)s.bytes.data, s.bytes.size); }
 
-// The check in the family the input's length picks; its status, or 2 + the
-// exit status when it ended the program.
+// The check in the family the input's length picks: its status.
 int check(const void* bytes, std::size_t size) {
-  static Source in;
-  in = sourceOver(bytes, size);
+  Source in = sourceOver(bytes, size);
   in.name = "fuzz.prt";
-  static int status;
-  status = -1;
   PrinterFamily family = size % 2 ? PrinterFamily::kCanon : PrinterFamily::kHp;
-  int exited = fuzz::runCatching([family] { status = checkPrt(family, &in); });
-  return exited == -1 ? status : 2 + exited;
+  return fuzz::run([&] { return checkPrt(family, &in); });
 }
 }  // namespace
 
@@ -47,11 +39,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  int status = toPrf(data, size, &prf);
-  FUZZ_CHECK(status == -1 || status == 1);
+  bool compiled = toPrf(data, size, &prf);
   int checked = check(data, size);
-  if (status != -1) {
-    FUZZ_CHECK(checked == 2 + 1);
+  if (!compiled) {
+    FUZZ_CHECK(checked == 1);
     return 0;
   }
   FUZZ_CHECK(checked == 0 || checked == 1);
@@ -64,10 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Source in;
   in = sourceOver(prf.bytes.data, prf.bytes.size);
-  bool whole = false;
-  FUZZ_CHECK(fuzz::runCatching([&] { whole = convertPrfToPrt(&in, &text); }) == -1);
-  FUZZ_CHECK(whole);
-  FUZZ_CHECK(toPrf(text.bytes.data, text.bytes.size, &again) == -1);
+  FUZZ_CHECK(fuzz::run([&] { return convertPrfToPrt(&in, &text); }) == TextResult::kWhole);
+  FUZZ_CHECK(toPrf(text.bytes.data, text.bytes.size, &again));
   FUZZ_CHECK(bytesOf(again) == first);
   return 0;
 }

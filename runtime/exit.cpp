@@ -9,10 +9,11 @@
 namespace {
 constexpr int kMaxSteps = 8;
 
+// The steps of an end: every end of the program, by a signal too, runs
+// them.
 struct Exit {
   void (*steps[kMaxSteps])();
   int count;
-  ExitHook hook;
   bool running;
   bool failed;  // a step could not undo what the run did
 };
@@ -30,10 +31,6 @@ Exit ending;
   }
   ending.failed = false;
   ending.running = false;
-  if (ending.hook) {
-    ending.hook(sig ? 128 + sig : status);
-    std::abort();  // a hook that returns has broken its contract
-  }
   if (!sig) std::exit(status);
   signalsRaiseDefault(sig);
   _exit(128 + sig);  // only if the signal could not end the program
@@ -46,8 +43,6 @@ void exitAddStep(void (*fn)()) {
   if (ending.count >= kMaxSteps) std::abort();  // a fixed set of owners
   ending.steps[ending.count++] = fn;
 }
-
-void setExitHook(ExitHook hook) { ending.hook = hook; }
 
 void programExit(int status) { end(status, signalsTakeEnding()); }
 

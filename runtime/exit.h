@@ -3,18 +3,12 @@
 // open), then the signal-safe cleanups (runtime/signals.h: giving the
 // terminal back, removing unfinished files), then the program exits, or
 // ends by the signal with its default action, so that the shell sees it.
-// Tests and fuzz harnesses install a hook that takes over the final step
-// (it must not return: throw or jump out instead); it gets 128 + the
-// number for a signal.
+// Only the programs' entry (main) and the signal path call it; everything
+// else reports failure by its result.
 #pragma once
-
-using ExitHook = void (*)(int status);
 
 // Steps of an end, latest first; they may use stdio.
 void exitAddStep(void (*fn)());
-
-// Replaces the process exit; nullptr restores it.
-void setExitHook(ExitHook hook);
 
 // Exits with status; an ending signal that came and was not taken yet ends
 // the program instead.

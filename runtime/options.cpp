@@ -1,19 +1,9 @@
 #include "runtime/options.h"
 
-#include <getopt.h>
-
 #include <cstdio>
 #include <cstring>
 
 namespace {
-// getopt_long's tables, which must last while it reads; there is one
-// command line to read at a time.
-struct option longOptions[kMaxOptionRows + 1];
-// A leading '-' gives every name in its place on the line (code 1) and so
-// takes the options in any order, whatever POSIXLY_CORRECT says.
-char shortOptions[2 + 2 * kMaxOptionRows];
-char unknownShort[3];  // "-x", as an unknown letter was written
-
 bool isShortName(const OptionReader* r, int c) {
   for (int i = 0; i < r->rowCount; i++)
     if (r->rows[i].shortName == c) return true;
@@ -54,7 +44,15 @@ const OptionRow* rowOf(const OptionReader* r, int c) {
 
 void optionsStart(OptionReader* r, int argc, char** argv, const OptionRow* rows, int rowCount) {
   if (rowCount > kMaxOptionRows) rowCount = kMaxOptionRows;
-  *r = OptionReader{argc, argv, rows, rowCount, false};
+  r->argc = argc;
+  r->argv = argv;
+  r->rows = rows;
+  r->rowCount = rowCount;
+  r->afterOptions = false;
+  // A leading '-' gives every name in its place on the line (code 1) and so
+  // takes the options in any order, whatever POSIXLY_CORRECT says.
+  char* shortOptions = r->shortOptions;
+  struct option* longOptions = r->longOptions;
   std::size_t n = 0;
   shortOptions[n++] = '-';
   for (int i = 0; i < rowCount; i++) {
@@ -78,7 +76,7 @@ int optionsNext(OptionReader* r, const char** value) {
     *value = r->argv[optind++];
     return kOptionName;
   }
-  int c = getopt_long(r->argc, r->argv, shortOptions, longOptions, nullptr);
+  int c = getopt_long(r->argc, r->argv, r->shortOptions, r->longOptions, nullptr);
   switch (c) {
     case -1:
       // The end, or "--": what follows it (from optind on) is all names.
@@ -99,10 +97,10 @@ int optionsNext(OptionReader* r, const char** value) {
       // optopt is the letter of an unknown short option; for a long name
       // it is 0 or the row's code, and the whole argument is the option.
       if (optopt > 0 && optopt < 256 && !isShortName(r, optopt)) {
-        unknownShort[0] = '-';
-        unknownShort[1] = (char)optopt;
-        unknownShort[2] = '\0';
-        *value = unknownShort;
+        r->unknownShort[0] = '-';
+        r->unknownShort[1] = (char)optopt;
+        r->unknownShort[2] = '\0';
+        *value = r->unknownShort;
         return kOptionUnknown;
       }
       *value = r->argv[optind - 1];

@@ -6,6 +6,8 @@
 // table.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstddef>
 
 struct OptionRow {
@@ -33,6 +35,11 @@ struct OptionReader {
   const OptionRow* rows;
   int rowCount;
   bool afterOptions;  // past "--": all the rest are names
+  // getopt_long's tables, made from the rows, which must last while it
+  // reads: one command line is read at a time.
+  struct option longOptions[kMaxOptionRows + 1];
+  char shortOptions[2 + 2 * kMaxOptionRows];
+  char unknownShort[3];  // "-x", as an unknown letter was written
 };
 
 // Starts reading argv[1] on.
@@ -42,7 +49,7 @@ void optionsStart(OptionReader* r, int argc, char** argv, const OptionRow* rows,
 // one), kOptionName (*value the name), kOptionUnknown (*value the option
 // as written: "-x" for a letter, the whole argument for a long name),
 // kOptionAmbiguous (*value the whole argument), or kOptionsEnd. The texts
-// last as long as argv.
+// last as long as argv; that of an unknown letter, as long as the reader.
 int optionsNext(OptionReader* r, const char** value);
 
 // The line that names an ambiguous option, ended by a line feed, in parts

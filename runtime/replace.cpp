@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "runtime/bytes.h"
 #include "runtime/signals.h"
@@ -208,29 +208,18 @@ bool writeDevice(const FileTarget* t, const unsigned char* bytes, std::size_t n)
   return closeKeepingError(fd, waitWriteAll(fd, bytes, n, true));
 }
 
-// A name for the temporary file beside path, with six characters that
-// differ from attempt to attempt: the file's own name in it where that
-// makes no name too long for the system. False, with errno set, when not
-// even the short one fits in the path.
-bool tempName(const char* path, char* out, unsigned attempt) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// The name of the temporary file beside path, into out: the file's own
+// name in it where that makes no name too long for the system, and six X's
+// for mkostemps to fill. False, with errno set, when not even the short one
+// fits in the path.
+bool tempTemplate(const char* path, char* out) {
   const char* slash = std::strrchr(path, '/');
   const char* base = slash ? slash + 1 : path;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long mix = ((unsigned long long)now.tv_sec << 30) ^ (unsigned long long)now.tv_nsec ^
-                           ((unsigned long long)getpid() << 40) ^ attempt;
-  char tail[7];
-  for (char& c : tail) {
-    mix = mix * 6364136223846793005ull + 1442695040888963407ull;
-    c = kLetters[(mix >> 33) % (sizeof kLetters - 1)];
-  }
-  tail[6] = '\0';
   bool ownName = std::strlen(base) + 8 <= NAME_MAX;
-  int length = ownName ? std::snprintf(out, kTargetPathCapacity, "%.*s.%s.%s", (int)(base - path),
-                                       path, base, tail)
-                       : std::snprintf(out, kTargetPathCapacity, "%.*s%s%s", (int)(base - path),
-                                       path, kShortTempName, tail);
+  int length = ownName ? std::snprintf(out, kTargetPathCapacity, "%.*s.%s.XXXXXX",
+                                       (int)(base - path), path, base)
+                       : std::snprintf(out, kTargetPathCapacity, "%.*s%sXXXXXX",
+                                       (int)(base - path), path, kShortTempName);
   if (length >= 0 && length < (int)kTargetPathCapacity) return true;
   out[0] = '\0';
   errno = ENAMETOOLONG;
@@ -240,21 +229,20 @@ bool tempName(const char* path, char* out, unsigned attempt) {
 // Creates the temporary file under pendingTemp; -1 when it cannot. Called
 // with the ending signals held back.
 int createTemp(const FileTarget* t) {
-  for (unsigned attempt = 0;; attempt++) {
-    if (!tempName(t->path, pendingTemp, attempt)) return -1;
-    int fd = open(pendingTemp, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt >= 100) {
-      pendingTemp[0] = '\0';
-      return -1;
-    }
-  }
+  if (!tempTemplate(t->path, pendingTemp)) return -1;
+  int fd = mkostemps(pendingTemp, 0, O_CLOEXEC);
+  if (fd < 0) pendingTemp[0] = '\0';
+  return fd;
 }
 
-// The old file's owner and mode for the new one; a new file keeps the
-// mode the umask gives it.
+// The old file's owner and mode for the new one; a new file gets the mode
+// the umask gives a file made with 0666.
 bool takeOver(const FileTarget* t, int fd) {
-  if (!t->exists) return true;
+  if (!t->exists) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return fchmod(fd, 0666 & ~mask) == 0;
+  }
   if (geteuid() == 0 && fchown(fd, t->old.st_uid, t->old.st_gid) != 0) return false;
   return fchmod(fd, t->old.st_mode & 07777) == 0;
 }

@@ -51,6 +51,9 @@ struct Crash {
 constexpr std::size_t kCrashStackBytes = 64 * 1024;
 alignas(16) char crashStack[kCrashStackBytes];
 
+// What the handlers reach: the crash handler runs the cleanups and hands
+// a fault on to the action that was there before; the handler of the
+// ending signals notes the one that came.
 Cleanups cleanups;
 Ending ending;
 Crash crash;

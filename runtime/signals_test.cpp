@@ -187,22 +187,4 @@ TEST(EndingSignals, OneThatCameMeanwhileEndsTheProgramAtItsEnd) {
   }
 }
 
-// With a hook in place of the process exit, the end by a signal is its
-// number plus 128.
-TEST(EndingSignals, TheHookGetsTheSignalAs128PlusItsNumber) {
-  signalsStart();
-  static int got = -1;
-  setExitHook([](int status) {
-    got = status;
-    throw 0;
-  });
-  raise(SIGUSR2);
-  try {
-    programExit(0);
-  } catch (int) {
-  }
-  setExitHook(nullptr);
-  EXPECT_EQ(got, 128 + SIGUSR2);
-}
-
 }  // namespace

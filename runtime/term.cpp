@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/exit.h"
+#include "runtime/line_ends.h"
 #include "runtime/signals.h"
 #include "runtime/wait.h"
 
@@ -39,6 +40,9 @@ struct Terminal {
   volatile sig_atomic_t continued;
 };
 
+// The exit step and the waits write out the console (termFlush); the
+// handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
+// set the terminal's modes.
 Console console = {nullptr, -1, nullptr, 0, {}, 0};
 Terminal terminal;
 
@@ -99,8 +103,9 @@ void setRaw() {
 
 // A signal that ends the program ends the line it cut short.
 void endLine() {
-  termWriteByte('\r');
-  termWriteByte('\n');
+  unsigned char out[2];
+  bool afterCr = false;
+  termWrite(out, putCrLf(out, "\n", 1, LineFeeds::kEvery, &afterCr));
 }
 
 // What a shown line holds: a line end starts a new one, a backspace takes

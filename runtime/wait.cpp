@@ -17,6 +17,7 @@ struct Console {
   void (*endLine)();
 };
 
+// The signal path ends the line a signal cut short (waitCheckSignals).
 Console console;
 
 // poll() that an ending signal ends: the signals are let through only

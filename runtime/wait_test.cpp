@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,14 +14,41 @@
 #include <thread>
 
 #include "runtime/term.h"
-#include "tests/support/exit_trap.h"
 
 namespace {
 
+// What a child that ran a wait with an ending signal pending showed on its
+// console, and how it ended.
+struct Ended {
+  int status = -1;  // as waitpid gives it
+  std::string console;
+};
+
+Ended waitInChild(const std::function<void()>& wait) {
+  int out[2];
+  if (pipe(out) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    termStart();
+    termSetOutput(fdopen(out[1], "w"));
+    raise(SIGTERM);
+    wait();
+    _exit(99);
+  }
+  close(out[1]);
+  Ended e;
+  char buf[256];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) e.console.append(buf, (std::size_t)n);
+  close(out[0]);
+  waitpid(pid, &e.status, 0);
+  return e;
+}
+
 // An ending signal that came just before a wait ends it at once, whatever
-// the wait, and ends the line it cut short.
+// the wait, and ends the line it cut short: the program ends through its
+// exit path, by the signal.
 TEST(EndingSignal, PendingBeforeAWaitEndsItAtOnce) {
-  termStart();
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   unsigned char byte;
@@ -31,18 +59,11 @@ TEST(EndingSignal, PendingBeforeAWaitEndsItAtOnce) {
       [&] { waitRead(fds[0], &byte, 1, true); },
   };
   for (const auto& wait : waits) {
-    ConsoleCapture console;
-    raise(SIGTERM);
     auto start = std::chrono::steady_clock::now();
-    int status = -1;
-    try {
-      wait();
-    } catch (const ProgramExited& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(status, 128 + SIGTERM);
+    Ended e = waitInChild(wait);
+    EXPECT_TRUE(WIFSIGNALED(e.status) && WTERMSIG(e.status) == SIGTERM);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(console.text(), "\r\n");
+    EXPECT_EQ(e.console, "\r\n");
   }
   close(fds[0]);
   close(fds[1]);

@@ -62,7 +62,7 @@ const char* readCommandLine(int argc, char** argv) {
         optionsHelp(kOptions, kOptionCount, say);
         programExit(kStatusOk);
       case kVersion:
-        say("tavlet 1.1\n");
+        say("tavlet " TAVLET_VERSION "\n");
         say("Free software under the MIT licence, with no warranty.\n");
         programExit(kStatusOk);
       case kOptionAmbiguous:
@@ -166,13 +166,12 @@ bool ask(const char* question) {
   }
 }
 
-// What the computations can reach of the file, read once.
-PrdBytes readReach(Input* file, const NameLine& name) {
-  static Bytes bytes;
+// What the computations can reach of the file, read once into bytes.
+PrdBytes readReach(Input* file, const NameLine& name, Bytes* bytes) {
   int error = 0;
-  switch (inputReadAll(file, &bytes, kPrdReachBytes, &error)) {
+  switch (inputReadAll(file, bytes, kPrdReachBytes, &error)) {
     case ReadAll::complete:
-    case ReadAll::tooLong: return PrdBytes{bytes.data, bytes.size};
+    case ReadAll::tooLong: return PrdBytes{bytes->data, bytes->size};
     case ReadAll::failed: break;
     case ReadAll::noMemory: error = ENOMEM; break;
   }
@@ -224,12 +223,13 @@ int main(int argc, char** argv) {
   termStart();
   const char* given = readCommandLine(argc, argv);
   con.echo = termIsTerminal();  // the terminal's own echo is off from the first read
-  say("Tavlet: Make a .prd file (un)swappable, version 1.1\n");
+  say("Tavlet: Make a .prd file (un)swappable, version " TAVLET_VERSION "\n");
 
   NameLine name;
   Input file;
   if (!given || !openGiven(given, &name, &file)) openByName(&name, &file);
-  PrdBytes prd = readReach(&file, name);
+  Bytes bytes;
+  PrdBytes prd = readReach(&file, name, &bytes);
   PrdResult current = readSwapOffset(prd);
   if (current.fault != PrdFault::none) failFile(current);
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "pendrel/check/check_test_cases.h"
+#include "tests/support/check_cases.h"
 #include "tests/support/harness.h"
 
 using namespace cases;

@@ -6,36 +6,22 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
-#include "pendrel/printer/text_form.h"
+#include "pendrel/prf/text_form.h"
 
 namespace {
 constexpr int kQuotedBytes = 32;  // a longer piece is quoted up to here
-constexpr int kNameKept = 255;    // of a name, for finding the same name again
+constexpr int kNameKept = kCheckNameKept;
 constexpr int kFirstWidth = 0x20, kLastWidth = 0x7E;
 
-struct Seen {
-  std::size_t nameLength;  // the whole name's
-  unsigned char name[kNameKept];
-  std::uint8_t selectString[256];
-};
+static_assert(sizeof(Check::seen) / sizeof(Check::seen[0]) == kPrfMaxFonts, "a Seen per font");
 
-struct State {
-  const char* file;
-  PrinterFamily family;
-  CheckSource source;
-  int errors;
-  int warnings;
-  int fonts;  // fonts and entries so far
-  int entries;
-  Seen seen[kPrfMaxFonts];
-} state;
-
-bool canon() { return state.family == PrinterFamily::kCanon; }
+TextForm shown(const Check* c) { return shownForm(c->family == PrinterFamily::kCanon); }
 
 // What a finding is about, for its place.
 enum class Subject { kFile, kFont, kEntry };
 
 struct Where {
+  Check* check;
   Subject subject;
   int index;
   const char* name;
@@ -69,24 +55,25 @@ void append(Text* t, const char* text) {
 }
 
 // Bytes in quotes, in their text form; a long run is cut and marked.
-void addQuoted(Text* t, const unsigned char* bytes, int n) {
-  int shown = n < kQuotedBytes ? n : kQuotedBytes;
+void addQuoted(Text* t, const Where* w, const unsigned char* bytes, int n) {
+  int quoted = n < kQuotedBytes ? n : kQuotedBytes;
   append(t, "\"");
-  t->length +=
-      textFormOf(t->buf + t->length, sizeof t->buf - t->length, bytes, (std::size_t)shown, canon());
-  append(t, shown < n ? "\"..." : "\"");
+  t->length += textFormOf(t->buf + t->length, sizeof t->buf - t->length, bytes,
+                          (std::size_t)quoted, shown(w->check));
+  append(t, quoted < n ? "\"..." : "\"");
 }
 
 void warn(const Where* w, const Text* t) {
-  state.warnings++;
-  if (state.source == CheckSource::kPrt) {
-    consolePrintf("%s:%ld:%ld: warning: %s\n", state.file, w->place.line, w->place.column, t->buf);
+  Check* c = w->check;
+  c->warnings++;
+  if (c->source == CheckSource::kPrt) {
+    consolePrintf("%s:%ld:%ld: warning: %s\n", c->file, w->place.line, w->place.column, t->buf);
   } else if (w->subject == Subject::kFile) {
-    consolePrintf("%s: warning: %s\n", state.file, t->buf);
+    consolePrintf("%s: warning: %s\n", c->file, t->buf);
   } else {
     char name[4 * kNameKept + 1];
-    textFormOf(name, sizeof name, (const unsigned char*)w->name, w->nameLength, canon());
-    consolePrintf("%s: %s %d (%s): warning: %s\n", state.file,
+    textFormOf(name, sizeof name, (const unsigned char*)w->name, w->nameLength, shown(c));
+    consolePrintf("%s: %s %d (%s): warning: %s\n", c->file,
                   w->subject == Subject::kFont ? "font" : "entry", w->index, name, t->buf);
   }
 }
@@ -96,10 +83,10 @@ void controlBytes(const Where* w, const char* what, const char* text, std::size_
                   bool lineEndsAllowed) {
   for (std::size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)text[i];
-    if (!textFormEscapes(c, canon())) continue;
+    if (!textFormEscapes(c, shown(w->check))) continue;
     if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
     char form[kTextFormMax + 1];
-    form[textFormOfByte(form, c, canon())] = '\0';
+    form[textFormOfByte(form, c, shown(w->check))] = '\0';
     Text t{};
     add(&t, "%s holds the control byte %s at offset %zu", what, form, i);
     warn(w, &t);
@@ -162,22 +149,22 @@ void visitStep(const Step* s, void* context) {
   append(&t, ": ");
   switch (s->kind) {
     case StepKind::kCommand:
-      if (state.family != PrinterFamily::kHp) return;
+      if (sw->where->check->family != PrinterFamily::kHp) return;
       keepFontFields(sw, s);
       if (!changesPage(s)) return;
-      addQuoted(&t, at, s->length);
+      addQuoted(&t, sw->where, at, s->length);
       add(&t, " at offset %d changes the page", s->offset);
       break;
     case StepKind::kText:
-      addQuoted(&t, at, s->length);
+      addQuoted(&t, sw->where, at, s->length);
       add(&t, " at offset %d is not a printer command", s->offset);
       break;
     case StepKind::kCutShort:
-      addQuoted(&t, at, s->length);
+      addQuoted(&t, sw->where, at, s->length);
       add(&t, " at offset %d is a command cut short", s->offset);
       break;
     case StepKind::kDataShort:
-      addQuoted(&t, at, s->length - s->dataPresent);
+      addQuoted(&t, sw->where, at, s->length - s->dataPresent);
       add(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
           s->dataWanted, s->dataPresent);
       break;
@@ -190,7 +177,7 @@ void walkString(StringWalk* sw, const char* what, const Where* where, const std:
   sw->where = where;
   sw->what = what;
   sw->bytes = counted + 1;
-  walkPrinterString(state.family, counted + 1, counted[0], visitStep, sw);
+  walkPrinterString(where->check->family, counted + 1, counted[0], visitStep, sw);
 }
 
 // A field's number as written; an empty field counts as 0.
@@ -278,22 +265,47 @@ bool sameCounted(const std::uint8_t* a, const std::uint8_t* b) {
 std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
 }  // namespace
 
-void checkBegin(const char* fileName, PrinterFamily family, CheckSource source) {
-  state.file = fileName;
-  state.family = family;
-  state.source = source;
-  state.errors = state.warnings = 0;
-  state.fonts = state.entries = 0;
+CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
+  CheckFont font{};
+  font.name = (const char*)f.name.bytes;
+  font.nameLength = f.name.length;
+  font.height = f.height;
+  font.style = f.style;
+  font.pitch = f.pitch;
+  font.hasWidths = f.pitch <= 0;
+  if (font.hasWidths) {
+    for (int c = 0; c < kWidthEntries; c++) widths[c] = descWidth(f, c);
+    font.widths = widths;
+  }
+  font.selectString = f.select;
+  return font;
 }
 
-void checkCommentary(const char* text, std::size_t length, TextPlace place) {
-  Where w{Subject::kFile, 0, nullptr, 0, place};
+CheckEntry checkEntryOf(const DescEntry& e) {
+  CheckEntry entry{};
+  entry.name = (const char*)e.name.bytes;
+  entry.nameLength = e.name.length;
+  entry.attrString = e.attr;
+  return entry;
+}
+
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source) {
+  c->file = fileName;
+  c->family = family;
+  c->source = source;
+  c->errors = c->warnings = 0;
+  c->fonts = c->entries = 0;
+}
+
+void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace place) {
+  Where w{c, Subject::kFile, 0, nullptr, 0, place};
   controlBytes(&w, "commentary", text, length, true);
 }
 
-void checkRawString(CheckString which, const char* raw, std::size_t length, TextPlace quote) {
+void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+                    TextPlace quote) {
   static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
-  Where w{Subject::kFile, 0, nullptr, 0, quote};
+  Where w{c, Subject::kFile, 0, nullptr, 0, quote};
   for (std::size_t i = 0; i < length; i++) {
     if (raw[i] != '\\') continue;
     std::size_t rest = length - i - 1, take;
@@ -320,7 +332,7 @@ void checkRawString(CheckString which, const char* raw, std::size_t length, Text
       Text t{};
       append(&t, kWhat[(int)which]);
       append(&t, ": ");
-      addQuoted(&t, (const unsigned char*)raw + i, (int)(take + 1));
+      addQuoted(&t, &w, (const unsigned char*)raw + i, (int)(take + 1));
       add(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
       warn(&w, &t);
     }
@@ -328,9 +340,9 @@ void checkRawString(CheckString which, const char* raw, std::size_t length, Text
   }
 }
 
-void checkFont(const CheckFont* f) {
-  int index = state.fonts++;
-  Where atName{Subject::kFont, index, f->name, f->nameLength, f->namePlace};
+void checkFont(Check* c, const CheckFont* f) {
+  int index = c->fonts++;
+  Where atName{c, Subject::kFont, index, f->name, f->nameLength, f->namePlace};
   Where atSelect = atName, atWidths = atName;
   atSelect.place = f->selectPlace;
   atWidths.place = f->widthsPlace;
@@ -338,11 +350,11 @@ void checkFont(const CheckFont* f) {
   controlBytes(&atName, "name", f->name, f->nameLength, false);
   int remembered = index < kPrfMaxFonts ? index : kPrfMaxFonts;
   for (int i = 0; i < remembered; i++) {
-    const Seen* s = &state.seen[i];
+    const Check::Seen* s = &c->seen[i];
     if (s->nameLength == f->nameLength && std::memcmp(s->name, f->name, kept(f->nameLength)) == 0) {
       Text t{};
       add(&t, "name ");
-      addQuoted(&t, (const unsigned char*)f->name, (int)kept(f->nameLength));
+      addQuoted(&t, &atName, (const unsigned char*)f->name, (int)kept(f->nameLength));
       add(&t, " already used by font %d", i);
       warn(&atName, &t);
       break;
@@ -351,9 +363,9 @@ void checkFont(const CheckFont* f) {
 
   StringWalk sw;
   walkString(&sw, "select string", &atSelect, f->selectString);
-  if (state.family == PrinterFamily::kHp) fontFields(&sw, f);
+  if (c->family == PrinterFamily::kHp) fontFields(&sw, f);
   for (int i = 0; i < remembered; i++) {
-    if (sameCounted(state.seen[i].selectString, f->selectString)) {
+    if (sameCounted(c->seen[i].selectString, f->selectString)) {
       Text t{};
       add(&t, "select string already used by font %d", i);
       warn(&atSelect, &t);
@@ -363,15 +375,15 @@ void checkFont(const CheckFont* f) {
   if (f->hasWidths) widthTable(&atWidths, f->widths);
 
   if (index < kPrfMaxFonts) {
-    Seen* s = &state.seen[index];
+    Check::Seen* s = &c->seen[index];
     s->nameLength = f->nameLength;
     std::memcpy(s->name, f->name, kept(f->nameLength));
     std::memcpy(s->selectString, f->selectString, 1 + (std::size_t)f->selectString[0]);
   }
 }
 
-void checkEntry(const CheckEntry* e) {
-  Where atName{Subject::kEntry, state.entries++, e->name, e->nameLength, e->namePlace};
+void checkEntry(Check* c, const CheckEntry* e) {
+  Where atName{c, Subject::kEntry, c->entries++, e->name, e->nameLength, e->namePlace};
   Where atString = atName;
   atString.place = e->attrPlace;
   controlBytes(&atName, "name", e->name, e->nameLength, false);
@@ -379,14 +391,14 @@ void checkEntry(const CheckEntry* e) {
   walkString(&sw, "attribute string", &atString, e->attrString);
 }
 
-void checkCountError() { state.errors++; }
+void checkCountError(Check* c) { c->errors++; }
 
-int checkEnd() {
-  if (state.errors == 0 && state.warnings == 0) {
+int checkEnd(Check* c) {
+  if (c->errors == 0 && c->warnings == 0) {
     consolePrintf("no problems found\n");
     return 0;
   }
-  consolePrintf("%d error%s, %d warning%s\n", state.errors, state.errors == 1 ? "" : "s",
-                state.warnings, state.warnings == 1 ? "" : "s");
+  consolePrintf("%d error%s, %d warning%s\n", c->errors, c->errors == 1 ? "" : "s",
+                c->warnings, c->warnings == 1 ? "" : "s");
   return 1;
 }

@@ -2,23 +2,24 @@
 // carries: its select and attribute strings parsed as commands, what they
 // ask for against the font's height, pitch, widths and style, and the
 // sanity of names, tables and text. The checks work on a neutral form
-// that a reader of either kind fills as it goes: the compile of a PRT
-// (which gives places, line and column) or the walk of a PRF file (which
-// names fonts and entries by number instead). Each finding is one console
-// line; the end gives the summary line and the status.
+// made from the Description of either kind: that of a PRT (which gives
+// places, line and column) or that of a PRF file (which names fonts and
+// entries by number instead). Each finding is one console line; the end
+// gives the summary line and the status.
 //
 // A check runs as: checkBegin; checkCommentary; for each font, the raw
 // text of each of its strings (a PRT only) and then checkFont; likewise
 // for each entry and checkEntry; checkCountError for each error found
 // elsewhere (a parse error, a damaged file); checkEnd. A finding's text is
 // the same for a PRT and for the PRF compiled from it; only its place
-// differs.
+// differs. The caller holds the Check.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "pendrel/check/language.h"
+#include "pendrel/prf/description.h"
 #include "pendrel/prf/source.h"
 
 // A PRT's findings stand at the place of a token (TextPlace); a PRF's name
@@ -47,28 +48,53 @@ struct CheckEntry {
   TextPlace attrPlace;  // the opening quote
 };
 
+// The neutral form of a font or an entry of a Description, places aside;
+// a font's width table goes to widths (kWidthEntries entries).
+CheckFont checkFontOf(const DescFont& f, std::int16_t* widths);
+CheckEntry checkEntryOf(const DescEntry& e);
+
 // The strings whose raw text is checked for escapes.
 enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };
 
+constexpr int kCheckNameKept = 255;  // of a name, for finding the same name again
+
+// What a check keeps as it goes: its counts, and the names and select
+// strings of the fonts so far.
+struct Check {
+  const char* file;
+  PrinterFamily family;
+  CheckSource source;
+  int errors;
+  int warnings;
+  int fonts;  // fonts and entries so far
+  int entries;
+  struct Seen {
+    std::size_t nameLength;  // the whole name's
+    unsigned char name[kCheckNameKept];
+    std::uint8_t selectString[256];
+  } seen[100];
+};
+
 // Starts a check of the file so named (as it appears in the findings).
-void checkBegin(const char* fileName, PrinterFamily family, CheckSource source);
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source);
 
 // The commentary, length bytes; its line ends and TABs are allowed.
-void checkCommentary(const char* text, std::size_t length, TextPlace place);
+void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace place);
 
 // A PRT string token's text before escape processing (after the reader has
 // taken a doubled quote as one), placed at its opening quote: each
 // backslash that is not \e, \\ or three digits of at most 255 is a finding,
 // with its offset in the text.
-void checkRawString(CheckString which, const char* raw, std::size_t length, TextPlace quote);
+void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+                    TextPlace quote);
 
 // The next font (numbered from 0) and entry (likewise). The records may be
 // reused for the next one as soon as the call returns.
-void checkFont(const CheckFont* font);
-void checkEntry(const CheckEntry* entry);
+void checkFont(Check* c, const CheckFont* font);
+void checkEntry(Check* c, const CheckEntry* entry);
 
 // An error reported elsewhere; it counts in the summary.
-void checkCountError();
+void checkCountError(Check* c);
 
 // Prints the summary line; returns the status: 0 when nothing was found.
-int checkEnd();
+int checkEnd(Check* c);

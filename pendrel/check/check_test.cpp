@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pendrel/check/check_test_cases.h"
-#include "tests/support/exit_trap.h"
+#include "tests/support/check_cases.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/text.h"
 
 using namespace cases;
@@ -39,7 +39,7 @@ TextPlace place(Spot spot, int index) {
   return {};
 }
 
-void feedFont(const TestFont& t, int index) {
+void feedFont(Check* c, const TestFont& t, int index) {
   std::int16_t widths[256] = {};
   for (std::size_t c = 0; c < t.widths.size() && c < 256; c++) widths[c] = (std::int16_t)t.widths[c];
   Counted select(t.select);
@@ -47,14 +47,14 @@ void feedFont(const TestFont& t, int index) {
               t.pitch <= 0, widths, select.bytes,
               place(Spot::kFontName, index), place(Spot::kSelect, index),
               place(Spot::kWidths, index)};
-  checkFont(&f);
+  checkFont(c, &f);
 }
 
-void feedEntry(const TestColorAttr& t, int index) {
+void feedEntry(Check* c, const TestColorAttr& t, int index) {
   Counted attr(t.attr);
   CheckEntry e{t.name.data(), t.name.size(), attr.bytes, place(Spot::kEntryName, index),
                place(Spot::kAttr, index)};
-  checkEntry(&e);
+  checkEntry(c, &e);
 }
 
 struct Outcome {
@@ -65,11 +65,12 @@ struct Outcome {
 Outcome check(PrinterFamily family, const std::string& commentary, const std::vector<TestFont>& fonts,
           const std::vector<TestColorAttr>& entries) {
   ConsoleCapture capture;
-  checkBegin("fonts.prt", family, CheckSource::kPrt);
-  checkCommentary(commentary.data(), commentary.size(), place(Spot::kCommentary, 0));
-  for (std::size_t i = 0; i < fonts.size(); i++) feedFont(fonts[i], (int)i);
-  for (std::size_t i = 0; i < entries.size(); i++) feedEntry(entries[i], (int)i);
-  int status = checkEnd();
+  Check c;
+  checkBegin(&c, "fonts.prt", family, CheckSource::kPrt);
+  checkCommentary(&c, commentary.data(), commentary.size(), place(Spot::kCommentary, 0));
+  for (std::size_t i = 0; i < fonts.size(); i++) feedFont(&c, fonts[i], (int)i);
+  for (std::size_t i = 0; i < entries.size(); i++) feedEntry(&c, entries[i], (int)i);
+  int status = checkEnd(&c);
   return {capture.text(), status};
 }
 
@@ -113,9 +114,10 @@ TEST(Check, EscapesInTheRawText) {
   };
   for (const Row& r : rows) {
     ConsoleCapture capture;
-    checkBegin("fonts.prt", PrinterFamily::kHp, CheckSource::kPrt);
-    checkRawString(CheckString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
-    int status = checkEnd();
+    Check c;
+    checkBegin(&c, "fonts.prt", PrinterFamily::kHp, CheckSource::kPrt);
+    checkRawString(&c, CheckString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
+    int status = checkEnd(&c);
     std::string expected = *r.text ? std::string("fonts.prt:4:7: warning: ") + r.text +
                                          "\n0 errors, 1 warning\n"
                                    : "no problems found\n";
@@ -124,10 +126,11 @@ TEST(Check, EscapesInTheRawText) {
   }
   // Each bad escape of a string, and the string named.
   ConsoleCapture capture;
-  checkBegin("a.prt", PrinterFamily::kHp, CheckSource::kPrt);
-  checkRawString(CheckString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
-  checkRawString(CheckString::kEntryComment, "\\300", 4, TextPlace{2, 9});
-  EXPECT_EQ(checkEnd(), 1);
+  Check c;
+  checkBegin(&c, "a.prt", PrinterFamily::kHp, CheckSource::kPrt);
+  checkRawString(&c, CheckString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
+  checkRawString(&c, CheckString::kEntryComment, "\\300", 4, TextPlace{2, 9});
+  EXPECT_EQ(checkEnd(&c), 1);
   EXPECT_EQ(capture.text(),
             crlf("a.prt:2:3: warning: attribute string: \"\\q\" at offset 0 is not \\e, \\\\ or \\000 to \\255\n"
                  "a.prt:2:3: warning: attribute string: \"\\E\" at offset 2 is not \\e, \\\\ or \\000 to \\255\n"
@@ -146,10 +149,11 @@ TEST(Check, SummaryCountsErrorsAndWarnings) {
                       {2, 1, "2 errors, 1 warning"}};
   for (const Row& r : rows) {
     ConsoleCapture capture;
-    checkBegin("x.prt", PrinterFamily::kCanon, CheckSource::kPrt);
-    for (int i = 0; i < r.errors; i++) checkCountError();
-    for (int i = 0; i < r.warnings; i++) checkCommentary("\a", 1, TextPlace{1, 1});
-    int status = checkEnd();
+    Check c;
+    checkBegin(&c, "x.prt", PrinterFamily::kCanon, CheckSource::kPrt);
+    for (int i = 0; i < r.errors; i++) checkCountError(&c);
+    for (int i = 0; i < r.warnings; i++) checkCommentary(&c, "\a", 1, TextPlace{1, 1});
+    int status = checkEnd(&c);
     std::string text = capture.text();
     EXPECT_EQ(text.substr(text.size() - std::strlen(r.summary) - 2), crlf(std::string(r.summary) + "\n"));
     EXPECT_EQ(status, r.errors + r.warnings ? 1 : 0);
@@ -239,9 +243,10 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
   all << in.rdbuf();
   PrtText t{all.str()};
   ConsoleCapture capture;
-  checkBegin(path.c_str(), family, CheckSource::kPrt);
+  Check c;
+  checkBegin(&c, path.c_str(), family, CheckSource::kPrt);
   std::string commentary = t.token();
-  checkCommentary(commentary.data(), commentary.size(), t.at);
+  checkCommentary(&c, commentary.data(), commentary.size(), t.at);
   int fonts = t.integer();
   for (int i = 0; i < fonts; i++) {
     std::string name = t.token();
@@ -252,9 +257,9 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     t.integer();
     std::string select = t.token();
     TextPlace selectPlace = t.at;
-    checkRawString(CheckString::kSelect, select.data(), select.size(), selectPlace);
+    checkRawString(&c, CheckString::kSelect, select.data(), select.size(), selectPlace);
     std::string comment = t.token();
-    checkRawString(CheckString::kFontComment, comment.data(), comment.size(), t.at);
+    checkRawString(&c, CheckString::kFontComment, comment.data(), comment.size(), t.at);
     std::int16_t widths[256] = {};
     TextPlace widthsPlace{};
     if (pitch <= 0) {
@@ -269,7 +274,7 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     Counted s = escaped(select);
     CheckFont f{name.data(), name.size(), height, style, pitch, pitch <= 0, widths, s.bytes,
                 namePlace, selectPlace, widthsPlace};
-    checkFont(&f);
+    checkFont(&c, &f);
   }
   int entries = t.integer();
   for (int i = 0; i < entries; i++) {
@@ -278,14 +283,14 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     t.integer();
     std::string attr = t.token();
     TextPlace attrPlace = t.at;
-    checkRawString(CheckString::kAttr, attr.data(), attr.size(), attrPlace);
+    checkRawString(&c, CheckString::kAttr, attr.data(), attr.size(), attrPlace);
     std::string comment = t.token();
-    checkRawString(CheckString::kEntryComment, comment.data(), comment.size(), t.at);
+    checkRawString(&c, CheckString::kEntryComment, comment.data(), comment.size(), t.at);
     Counted a = escaped(attr);
     CheckEntry e{name.data(), name.size(), a.bytes, namePlace, attrPlace};
-    checkEntry(&e);
+    checkEntry(&c, &e);
   }
-  int status = checkEnd();
+  int status = checkEnd(&c);
   return {capture.text(), status};
 }
 

@@ -10,11 +10,6 @@
 
 enum class PrinterFamily { kHp, kCanon };
 
-// The family whose default font and line moves a printer type takes.
-inline PrinterFamily familyOfPrinterType(unsigned type) {
-  return (type & 0x60) != 0 ? PrinterFamily::kCanon : PrinterFamily::kHp;
-}
-
 enum class StepKind {
   kCommand,
   kText,       // bytes between commands

@@ -155,11 +155,4 @@ TEST(Language, WholeJobs) {
   EXPECT_EQ(commands, 400);
 }
 
-TEST(Language, FamilyOfPrinterType) {
-  EXPECT_EQ(familyOfPrinterType(0x110), PrinterFamily::kHp);
-  EXPECT_EQ(familyOfPrinterType(0x118), PrinterFamily::kHp);
-  EXPECT_EQ(familyOfPrinterType(0x132), PrinterFamily::kCanon);
-  EXPECT_EQ(familyOfPrinterType(0x140), PrinterFamily::kCanon);  // bit 6 alone
-}
-
 }  // namespace

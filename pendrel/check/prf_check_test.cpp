@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "pendrel/check/check_test_cases.h"
-#include "pendrel/printer/text_form.h"
-#include "tests/support/exit_trap.h"
+#include "tests/support/check_cases.h"
+#include "pendrel/prf/text_form.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/text.h"
 
 using namespace cases;
@@ -30,7 +30,7 @@ Outcome check(const std::string& bytes, PrinterFamily family = PrinterFamily::kH
 std::string nameForm(const std::string& name, PrinterFamily family) {
   char out[1024];
   textFormOf(out, sizeof out, (const unsigned char*)name.data(), name.size(),
-             family == PrinterFamily::kCanon);
+             shownForm(family == PrinterFamily::kCanon));
   return out;
 }
 
@@ -99,6 +99,9 @@ TEST(PrfCheck, DamagedFilesEndAsTheTextConversionWould) {
   std::string oneTable = prfFile(4, "c", {hpProportional()}, {}, false);
   std::string twoTables = oneTable;
   twoTables[6] = 2;  // the width-table count, after "c", 0x00, 0x1A, version, minor, font count
+  // An entry after a wrong count is not read: its "x" gives no finding.
+  std::string twoTablesAndAnEntry = prfFile(4, "c", {hpProportional()}, {entry("A", "x")});
+  twoTablesAndAnEntry[6] = 2;
   struct Row {
     const char* what;
     std::string bytes;
@@ -125,6 +128,9 @@ TEST(PrfCheck, DamagedFilesEndAsTheTextConversionWould) {
        "Invalid .prf file format (unexpected end of file)\njust before: \n1 error, 0 warnings\n"},
       {"a width-table count that is wrong", twoTables,
        "Invalid .prf file format (number of width tables)\njust before: \n1 error, 0 warnings\n"},
+      {"a wrong width-table count before an entry", twoTablesAndAnEntry,
+       "Invalid .prf file format (number of width tables)\njust before: " +
+           twoTablesAndAnEntry.substr(oneTable.size()) + "\n1 error, 0 warnings\n"},
       {"16 entries", prfFile(4, "c", {}, {}, false) + "\x10",
        "Invalid .prf file format (number of colors/general attributes)\njust before: \n1 error, 0 warnings\n"},
       {"the file ends in the second entry",

@@ -1,82 +1,71 @@
 #include "pendrel/check/prt_check.h"
 
-#include <cstring>
-
 #include "pendrel/check/check.h"
-#include "pendrel/prf/prt_to_prf.h"
-#include "runtime/exit.h"
+#include "pendrel/prf/layout.h"
+#include "pendrel/prf/prt_parse.h"
 
 namespace {
-struct Reading {
-  const Source* in;
-  PlaceCursor cursor;  // the parts come in file order
-  bool active;         // the compile is reading: a parse error ends the check
-  Sink prf;            // what the compile builds, never written
+// The text being checked; the places are asked for in file order.
+struct Text {
+  Check* check;
+  Source* in;
+  PlaceCursor cursor;
 };
-Reading reading;
 
-TextPlace placeOf(std::size_t offset) {
-  return sourcePlaceAfter(reading.in, &reading.cursor, offset);
+TextPlace placeOf(Text& t, std::size_t offset) {
+  return sourcePlaceAfter(t.in, &t.cursor, offset);
 }
 
-void onCommentary(void*, const char* text, std::size_t length, std::size_t at) {
-  checkCommentary(text, length, placeOf(at));
+// The string token at `at` as the reader took it, before escape
+// processing: a doubled quote is one already, and a 0x00 ends it.
+void checkRaw(Text& t, CheckString which, std::size_t at, TextPlace quote) {
+  Source token = *t.in;
+  token.pos = at;
+  char raw[kCountedBytes];
+  std::size_t length;
+  ParseError unused;
+  if (readString(&token, raw, sizeof raw, &length, &unused))
+    checkRawString(t.check, which, raw, length < sizeof raw ? length : sizeof raw - 1, quote);
 }
 
-void onFont(void*, const PrtFontRead* read) {
-  const FontRecord* f = read->font;
-  CheckFont font{};
-  font.name = f->name;
-  font.nameLength = std::strlen(f->name);
-  font.height = f->height;
-  font.style = f->style;
-  font.pitch = f->pitch;
-  font.hasWidths = read->widths != nullptr;
-  font.widths = read->widths;
-  font.selectString = f->selectString;
-  font.namePlace = placeOf(read->nameAt);
-  font.selectPlace = placeOf(read->select.at);
-  TextPlace commentPlace = placeOf(read->comment.at);
-  if (font.hasWidths) font.widthsPlace = placeOf(read->widthsAt);
-  checkRawString(CheckString::kSelect, read->select.text, read->select.length, font.selectPlace);
-  checkRawString(CheckString::kFontComment, read->comment.text, read->comment.length,
-                 commentPlace);
-  checkFont(&font);
+void checkOneFont(Text& t, const DescFont& f) {
+  std::int16_t widths[kWidthEntries];
+  CheckFont font = checkFontOf(f, widths);
+  font.namePlace = placeOf(t, f.nameAt);
+  font.selectPlace = placeOf(t, f.selectAt);
+  TextPlace commentPlace = placeOf(t, f.commentAt);
+  if (font.hasWidths) font.widthsPlace = placeOf(t, f.widthsAt);
+  checkRaw(t, CheckString::kSelect, f.selectAt, font.selectPlace);
+  checkRaw(t, CheckString::kFontComment, f.commentAt, commentPlace);
+  checkFont(t.check, &font);
 }
 
-void onEntry(void*, const PrtEntryRead* read) {
-  const ColorAttrRecord* e = read->entry;
-  CheckEntry entry{};
-  entry.name = e->name;
-  entry.nameLength = std::strlen(e->name);
-  entry.attrString = e->attrString;
-  entry.namePlace = placeOf(read->nameAt);
-  entry.attrPlace = placeOf(read->attr.at);
-  TextPlace commentPlace = placeOf(read->comment.at);
-  checkRawString(CheckString::kAttr, read->attr.text, read->attr.length, entry.attrPlace);
-  checkRawString(CheckString::kEntryComment, read->comment.text, read->comment.length,
-                 commentPlace);
-  checkEntry(&entry);
-}
-
-// The compile ends the program at a parse error, after its report: the
-// error counts, and the summary comes last.
-void summaryAfterError() {
-  if (!reading.active) return;
-  reading.active = false;
-  checkCountError();
-  checkEnd();
+void checkOneEntry(Text& t, const DescEntry& e) {
+  CheckEntry entry = checkEntryOf(e);
+  entry.namePlace = placeOf(t, e.nameAt);
+  entry.attrPlace = placeOf(t, e.attrAt);
+  TextPlace commentPlace = placeOf(t, e.commentAt);
+  checkRaw(t, CheckString::kAttr, e.attrAt, entry.attrPlace);
+  checkRaw(t, CheckString::kEntryComment, e.commentAt, commentPlace);
+  checkEntry(t.check, &entry);
 }
 }  // namespace
 
 int checkPrt(PrinterFamily family, Source* in) {
-  checkBegin(in->name ? in->name : "", family, CheckSource::kPrt);
-  reading.in = in;
-  reading.cursor = PlaceCursor{0, {1, 1}};
-  reading.active = true;
-  exitAddStep(summaryAfterError);
-  static const PrtObserver observer = {nullptr, onCommentary, onFont, onEntry};
-  convertPrtToPrf(in, &reading.prf, &observer);
-  reading.active = false;
-  return checkEnd();
+  Check check;
+  checkBegin(&check, in->name ? in->name : "", family, CheckSource::kPrt);
+  Description d;
+  PrtResult result;
+  bool read = parsePrt(in, &d, &result);
+  Text t{&check, in, PlaceCursor{0, {1, 1}}};
+  if (d.commentary.bytes)
+    checkCommentary(&check, (const char*)d.commentary.bytes, d.commentary.length,
+                    placeOf(t, d.commentaryAt));
+  for (int i = 0; i < d.fontCount; i++) checkOneFont(t, d.fonts[i]);
+  for (int j = 0; j < d.entryCount; j++) checkOneEntry(t, d.entries[j]);
+  if (!read) {
+    reportParseError(result.error, in);
+    checkCountError(&check);
+  }
+  return checkEnd(&check);
 }

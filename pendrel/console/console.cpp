@@ -7,37 +7,39 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/exit.h"
+#include "runtime/line_ends.h"
 #include "runtime/term.h"
 
 namespace {
-bool lastKeyWasCR = false;
+constexpr std::size_t kFormatBytes = 2 * kNameCapacity + 512;
+}  // namespace
+
+void consoleWrite(const void* bytes, std::size_t n) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  unsigned char out[2 * 1024];
+  while (n > 0) {
+    std::size_t chunk = n < sizeof out / 2 ? n : sizeof out / 2;
+    bool afterCr = false;
+    termWrite(out, putCrLf(out, p, chunk, LineFeeds::kEvery, &afterCr));
+    p += chunk;
+    n -= chunk;
+  }
 }
 
 void consolePutc(int c) {
-  if (c == '\n') termWriteByte('\r');
-  termWriteByte(c);
+  unsigned char byte = (unsigned char)c;
+  consoleWrite(&byte, 1);
 }
 
 void consolePrintf(const char* format, ...) {
-  char buf[2 * kNameCapacity + 512];
+  char buf[kFormatBytes];
   va_list ap;
   va_start(ap, format);
   int n = std::vsnprintf(buf, sizeof buf, format, ap);
   va_end(ap);
   if (n < 0) return;
   if ((std::size_t)n >= sizeof buf) n = (int)sizeof buf - 1;
-  // By length, not by terminator: a %c of 0 is written too. Each line feed
-  // goes as CR LF, as consolePutc writes it.
-  const char* p = buf;
-  const char* end = buf + n;
-  while (p < end) {
-    const char* lf = (const char*)std::memchr(p, '\n', (std::size_t)(end - p));
-    termWrite(p, (std::size_t)((lf ? lf : end) - p));
-    if (!lf) break;
-    termWrite("\r\n", 2);
-    p = lf + 1;
-  }
+  consoleWrite(buf, (std::size_t)n);  // by length: a %c of 0 is written too
 }
 
 int indexOfChar(int c, const char* text) {
@@ -47,15 +49,15 @@ int indexOfChar(int c, const char* text) {
   }
 }
 
-int readKey() {
+int readKey(Keys* keys) {
   for (;;) {
     int c = termReadByte();
     if (c < 0) {
       consolePrintf("\nEnd of input: no answer to read.\n");
-      programExit(1);
+      return -1;
     }
-    bool afterCR = lastKeyWasCR;
-    lastKeyWasCR = (c == '\r');
+    bool afterCR = keys->lastWasCR;
+    keys->lastWasCR = (c == '\r');
     if (c == '\n') {
       if (afterCR) continue;  // the CR already was the Enter
       c = '\r';
@@ -67,14 +69,15 @@ int readKey() {
   }
 }
 
-char* readLine(char* buf, std::size_t capacity) {
+bool readLine(Keys* keys, char* buf, std::size_t capacity) {
   std::size_t len = 0;
   for (;;) {
-    int c = readKey();
+    int c = readKey(keys);
+    if (c < 0) return false;
     if (c == '\r') {
       buf[len] = '\0';
       consolePrintf("\n");
-      return buf;
+      return true;
     }
     if (c == '\b') {
       if (len > 0) {
@@ -92,7 +95,7 @@ char* readLine(char* buf, std::size_t capacity) {
   }
 }
 
-int askChoice(const char* question, const char* answers) {
+int askChoice(Keys* keys, const char* question, const char* answers) {
   for (;;) {
     consolePrintf("%s", question);
     int count = indexOfChar(0, answers);
@@ -104,7 +107,8 @@ int askChoice(const char* question, const char* answers) {
       consolePrintf(")");
     }
     consolePrintf(">");
-    int c = readKey();
+    int c = readKey(keys);
+    if (c < 0) return -1;
     if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
     // A zero code would find the terminator; it is no answer.
     int at = c == 0 ? -1 : indexOfChar(c, answers);
@@ -114,32 +118,33 @@ int askChoice(const char* question, const char* answers) {
   }
 }
 
-bool askOverwrite(const char* name) {
+Answer askOverwrite(Keys* keys, const char* name) {
   // Existence by stat, not by a trial open: a file we may write but not
   // read must not be emptied without asking.
   struct stat st;
-  if (stat(name, &st) != 0 || S_ISDIR(st.st_mode)) return true;
+  if (stat(name, &st) != 0 || S_ISDIR(st.st_mode)) return Answer::kYes;
   consolePrintf("%s already exists. ", name);
-  return askChoice("Do you want to overwrite it", "yn") == 'y';
+  int c = askChoice(keys, "Do you want to overwrite it", "yn");
+  return c < 0 ? Answer::kNoAnswer : c == 'y' ? Answer::kYes : Answer::kNo;
 }
 
 bool openFile(Input* in, const char* name) { return inputOpen(in, name); }
 
-void openForReading(Input* in, char* name, std::size_t capacity) {
+bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity) {
   for (;;) {
-    if (name[0] != '\0' && inputOpen(in, name)) return;
+    if (name[0] != '\0' && inputOpen(in, name)) return true;
     consolePrintf("Can't open file %s; try another name>", name);
-    readLine(name, capacity);
+    if (!readLine(keys, name, capacity)) return false;
   }
 }
 
-bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
   int error = 0;
   ReadAll got = inputReadAll(in, out, limit, &error);
   inputClose(in);
   switch (got) {
-    case ReadAll::complete: return true;
-    case ReadAll::tooLong: return false;
+    case ReadAll::complete: return InputRead::kWhole;
+    case ReadAll::tooLong: return InputRead::kTooLong;
     case ReadAll::failed:
       consolePrintf("Can't read the file %s: %s\n", name, std::strerror(error));
       break;
@@ -147,21 +152,23 @@ bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
       consolePrintf("Can't read the file %s: no more room in memory\n", name);
       break;
   }
-  programExit(1);
+  return InputRead::kFailed;
 }
 
-void chooseOutput(char* name, std::size_t capacity, const char* inputName,
+bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
                   const struct stat* input, FileTarget* target, bool ask) {
   for (;;) {
     if (name[0] != '\0') {
       // Writing the result would destroy what it is made from.
       if (isSameFile(input, name)) {
         consolePrintf("Can't convert %s into %s: they are the same file.\n", inputName, name);
-        programExit(1);
+        return false;
       }
-      if ((!ask || askOverwrite(name)) && targetPrepare(target, name)) return;
+      Answer answer = ask ? askOverwrite(keys, name) : Answer::kYes;
+      if (answer == Answer::kNoAnswer) return false;
+      if (answer == Answer::kYes && targetPrepare(target, name)) return true;
     }
     consolePrintf("Can't open file %s; try another name>", name);
-    readLine(name, capacity);
+    if (!readLine(keys, name, capacity)) return false;
   }
 }

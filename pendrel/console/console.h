@@ -1,6 +1,8 @@
 // The dialogue with the user: console output (each line feed shown as
 // CR LF), key and line input, one-key questions, and the opening of files
-// that asks for another name until one opens instead of giving up.
+// that asks for another name until one opens instead of giving up. The end
+// of standard input, where an answer is wanted, is the one way a dialogue
+// fails: it is said on the console and the caller gives up.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,41 +17,57 @@
 constexpr std::size_t kNameCapacity = 4096;
 
 void consolePutc(int c);
+void consoleWrite(const void* bytes, std::size_t n);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Index of the first c in text, or -1; c == 0 finds the terminator.
 int indexOfChar(int c, const char* text);
 
-// Next key code, echoed. Enter is 13, DEL arrives as backspace (8); on a
-// pipe a line feed is Enter unless it follows a carriage return. The end of
-// standard input ends the program with status 1.
-int readKey();
+// What the key input keeps from one key to the next: on a pipe a line
+// feed is Enter unless it follows a carriage return.
+struct Keys {
+  bool lastWasCR = false;
+};
+
+// Next key code, echoed. Enter is 13, DEL arrives as backspace (8). -1 at
+// the end of standard input, after "End of input: no answer to read.".
+int readKey(Keys* keys);
 
 // Reads a line with backspace editing into buf (capacity bytes with the
 // terminator); keys beyond the capacity ring the bell and are not stored.
-char* readLine(char* buf, std::size_t capacity);
+// False at the end of standard input.
+bool readLine(Keys* keys, char* buf, std::size_t capacity);
 
-// Asks until one of the answers (lower-case letters) is typed; returns it.
-int askChoice(const char* question, const char* answers);
+// Asks until one of the answers (lower-case letters) is typed; returns it,
+// or -1 at the end of standard input.
+int askChoice(Keys* keys, const char* question, const char* answers);
 
-// True when the file does not exist or the user agrees to overwrite it.
-bool askOverwrite(const char* name);
+enum class Answer { kYes, kNo, kNoAnswer };
+
+// kYes when the file does not exist or the user agrees to overwrite it.
+Answer askOverwrite(Keys* keys, const char* name);
 
 // Plain open for reading, no dialogue; false when the file does not open.
 bool openFile(Input* in, const char* name);
 
-// Open for reading, asking for another name until one opens.
-void openForReading(Input* in, char* name, std::size_t capacity);
+// Open for reading, asking for another name until one opens; false when
+// no name comes.
+bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity);
 
-// Reads the open input named name whole into out, and closes it; false
-// when it holds more than limit bytes (out then holds the first limit). A
-// failed read ends the program with a message naming the file and the
-// reason.
-bool readInput(Input* in, const char* name, Bytes* out, std::size_t limit);
+enum class InputRead {
+  kWhole,
+  kTooLong,  // more than the limit: out holds the first limit bytes
+  kFailed,   // a read failed, or no memory: said on the console
+};
+
+// Reads the open input named name whole into out, and closes it. A failed
+// read is said with the file's name and the reason.
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit);
 
 // Where a conversion's result is to go: asks before an existing file is
 // overwritten (unless ask is clear), and for another name until one can be
 // written there. Nothing is written yet. The input, open under inputName,
-// is never an output: naming it ends the program.
-void chooseOutput(char* name, std::size_t capacity, const char* inputName,
+// is never an output: naming it is said, and false, as is the end of
+// standard input.
+bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
                   const struct stat* input, FileTarget* target, bool ask);

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "tests/support/console_capture.h"
 #include "tests/support/harness.h"
-#include "tests/support/exit_trap.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ TEST(ReadLine, EditingAndLineEnds) {
     SCOPED_TRACE(c.keys);
     ConsoleCapture cap(c.keys);
     char buf[4];
-    readLine(buf, sizeof buf);
+    Keys keys;
+    EXPECT_TRUE(readLine(&keys, buf, sizeof buf));
     EXPECT_STREQ(buf, c.line);
     EXPECT_EQ(cap.text(), c.echo);
   }
@@ -50,27 +51,28 @@ TEST(ReadLine, EditingAndLineEnds) {
 
 TEST(ReadKey, LineFeedAfterCarriageReturnIsDropped) {
   ConsoleCapture cap("\r\nx\n\n");
-  EXPECT_EQ(readKey(), 13);
-  EXPECT_EQ(readKey(), 'x');
-  EXPECT_EQ(readKey(), 13);
-  EXPECT_EQ(readKey(), 13);
+  Keys keys;
+  EXPECT_EQ(readKey(&keys), 13);
+  EXPECT_EQ(readKey(&keys), 'x');
+  EXPECT_EQ(readKey(&keys), 13);
+  EXPECT_EQ(readKey(&keys), 13);
   EXPECT_EQ(cap.text(), "\rx\r\r");
 }
 
-TEST(ReadKey, EndOfInputEndsTheProgram) {
+TEST(ReadKey, EndOfInputIsNoAnswer) {
   ConsoleCapture cap("");
-  try {
-    readKey();
-    FAIL() << "no exit";
-  } catch (const ProgramExited& e) {
-    EXPECT_EQ(e.status, 1);
-  }
+  Keys keys;
+  EXPECT_EQ(readKey(&keys), -1);
   EXPECT_EQ(cap.text(), "\r\nEnd of input: no answer to read.\r\n");
+  char line[8];
+  EXPECT_FALSE(readLine(&keys, line, sizeof line));
+  EXPECT_EQ(askChoice(&keys, "Go on", "yn"), -1);
 }
 
 TEST(AskChoice, RetriesUntilAnAnswer) {
   ConsoleCapture cap(std::string("q\0Y", 3));
-  EXPECT_EQ(askChoice("Go on", "yn"), 'y');
+  Keys keys;
+  EXPECT_EQ(askChoice(&keys, "Go on", "yn"), 'y');
   EXPECT_EQ(cap.text(), std::string("Go on (y or n)>q\r\n\aTry again\r\n"
                                     "Go on (y or n)>\0\r\n\aTry again\r\n"
                                     "Go on (y or n)>Y\r\n",
@@ -79,7 +81,8 @@ TEST(AskChoice, RetriesUntilAnAnswer) {
 
 TEST(AskChoice, ListOfOtherLength) {
   ConsoleCapture cap("c");
-  EXPECT_EQ(askChoice("Pick", "abc"), 'c');
+  Keys keys;
+  EXPECT_EQ(askChoice(&keys, "Pick", "abc"), 'c');
   EXPECT_EQ(cap.text(), "Pick (one of: a,b,c)>c\r\n");
 }
 
@@ -90,9 +93,10 @@ TEST(FileDialogue, ReadingAsksUntilAFileOpens) {
   ConsoleCapture cap(keys);
   char name[kNameCapacity] = "";
   Input in;
-  openForReading(&in, name, sizeof name);
+  Keys state;
+  ASSERT_TRUE(openForReading(&state, &in, name, sizeof name));
   Bytes b;
-  EXPECT_TRUE(readInput(&in, name, &b, 10));
+  EXPECT_EQ(readInput(&in, name, &b, 10), InputRead::kWhole);
   EXPECT_EQ(std::string((const char*)b.data, b.size), "x");
   EXPECT_EQ(in.fd, -1);  // read once and closed
   bytesFree(&b);
@@ -113,7 +117,8 @@ TEST(FileDialogue, OverwriteQuestionAndRefusal) {
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", existing.c_str());
   FileTarget target;
-  chooseOutput(name, sizeof name, "in", &input, &target, true);
+  Keys keys;
+  ASSERT_TRUE(chooseOutput(&keys, name, sizeof name, "in", &input, &target, true));
   EXPECT_EQ(std::string(name), fresh);
   EXPECT_FALSE(fileExists(fresh));
   ASSERT_TRUE(targetWrite(&target, "a\nb", 3));
@@ -135,7 +140,8 @@ TEST(FileDialogue, WithoutAskingAnExistingFileIsTaken) {
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", existing.c_str());
   FileTarget target;
-  chooseOutput(name, sizeof name, "in", &input, &target, false);
+  Keys keys;
+  ASSERT_TRUE(chooseOutput(&keys, name, sizeof name, "in", &input, &target, false));
   ASSERT_TRUE(targetWrite(&target, "new", 3));
   EXPECT_EQ(readFile(existing), "new");
   EXPECT_EQ(cap.text(), "");
@@ -149,7 +155,8 @@ TEST(FileDialogue, DirectoryIsNotAFile) {
   char name[kNameCapacity];
   std::snprintf(name, sizeof name, "%s", dir.path().c_str());
   FileTarget target;
-  chooseOutput(name, sizeof name, "in", &input, &target, true);
+  Keys keys;
+  EXPECT_TRUE(chooseOutput(&keys, name, sizeof name, "in", &input, &target, true));
   EXPECT_EQ(cap.text(), "Can't open file " + dir.path() + "; try another name>" + file + "\r\r\n");
 }
 
@@ -168,13 +175,8 @@ TEST(FileDialogue, TheInputIsNeverTheOutput) {
       char name[kNameCapacity];
       std::snprintf(name, sizeof name, "%s", keys.empty() ? dir.file("x.prf").c_str() : "");
       FileTarget target;
-      int status = 0;
-      try {
-        chooseOutput(name, sizeof name, in.c_str(), &input, &target, ask);
-      } catch (const ProgramExited& e) {
-        status = e.status;
-      }
-      EXPECT_EQ(status, 1);
+      Keys state;
+      EXPECT_FALSE(chooseOutput(&state, name, sizeof name, in.c_str(), &input, &target, ask));
       std::string report = "Can't convert " + in + " into " + name + ": they are the same file.\r\n";
       EXPECT_EQ(cap.text().substr(cap.text().size() - report.size()), report);
     }

@@ -19,8 +19,8 @@
 
 #include "pendrel/fonts/draw.h"
 #include "pendrel/printer/listing.h"
-#include "pendrel/printer/printer_test_sink.h"
 #include "tests/support/prf_builder.h"
+#include "tests/support/sink_printer.h"
 
 namespace {
 
@@ -137,8 +137,9 @@ std::vector<Word> words(const PdfFile& pdf) {
 // The listing's job as the list mode makes it, for a PRF file.
 std::string listingJob(const std::string& prf, int printerType) {
   SinkPrinter printer(printerType, 0x80);
-  Source source = sourceOver(prf.data(), prf.size());
-  EXPECT_TRUE(listFontSummary(&source, "test.prf"));
+  static ListedFile listed;
+  listRead(&listed, (const unsigned char*)prf.data(), prf.size(), "test.prf");
+  EXPECT_TRUE(listFontSummary(printer, listed));
   return printer.take();
 }
 

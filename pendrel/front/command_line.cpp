@@ -52,14 +52,15 @@ static_assert(kOptionCount <= kMaxOptionRows, "more options than the reader take
 constexpr int kMaxWords = 2;  // the name and the mode word
 
 // The option of a value as written: the argument that holds it after its
-// "=", or, when the value came as the next argument, the two of them.
-const char* optionWithValue(int argc, char** argv, const char* value) {
-  static char both[256];
+// "=", or, when the value came as the next argument, the two of them (in
+// both, of capacity bytes).
+const char* optionWithValue(int argc, char** argv, const char* value, char* both,
+                            std::size_t capacity) {
   for (int i = 1; i < argc; i++) {
     const char* equals = std::strchr(argv[i], '=');
     if (equals && equals + 1 == value) return argv[i];
     if (value == argv[i] && i > 1) {
-      std::snprintf(both, sizeof both, "%s %s", argv[i - 1], argv[i]);
+      std::snprintf(both, capacity, "%s %s", argv[i - 1], argv[i]);
       return both;
     }
   }
@@ -87,8 +88,8 @@ bool readFamily(const char* value, PrinterFamily* family) {
 }  // namespace
 
 void readCommandLine(int argc, char** argv, CommandLine* out) {
-  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, false, PrinterFamily::kHp,
-                     WidthsRequest{}, nullptr};
+  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, "", false,
+                     PrinterFamily::kHp, WidthsRequest{}, nullptr};
   const char* words[kMaxWords];
   int wordCount = 0;
   OptionReader reader;
@@ -106,7 +107,8 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
       case kFamily:
         if (!readFamily(value, &out->family)) {
           out->action = CommandAction::unknownOption;
-          out->unknown = optionWithValue(argc, argv, value);
+          out->unknown =
+              optionWithValue(argc, argv, value, out->unknownText, sizeof out->unknownText);
           return;
         }
         out->familyGiven = true;
@@ -124,6 +126,11 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
       default:
         out->action = CommandAction::unknownOption;
         out->unknown = value;
+        // The reader's text of an unknown letter lasts only as long as it.
+        if (value == reader.unknownShort) {
+          std::snprintf(out->unknownText, sizeof out->unknownText, "%s", value);
+          out->unknown = out->unknownText;
+        }
         return;
     }
   }
@@ -178,7 +185,7 @@ void printHelp() {
 }
 
 void printVersion() {
-  sayLine("pendrel 2.0\n");
+  sayLine("pendrel " PENDREL_VERSION "\n");
   sayLine("Free software under the MIT licence, with no warranty.\n");
 }
 

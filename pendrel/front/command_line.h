@@ -25,6 +25,7 @@ struct CommandLine {
   int mode;             // with run: a letter of kModeLetters
   bool force;           // overwrite an existing output without asking
   const char* unknown;  // with unknownOption and ambiguousOption: the option as written
+  char unknownText[256];  // where unknown is kept when it is not an argument as it stands
   bool familyGiven;     // --family: the check's printer family, not the profile's
   PrinterFamily family;
   WidthsRequest widths;      // with widths

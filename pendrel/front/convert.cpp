@@ -7,11 +7,10 @@
 
 #include "pendrel/check/prf_check.h"
 #include "pendrel/check/prt_check.h"
-#include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_to_prf.h"
-#include "runtime/exit.h"
+#include "pendrel/printer/listing.h"
 #include "runtime/input.h"
 #include "runtime/replace.h"
 
@@ -25,71 +24,114 @@ constexpr std::size_t kMaxInputBytes = 16u << 20;
 struct Conversion {
   Bytes input;
   struct stat inputFile;
+  Source in;
   Sink output;
   FileTarget target;
   const char* outputName;
-};
-Conversion conversion;
 
-Source readWhole(char* name, std::size_t capacity) {
-  Input file;
-  openForReading(&file, name, capacity);
-  conversion.inputFile = file.info;
-  if (!readInput(&file, name, &conversion.input, kMaxInputBytes)) {
-    consolePrintf("The file %s is larger than %u MiB: nothing was converted.\n", name,
-                  (unsigned)(kMaxInputBytes >> 20));
-    programExit(1);
+  ~Conversion() {
+    bytesFree(&input);
+    bytesFree(&output.bytes);
   }
-  return sourceOver(conversion.input.data, conversion.input.size);
+};
+
+// Opens and reads the input whole, no further than limit bytes, with
+// tooLong telling whether there were more; false when it could not be had
+// (said on the console).
+bool readWhole(Keys* keys, Conversion* c, char* name, std::size_t capacity, std::size_t limit,
+               bool* tooLong) {
+  Input file;
+  if (!openForReading(keys, &file, name, capacity)) return false;
+  c->inputFile = file.info;
+  InputRead got = readInput(&file, name, &c->input, limit);
+  if (got == InputRead::kFailed) return false;
+  *tooLong = got == InputRead::kTooLong;
+  c->in = sourceOver(c->input.data, c->input.size);
+  return true;
 }
 
-void writeOutput(Sink* result) {
-  if (targetWrite(&conversion.target, result->bytes.data, result->bytes.size)) return;
+// The input of a conversion, which must not be longer than any
+// description.
+bool readConverted(Keys* keys, Conversion* c, char* name, std::size_t capacity) {
+  bool tooLong;
+  if (!readWhole(keys, c, name, capacity, kMaxInputBytes, &tooLong)) return false;
+  if (!tooLong) return true;
+  consolePrintf("The file %s is larger than %u MiB: nothing was converted.\n", name,
+                (unsigned)(kMaxInputBytes >> 20));
+  return false;
+}
+
+bool writeOutput(Conversion* c) {
+  Sink* result = &c->output;
+  if (targetWrite(&c->target, result->bytes.data, result->bytes.size)) return true;
   if (errno == ENOSPC || errno == EDQUOT)
-    consolePrintf("Error writing the file %s: the disk may be full\n", conversion.outputName);
+    consolePrintf("Error writing the file %s: the disk may be full\n", c->outputName);
   else
-    consolePrintf("Error writing the file %s: %s\n", conversion.outputName, std::strerror(errno));
-  if (conversion.target.undoError != 0)
+    consolePrintf("Error writing the file %s: %s\n", c->outputName, std::strerror(errno));
+  if (c->target.undoError != 0)
     consolePrintf("The old contents of the file %s could not be written back: %s\n",
-                  conversion.outputName, std::strerror(conversion.target.undoError));
-  programExit(1);
+                  c->outputName, std::strerror(c->target.undoError));
+  return false;
 }
 
 // Reads the input and settles where the result goes.
-Source prepare(char* inName, char* outName, std::size_t capacity, bool text, bool force) {
-  Source in = readWhole(inName, capacity);
-  chooseOutput(outName, capacity, inName, &conversion.inputFile, &conversion.target, !force);
-  conversion.outputName = outName;
-  conversion.output.text = text;
-  return in;
+bool prepare(Keys* keys, Conversion* c, char* inName, char* outName, std::size_t capacity,
+             bool text, bool force) {
+  if (!readConverted(keys, c, inName, capacity) ||
+      !chooseOutput(keys, outName, capacity, inName, &c->inputFile, &c->target, !force))
+    return false;
+  c->outputName = outName;
+  c->output.text = text;
+  return true;
 }
 }  // namespace
 
-void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool force) {
-  Source in = prepare(prtName, prfName, capacity, false, force);
-  in.name = prtName;  // as opened: a parse error names its place in it
-  convertPrtToPrf(&in, &conversion.output);
-  writeOutput(&conversion.output);
+int runPrtToPrf(Keys* keys, char* prtName, char* prfName, std::size_t capacity, bool force) {
+  Conversion c;
+  if (!prepare(keys, &c, prtName, prfName, capacity, false, force)) return 1;
+  c.in.name = prtName;  // as opened: a parse error names its place in it
+  if (!convertPrtToPrf(&c.in, &c.output)) return 1;
+  return writeOutput(&c) ? 0 : 1;
 }
 
-void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity, bool force) {
-  Source in = prepare(prfName, prtName, capacity, true, force);
-  bool whole = convertPrfToPrt(&in, &conversion.output);
-  writeOutput(&conversion.output);  // a damaged file still gives the text of its readable part
-  if (!whole) programExit(1);
+int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, bool force) {
+  Conversion c;
+  if (!prepare(keys, &c, prfName, prtName, capacity, true, force)) return 1;
+  TextResult converted = convertPrfToPrt(&c.in, &c.output);
+  if (converted == TextResult::kFailed) return 1;
+  // A damaged file still gives the text of its readable part.
+  bool written = writeOutput(&c);
+  return written && converted == TextResult::kWhole ? 0 : 1;
 }
 
-int runCheckPrt(char* prtName, std::size_t capacity, PrinterFamily family) {
-  Source in = readWhole(prtName, capacity);
-  in.name = prtName;
-  return checkPrt(family, &in);
+int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family) {
+  Conversion c;
+  if (!readConverted(keys, &c, prtName, capacity)) return 1;
+  c.in.name = prtName;
+  return checkPrt(family, &c.in);
 }
 
-int runCheckPrf(char* prfName, std::size_t capacity, PrinterFamily family) {
-  Input file;
-  openForReading(&file, prfName, capacity);
+int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family) {
+  Conversion c;
+  bool tooLong;
   // A valid file is never longer: what lies beyond is not read.
-  readInput(&file, prfName, &conversion.input, kPrfMaxBytes + 1);
-  Source in = sourceOver(conversion.input.data, conversion.input.size);
-  return checkPrf(prfName, family, &in);
+  if (!readWhole(keys, &c, prfName, capacity, kPrfMaxBytes + 1, &tooLong)) return 1;
+  return checkPrf(prfName, family, &c.in);
+}
+
+int runList(Printer* printer, const char* prfName) {
+  Conversion c;
+  ListedFile listed;
+  // Read once for both passes, and no further than one byte past the
+  // largest valid file, so that an endless input ends too.
+  Input file;
+  if (!openFile(&file, prfName)) {
+    listRead(&listed, nullptr, 0, prfName);
+  } else {
+    if (readInput(&file, prfName, &c.input, kPrfMaxBytes + 1) == InputRead::kFailed) return 1;
+    listRead(&listed, c.input.data, c.input.size, prfName);
+  }
+  // A file that is not whole prints nothing: the job is never sent.
+  if (!listFontSummary(printer, listed) || !prFinish(printer)) return 1;
+  return 0;
 }

@@ -1,23 +1,29 @@
-// The two conversions as a run does them: the input is opened (asking for
-// another name until one opens) and read whole, the output is chosen
-// (asking before an existing file is overwritten), the conversion runs in
-// memory, and only its complete result is written. A run that fails leaves
-// the output as it was, except that the text of a damaged PRF file keeps
-// what could be read of it. The check reads its input the same way and
-// writes nothing.
+// The modes as a run does them: the input is opened (asking for another
+// name until one opens) and read whole, the output is chosen (asking
+// before an existing file is overwritten), the conversion runs in memory,
+// and only its complete result is written. A run that fails leaves the
+// output as it was, except that the text of a damaged PRF file keeps what
+// could be read of it. The check reads its input the same way and writes
+// nothing; the list mode reads its file once for both its passes. Each
+// returns the run's exit status.
 #pragma once
 
 #include <cstddef>
 
 #include "pendrel/check/language.h"
+#include "pendrel/console/console.h"
+#include "pendrel/printer/channel.h"
 
 // Both names are the caller's buffers of capacity bytes; the dialogues may
 // replace them with names the user types. With force, an existing output
 // is overwritten without the question.
-void runPrtToPrf(char* prtName, char* prfName, std::size_t capacity, bool force);
-void runPrfToPrt(char* prfName, char* prtName, std::size_t capacity, bool force);
+int runPrtToPrf(Keys* keys, char* prtName, char* prfName, std::size_t capacity, bool force);
+int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, bool force);
 
 // The check of a description, or of a PRF file, named by the caller's
-// buffer as above; prints the findings and the summary, returns the status.
-int runCheckPrt(char* prtName, std::size_t capacity, PrinterFamily family);
-int runCheckPrf(char* prfName, std::size_t capacity, PrinterFamily family);
+// buffer as above; prints the findings and the summary.
+int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family);
+int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family);
+
+// The summary of the PRF file on the printer.
+int runList(Printer* printer, const char* prfName);

@@ -1,6 +1,7 @@
 // pendrel: compiles printer descriptions (text to PRF), turns PRF files
 // back into text, prints a summary of a PRF file's fonts, and checks a
-// description or a PRF file for mistakes.
+// description or a PRF file for mistakes. The one place that ends the
+// program: every mode returns its status here.
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -8,75 +9,51 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/fonts/widths_mode.h"
 #include "pendrel/front/command_line.h"
 #include "pendrel/front/convert.h"
 #include "pendrel/front/models.h"
 #include "pendrel/front/profile.h"
-#include "pendrel/prf/layout.h"
 #include "pendrel/printer/channel.h"
-#include "pendrel/printer/listing.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/exit.h"
 #include "runtime/term.h"
 
 namespace {
-// The version of the PRF format this program writes.
-constexpr int kPrfMajor = 4;
-constexpr int kPrfMinor = 0;
-
-[[noreturn]] void usage() {
-  printUsage();
-  programExit(0);
-}
-
 // --help, --version, --widths and a wrong option end the run before
-// anything else: no profile, no banner, no file touched.
-void actOnOptions(const CommandLine& line) {
+// anything else: no profile, no banner, no file touched. -1 when the run
+// goes on.
+int actOnOptions(const CommandLine& line) {
   switch (line.action) {
     case CommandAction::help:
       printHelp();
-      programExit(0);
+      return 0;
     case CommandAction::version:
       printVersion();
-      programExit(0);
+      return 0;
     case CommandAction::unknownOption:
       consolePrintf("pendrel: unknown option %s\n", line.unknown);
       printUsage();
-      programExit(1);
+      return 1;
     case CommandAction::ambiguousOption:
       printAmbiguous(line.unknown);
       printUsage();
-      programExit(1);
+      return 1;
     case CommandAction::familyWithoutCheck:
       consolePrintf("pendrel: --family goes with the check mode only\n");
       printUsage();
-      programExit(1);
+      return 1;
     case CommandAction::widths:
-      programExit(runWidths(&line.widths));
+      return runWidths(&line.widths);
     case CommandAction::withoutWidths:
       consolePrintf("pendrel: %s goes with --widths only\n", line.widthsOption);
       printUsage();
-      programExit(1);
+      return 1;
     case CommandAction::run:
     case CommandAction::usage:
       break;
   }
-}
-
-char prtName[kNameCapacity];
-char prfName[kNameCapacity];
-
-// The PRF file of the list mode, read once for both passes, and no further
-// than one byte past the largest valid file, so that an endless input ends
-// too. nullptr when it cannot be opened.
-const Source* readListedFile(const char* name) {
-  static Bytes bytes;
-  static Source file;
-  Input in;
-  if (!openFile(&in, name)) return nullptr;
-  readInput(&in, name, &bytes, kPrfMaxBytes + 1);
-  file = sourceOver(bytes.data, bytes.size);
-  return &file;
+  return -1;
 }
 
 bool exists(const char* name) {
@@ -86,66 +63,82 @@ bool exists(const char* name) {
 
 // The check takes the PRF file when the name says so (the part cut off
 // ends in ".prf"), or when there is no description but a PRF file.
-bool checksPrf(const char* cutOff) {
+bool checksPrf(const char* cutOff, const char* prtName, const char* prfName) {
   std::size_t n = std::strlen(cutOff);
   if (n >= 4 && strcasecmp(cutOff + n - 4, ".prf") == 0) return true;
   return !exists(prtName) && exists(prfName);
 }
-}  // namespace
 
-int main(int argc, char** argv) {
-  termStart();
+int run(int argc, char** argv) {
   CommandLine line;
   readCommandLine(argc, argv, &line);
-  actOnOptions(line);
-  readTimeLimits();
-  char model[kModelCapacity];
-  readProfile(model);
-  printerType = printerTypeFromName(model);
-  char versionText[16];
-  std::snprintf(versionText, sizeof versionText, "(%d.%d)", kPrfMajor, kPrfMinor);
-  printBanner("Pendrel", "Create printer description", "2.0", "Laser", versionText,
-              printerType);
+  int ended = actOnOptions(line);
+  if (ended >= 0) return ended;
+  Settings settings;
+  settings.limits = kDefaultTimeLimits;
+  if (!readTimeLimits(&settings.limits)) return 1;
+  Profile profile;
+  if (!readProfile(&profile)) return 1;
+  std::uint16_t type = printerTypeFromName(profile.model);
+  settings.port = portOfWord(profile.portWord);
+  settings.printer = printerKindOfType(type);
+  printBanner(type, settings.port);
 
-  if (line.action == CommandAction::usage) usage();
-
+  if (line.action == CommandAction::usage) {
+    printUsage();
+    return 0;
+  }
   bool cut;
   std::size_t stem = stemLength(line.name, &cut);
   if (cut) consolePrintf("File extensions are supplied automatically\n");
-  if (stem + sizeof ".prt" > kNameCapacity) usage();  // no such file can exist
+  if (stem + sizeof ".prt" > kNameCapacity) {  // no such file can exist
+    printUsage();
+    return 0;
+  }
+  // The names the modes open; a dialogue may put another in their place.
+  char prtName[kNameCapacity];
+  char prfName[kNameCapacity];
   std::snprintf(prtName, sizeof prtName, "%.*s.prt", (int)stem, line.name);
   std::snprintf(prfName, sizeof prfName, "%.*s.prf", (int)stem, line.name);
+  Keys keys;
 
   switch (line.mode) {
     case 'p':
       consolePrintf("Converting the text file: %s\n", prtName);
       consolePrintf("         to the prf file: %s\n", prfName);
-      runPrtToPrf(prtName, prfName, sizeof prtName, line.force);
-      break;
+      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force);
     case 't':
       consolePrintf("Converting the prf file: %s\n", prfName);
       consolePrintf("       to the text file: %s\n", prtName);
-      runPrfToPrt(prfName, prtName, sizeof prfName, line.force);
-      break;
+      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force);
     case 'l': {
+      Printer printer;
+      prStart(&printer, settings);
       // The capture file is the listing's: no other run empties it.
-      if (portWord == 0x0001) prOpenCapture();
+      if (settings.port.kind == PortKind::kCapture && !prOpenCapture(&printer)) return 1;
       consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
-      prSetJobName(prfName);
-      // A file that is not whole prints nothing: the job is never sent.
-      if (!listFontSummary(readListedFile(prfName), prfName)) programExit(1);
-      prFinish();
-      break;
+      prSetJobName(&printer, prfName);
+      int status = runList(&printer, prfName);
+      bytesFree(&printer.job);
+      return status;
     }
     case 'c': {
-      PrinterFamily family = line.familyGiven ? line.family : familyOfPrinterType(printerType);
-      if (checksPrf(line.name + stem)) {
+      PrinterFamily family = line.familyGiven ? line.family
+                             : settings.printer.canonFontAndMoves ? PrinterFamily::kCanon
+                                                                  : PrinterFamily::kHp;
+      if (checksPrf(line.name + stem, prtName, prfName)) {
         consolePrintf("Checking the prf file: %s\n", prfName);
-        programExit(runCheckPrf(prfName, sizeof prfName, family));
+        return runCheckPrf(&keys, prfName, sizeof prfName, family);
       }
       consolePrintf("Checking the text file: %s\n", prtName);
-      programExit(runCheckPrt(prtName, sizeof prtName, family));
+      return runCheckPrt(&keys, prtName, sizeof prtName, family);
     }
   }
-  programExit(0);
+  return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  termStart();
+  programExit(run(argc, argv));
 }

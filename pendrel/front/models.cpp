@@ -5,7 +5,6 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/reader.h"
-#include "pendrel/settings/settings.h"
 
 namespace {
 struct Model {
@@ -21,14 +20,14 @@ constexpr Model kModels[] = {
     {"canon2", 0x0133, "Canon2"},
 };
 
-const char* portText(std::uint16_t port) {
-  switch (port) {
-    case 0x80: return " lpt1";
-    case 0x81: return " lpt2";
-    case 0x82: return " lpt3";
-    case 0x40: return " com1";
-    case 0x41: return " com2";
-    case 0x01: return " file";
+// The ports a profile can name.
+const char* portText(Port port) {
+  static const char* const kParallel[] = {" lpt1", " lpt2", " lpt3"};
+  static const char* const kSerial[] = {" com1", " com2"};
+  switch (port.kind) {
+    case PortKind::kParallel: return port.unit < 3 ? kParallel[port.unit] : "";
+    case PortKind::kSerial: return port.unit < 2 ? kSerial[port.unit] : "";
+    case PortKind::kCapture: return " file";
     default: return "";
   }
 }
@@ -54,10 +53,10 @@ char* modelDisplayName(std::uint16_t type, char* buf) {
   return buf;
 }
 
-void printBanner(const char* program, const char* title, const char* version,
-                 const char* edition, const char* paren, std::uint16_t type) {
+void printBanner(std::uint16_t type, Port port) {
   char display[kDisplayNameCapacity];
-  consolePrintf("%s: %s, %cersion %s%s %s(%s%s)\n", program, title, 'v', version, edition,
-                paren, modelDisplayName(type, display), portText(portWord));
+  consolePrintf("Pendrel: Create printer description, version " PENDREL_VERSION "Laser (" PRF_VERSION
+                ")(%s%s)\n",
+                modelDisplayName(type, display), portText(port));
   consolePrintf("A printer description utility of the Quillotype printing product.\n");
 }

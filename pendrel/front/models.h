@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pendrel/settings/settings.h"
+
 constexpr std::size_t kDisplayNameCapacity = 20;
 
 std::uint16_t printerTypeFromName(const char* model);
 char* modelDisplayName(std::uint16_t type, char* buf);
-void printBanner(const char* program, const char* title, const char* version,
-                 const char* edition, const char* paren, std::uint16_t type);
+
+// The banner: the program's version, the version of the PRF format it
+// writes, the printer model and its port.
+void printBanner(std::uint16_t type, Port port);

@@ -6,14 +6,7 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/reader.h"
-#include "pendrel/settings/settings.h"
-#include "runtime/exit.h"
 #include "runtime/input.h"
-
-std::int16_t profileNumber1 = 80;
-std::int16_t profileNumber2 = 24;
-std::uint8_t profileNumber3 = 8;
-char backspaceString[5] = {8, 32, 8, 0, 0};
 
 namespace {
 constexpr const char* kProfileName = "quiltype.pro";
@@ -31,26 +24,16 @@ constexpr PortName kPorts[] = {
     {"serial", 0x40},   {"com1", 0x40}, {"com2", 0x41}, {"file", 0x01},
 };
 
-// Opens the profile; *name is the name it was found under. False when
-// there is none.
-bool findProfile(Input* file, const char** name) {
+// Opens the profile; *name is the name it was found under (candidate
+// holds one found along PATH). False when there is none.
+bool findProfile(Input* file, char* candidate, std::size_t capacity, const char** name) {
   *name = kProfileName;
   if (openFile(file, kProfileName)) return true;
-  static char candidate[kNameCapacity];
   for (int n = 0;; n++) {
-    if (!pathCandidate(candidate, sizeof candidate, kProfileName, n)) return false;
+    if (!pathCandidate(candidate, capacity, kProfileName, n)) return false;
     *name = candidate;
     if (candidate[0] != '\0' && openFile(file, candidate)) return true;
   }
-}
-
-void setDefaults(char* model) {
-  std::snprintf(model, kModelCapacity, "%s", "noprofile");
-  portWord = 0;
-  profileNumber1 = 80;
-  profileNumber2 = 24;
-  profileNumber3 = 8;
-  std::memcpy(backspaceString, "\b \b\0", 5);
 }
 
 std::uint16_t portFromWord(const char* word, std::size_t length) {
@@ -77,6 +60,58 @@ int readModel(Source* in, char* model, bool* tooLong) {
   model[len] = '\0';
   return c;
 }
+
+// The fields after the label words: the model and port, three numbers, the
+// backspace string and three more words. False at an error.
+bool readFields(Source* in, Profile* out, bool cut, ParseError* error) {
+  char word[kWordCapacity];
+  std::size_t length;
+  if (!readString(in, word, sizeof word, &length, error)) return false;
+  skipWhite(in);
+  bool tooLong = false;
+  int stop = readModel(in, out->model, &tooLong);
+  if (isWhite(stop) && !expectChar(',', in, false)) {
+    if (!readString(in, word, sizeof word, &length, error)) return false;
+    out->portWord = portFromWord(word, length);
+  }
+  if (tooLong) out->model[0] = '\0';  // no model is that long: an unknown one
+  for (char* m = out->model; *m; m++)
+    if (*m >= 'A' && *m <= 'Z') *m = (char)(*m + ('a' - 'A'));
+
+  // Three numbers this program checks but does not use.
+  for (int k = 0; k < 3; k++) {
+    std::int16_t number;
+    expectChar(',', in, true);
+    if (!readString(in, word, sizeof word, &length, error) || !readInteger(in, &number, error))
+      return false;
+  }
+
+  expectChar(',', in, true);
+  if (!readString(in, word, sizeof word, &length, error)) return false;
+  int count = 0;
+  std::size_t firstTooMany = 0;  // the value that does not fit
+  while (!expectChar(',', in, true) && !expectChar(';', in, true)) {
+    std::int16_t value;
+    if (!readInteger(in, &value, error)) return false;
+    if (count == kMaxBackspaceBytes) firstTooMany = in->tokenStart;
+    count++;
+  }
+  if (count > kMaxBackspaceBytes) {
+    in->tokenStart = firstTooMany;
+    return parseFailed(error, "Profile backspace string too long", in);
+  }
+
+  for (int field = 6; field <= 8; field++) {
+    expectChar(',', in, true);
+    if (!readString(in, word, sizeof word, &length, error)) return false;
+    skipWhite(in);
+  }
+  if (cut && sourceLeft(in) == 0) {
+    in->tokenStart = in->size;  // where the reading stopped
+    return parseFailedWithoutContext(error, "Unexpected end-of-file", in);
+  }
+  return true;
+}
 }  // namespace
 
 char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n) {
@@ -94,68 +129,28 @@ char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n) {
   return buf;
 }
 
-void readProfile(char* model) {
+bool readProfile(Profile* out) {
+  std::snprintf(out->model, kModelCapacity, "%s", "noprofile");
+  out->portWord = 0;
   const char* name;
+  char candidate[kNameCapacity];
   Input file;
-  if (!findProfile(&file, &name)) {
+  if (!findProfile(&file, candidate, sizeof candidate, &name)) {
     consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
-    setDefaults(model);
-    return;
+    return true;
   }
-  static Bytes bytes;
+  Bytes bytes;
   // Read no further than the limit: what lies past it is never reached.
-  bool cut = !readInput(&file, name, &bytes, kMaxProfileBytes);
-  Source source = sourceOver(bytes.data, bytes.size);
-  source.name = name;
-  Source* in = &source;
-
-  char word[kWordCapacity];
-  readString(in, word, sizeof word);
-  skipWhite(in);
-  portWord = 0;
-  bool tooLong = false;
-  int stop = readModel(in, model, &tooLong);
-  if (isWhite(stop) && !expectChar(',', in, false)) {
-    std::size_t len = readString(in, word, sizeof word);
-    portWord = portFromWord(word, len);
+  InputRead got = readInput(&file, name, &bytes, kMaxProfileBytes);
+  if (got == InputRead::kFailed) {
+    bytesFree(&bytes);
+    return false;
   }
-  if (tooLong) model[0] = '\0';  // no model is that long: an unknown one
-  for (char* m = model; *m; m++)
-    if (*m >= 'A' && *m <= 'Z') *m = (char)(*m + ('a' - 'A'));
-
-  std::int16_t numbers[3];
-  for (std::int16_t& number : numbers) {
-    expectChar(',', in, true);
-    readString(in, word, sizeof word);
-    number = readInteger(in);
-  }
-  profileNumber1 = numbers[0];
-  profileNumber2 = numbers[1];
-  profileNumber3 = (std::uint8_t)numbers[2];
-
-  expectChar(',', in, true);
-  readString(in, word, sizeof word);
-  int count = 0;
-  std::size_t firstTooMany = 0;  // the value that does not fit
-  while (!expectChar(',', in, true) && !expectChar(';', in, true)) {
-    std::int16_t value = readInteger(in);
-    if (count < kMaxBackspaceBytes) backspaceString[count] = (char)value;
-    if (count == kMaxBackspaceBytes) firstTooMany = in->tokenStart;
-    count++;
-  }
-  backspaceString[count < kMaxBackspaceBytes ? count : kMaxBackspaceBytes] = '\0';
-  if (count > kMaxBackspaceBytes) {
-    in->tokenStart = firstTooMany;
-    parseError("Profile backspace string too long", in);
-  }
-
-  for (int field = 6; field <= 8; field++) {
-    expectChar(',', in, true);
-    readString(in, word, sizeof word);
-    skipWhite(in);
-  }
-  if (cut && sourceLeft(in) == 0) {
-    in->tokenStart = in->size;  // where the reading stopped
-    parseErrorWithoutContext("Unexpected end-of-file", in);
-  }
+  Source in = sourceOver(bytes.data, bytes.size);
+  in.name = name;
+  ParseError error;
+  bool read = readFields(&in, out, got == InputRead::kTooLong, &error);
+  if (!read) reportParseError(error, &in);
+  bytesFree(&bytes);
+  return read;
 }

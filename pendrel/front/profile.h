@@ -1,6 +1,6 @@
 // The profile quiltype.pro: found in the current directory or along PATH,
-// it gives the printer model, the printer connection (portWord) and a few
-// settings this program checks but does not use.
+// it gives the printer model and the printer connection (the port word);
+// its other settings are read and checked but not used here.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,14 @@
 
 constexpr std::size_t kModelCapacity = 30;  // 29 characters and terminator
 
-extern std::int16_t profileNumber1;
-extern std::int16_t profileNumber2;
-extern std::uint8_t profileNumber3;
-extern char backspaceString[5];
+struct Profile {
+  char model[kModelCapacity];  // lower case; "noprofile" without a profile
+  std::uint16_t portWord;
+};
 
-// Fills model (kModelCapacity bytes, lower case, "noprofile" without a
-// profile) and the settings. The capture file of the port "file" is the
-// list mode's to create.
-void readProfile(char* model);
+// Reads the profile into *out, or the defaults when there is none. False
+// after the report of an error in it (or of a read that failed).
+bool readProfile(Profile* out);
 
 // The name under which file is looked for in directory n of PATH, in buf.
 // nullptr when PATH has no directory n; an empty text when the candidate

@@ -8,7 +8,7 @@
 
 #include "pendrel/front/models.h"
 #include "pendrel/settings/settings.h"
-#include "tests/support/exit_trap.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -103,14 +103,12 @@ TEST(Banner, NamesModelAndPort) {
   };
   for (const Case& c : cases) {
     ConsoleCapture cap;
-    portWord = c.port;
-    printBanner("Pendrel", "Create printer description", "2.0", "Laser", "(4.0)", c.type);
+    printBanner(c.type, portOfWord(c.port));
     std::string out = cap.text();
     std::string first = out.substr(0, out.find("\r\n"));
     EXPECT_EQ(first, std::string("Pendrel: Create printer description, version 2.0Laser (4.0)") +
                          c.line);
   }
-  portWord = 0;
 }
 
 }  // namespace

@@ -20,13 +20,4 @@ TEST(Decimal, SameAsFormattedPrintForEverySixteenBitValue) {
   EXPECT_EQ(std::string(extreme, (size_t)formatDecimal(extreme, INT_MIN)), theirs);
 }
 
-TEST(Decimal, ByteEscapeSameAsFormattedPrint) {
-  for (int b = 0; b <= 255; b++) {
-    char mine[4], theirs[8];
-    formatByteEscape(mine, b);
-    std::snprintf(theirs, sizeof theirs, "\\%03d", b);
-    ASSERT_EQ(std::string(mine, 4), theirs) << b;
-  }
-}
-
 }  // namespace

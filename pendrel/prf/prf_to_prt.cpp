@@ -4,29 +4,10 @@
 #include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/reader.h"
+#include "pendrel/prf/text_form.h"
 
 namespace {
 constexpr int kNumbersPerLine = 25;
-constexpr char kEndedEarly[] = "Invalid .prf file format (unexpected end of file)";
-
-// Reports the damage; the conversion stops where it is.
-bool damaged(const char* message, Source* in) {
-  reportParseError(message, in);
-  return false;
-}
-
-// Every read goes through these: a file that ends early stops the
-// conversion instead of feeding -1 into a text or a count.
-bool needByte(Source* in, int* value) {
-  *value = prfReadByte(in);
-  return *value >= 0 || damaged(kEndedEarly, in);
-}
-
-bool needWord(Source* in, int* value) {
-  int word = prfReadWord(in);
-  *value = (std::int16_t)(std::uint16_t)word;
-  return word >= 0 || damaged(kEndedEarly, in);
-}
 
 // A number as "%d" writes it.
 void putDecimal(Sink* out, int value) {
@@ -34,172 +15,167 @@ void putDecimal(Sink* out, int value) {
   sinkPutPlain(out, text, (std::size_t)formatDecimal(text, value));
 }
 
-// A byte or 16-bit field of a record line: a blank and its value.
-bool copyByte(Source* in, Sink* out) {
-  int value;
-  if (!needByte(in, &value)) return false;
+// A field of a record line: a blank and its value.
+void putField(Sink* out, int value) {
   sinkPutc(out, ' ');
   putDecimal(out, value);
-  return true;
 }
 
-bool copyWord(Source* in, Sink* out) {
-  int value;
-  if (!needWord(in, &value)) return false;
-  sinkPutc(out, ' ');
-  putDecimal(out, value);
-  return true;
-}
-
-// A terminated text, copied byte for byte without its 0x00.
-bool copyText(Source* in, Sink* out) {
-  bool terminated;
-  std::size_t n = prfTextLength(in, &terminated);
-  sinkPutText(out, in->data + in->pos, n);
-  in->pos += n;
-  int zero;
-  return needByte(in, &zero);  // the 0x00, or the end of a file that has none
-}
-
-// Bytes that a quoted string shows as themselves.
-bool showsAsItself(int c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; }
-
-// The text form of one byte of a counted string at q; returns the end.
-char* quotedByte(char* q, int c) {
-  if (showsAsItself(c)) {
-    *q++ = (char)c;
-  } else if (c == '"' || c == '\\') {
-    *q++ = (char)c;
-    *q++ = (char)c;
-  } else if (c == 0x1B) {
-    *q++ = '\\';
-    *q++ = 'e';
-  } else {
-    formatByteEscape(q, c);
-    q += 4;
-  }
-  return q;
-}
+void putText(Sink* out, const DescText& text) { sinkPutText(out, text.bytes, text.length); }
 
 // A counted string as a quoted string, in the forms the reader turns back
-// into the same bytes. The forms hold no line end, so nothing is
-// translated.
-bool copyQuoted(Source* in, Sink* out) {
+// into the same bytes: its first n bytes, and the closing quote when they
+// are all of it. The forms hold no line end.
+void putQuoted(Sink* out, const std::uint8_t* counted, std::size_t n, bool whole) {
   sinkPutc(out, '"');
-  int n;
-  if (!needByte(in, &n)) return false;
-  std::size_t have = (std::size_t)n < sourceLeft(in) ? (std::size_t)n : sourceLeft(in);
-  const unsigned char* p = in->data + in->pos;
-  char* start = (char*)sinkSpace(out, 4 * have + 1);  // at most four characters a byte
+  char* start = (char*)sinkSpace(out, kTextFormMax * n);
+  if (!start) return;
   char* q = start;
-  for (std::size_t i = 0; i < have; i++) q = quotedByte(q, p[i]);
+  for (std::size_t i = 0; i < n; i++)
+    q += textFormOfByte(q, counted[1 + i], TextForm::kPrtString);
   sinkTake(out, (std::size_t)(q - start));
-  in->pos += have;
-  int c;
-  if (have < (std::size_t)n) return needByte(in, &c);  // the file ends within the string
-  sinkPutc(out, '"');
-  return true;
+  if (whole) sinkPutc(out, '"');
+}
+
+// A string as far as the file has it: `have` bytes, its length byte among
+// them.
+void putQuotedPart(Sink* out, const std::uint8_t* counted, std::size_t have) {
+  putQuoted(out, counted, have > 1 ? have - 1 : 0, false);
 }
 
 // The entries of a width table between braces, 25 to a line, each line
-// after the first beginning with a blank.
-bool copyWidthTable(Source* in, Sink* out, int entries) {
-  int present = (int)(sourceLeft(in) / 2) < entries ? (int)(sourceLeft(in) / 2) : entries;
-  // Each entry in at most 6 characters and a separator of up to 3.
-  char* start = (char*)sinkSpace(out, 1 + 9 * (std::size_t)present);
-  char* q = start;
-  const unsigned char* p = in->data + in->pos;
+// after the first beginning with a blank: the first `present` of its
+// `entries`, and the closing brace when they are all of it. The table's
+// text is made whole and then put, its line ends as the text has them.
+void putWidthTable(Sink* out, const unsigned char* widths, int present, int entries) {
+  // Each entry in at most 6 characters and a separator of up to 2.
+  char text[1 + 8 * kWidthEntries + 2];
+  char* q = text;
   *q++ = '{';
-  int column = 0;
   for (int j = 0; j < present; j++) {
-    q += formatDecimal(q, prfWordAt(p + 2 * j));
-    if (++column == kNumbersPerLine) {
-      column = 0;
-      if (out->text) *q++ = '\r';
+    q += formatDecimal(q, prfWordAt(widths + 2 * j));
+    if ((j + 1) % kNumbersPerLine == 0) {
       *q++ = '\n';
       *q++ = ' ';
     } else if (j + 1 < entries) {
       *q++ = ' ';
     }
   }
-  sinkTake(out, (std::size_t)(q - start));
-  in->pos += 2 * (std::size_t)present;
-  int value;
-  if (present < entries) return needWord(in, &value);  // the file ends within the table
-  sinkPuts(out, "}\n");
-  return true;
+  if (present == entries) {
+    *q++ = '}';
+    *q++ = '\n';
+  }
+  sinkPutText(out, text, (std::size_t)(q - text));
 }
 
-// A font record's line, and its width table after it when it has one.
-bool copyFont(Source* in, Sink* out, int entries, int* tablesExpected) {
-  int pitch;
-  if (!copyText(in, out) || !copyByte(in, out) /* height */ || !copyByte(in, out) /* style */ ||
-      !copyWord(in, out) /* extraWord */ || !needWord(in, &pitch))
-    return false;
+// A font record's line, and its width table after it when it has one; of
+// a font the damage cuts short (cut), the fields before the damage.
+void putFont(Sink* out, const DescFont& f, int entries, const PrfRead* cut) {
+  auto before = [&](PrfPart part) { return !cut || cut->part > part; };
+  putText(out, f.name);
+  if (!before(PrfPart::kFontName) || !before(PrfPart::kHeight)) return;
+  putField(out, f.height);
+  if (!before(PrfPart::kStyle)) return;
+  putField(out, f.style);
+  if (!before(PrfPart::kExtraWord)) return;
+  putField(out, f.extraWord);
+  if (!before(PrfPart::kPitch)) return;
   // A table number comes back as -1: the text numbers tables by order.
+  putField(out, f.pitch > 0 ? f.pitch : -1);
+  if (!before(PrfPart::kModeFlag)) return;
+  putField(out, f.modeFlag);
   sinkPutc(out, ' ');
-  putDecimal(out, pitch > 0 ? pitch : -1);
-  if (!copyByte(in, out)) return false;  // modeFlag
+  if (!before(PrfPart::kSelect)) return putQuotedPart(out, f.select, cut->have);
+  putQuoted(out, f.select, f.select[0], true);
   sinkPutc(out, ' ');
-  if (!copyQuoted(in, out)) return false;
-  sinkPutc(out, ' ');
-  if (!copyQuoted(in, out)) return false;
+  if (!before(PrfPart::kFontComment)) return putQuotedPart(out, f.comment, cut->have);
+  putQuoted(out, f.comment, f.comment[0], true);
   sinkPutc(out, '\n');
-  if (pitch > 0) return true;
-  --*tablesExpected;
-  return copyWidthTable(in, out, entries);
+  if (f.pitch > 0) return;
+  if (!before(PrfPart::kWidths)) return putWidthTable(out, f.widths, (int)(cut->have / 2), entries);
+  putWidthTable(out, f.widths, entries, entries);
 }
 
-bool copyColorAttr(Source* in, Sink* out) {
-  if (!copyText(in, out) || !copyByte(in, out)) return false;  // name, number
+void putEntry(Sink* out, const DescEntry& e, const PrfRead* cut) {
+  auto before = [&](PrfPart part) { return !cut || cut->part > part; };
+  putText(out, e.name);
+  if (!before(PrfPart::kEntryName) || !before(PrfPart::kNumber)) return;
+  putField(out, e.number);
   sinkPutc(out, ' ');
-  if (!copyQuoted(in, out)) return false;
+  if (!before(PrfPart::kAttr)) return putQuotedPart(out, e.attr, cut->have);
+  putQuoted(out, e.attr, e.attr[0], true);
   sinkPutc(out, ' ');
-  if (!copyQuoted(in, out)) return false;
+  if (!before(PrfPart::kEntryComment)) return putQuotedPart(out, e.comment, cut->have);
+  putQuoted(out, e.comment, e.comment[0], true);
   sinkPutc(out, '\n');
-  return true;
+}
+
+// The text of d, as far as r lets it go.
+void putDescription(Sink* out, const Description& d, const PrfRead& r) {
+  using P = PrfPart;
+  bool ended = r.damage == PrfDamage::kEndedEarly;
+  sinkPutc(out, '"');
+  putText(out, d.commentary);
+  if (ended && r.part == P::kCommentary) return;
+  sinkPuts(out, "\"\n");
+  if (r.damage == PrfDamage::kTooNew || r.damage == PrfDamage::kTooManyFonts ||
+      (ended && r.part <= P::kFontCount))
+    return;
+  putDecimal(out, d.fontCountByte);
+  sinkPutc(out, '\n');
+  if (ended && r.part == P::kWidthTableCount) return;
+
+  int entries = prfTableEntries(d.version);
+  for (int i = 0; i < d.fontCount; i++) putFont(out, d.fonts[i], entries, nullptr);
+  if (ended && r.part < P::kEntryCount) return putFont(out, d.fonts[d.fontCount], entries, &r);
+  if (r.damage == PrfDamage::kTableCount || r.damage == PrfDamage::kTooManyEntries) return;
+
+  int count = d.entryCountByte == kPrfEndOfText || d.entryCountByte < 0 ? 0 : d.entryCountByte;
+  putDecimal(out, count);
+  sinkPutc(out, '\n');
+  for (int j = 0; j < d.entryCount; j++) putEntry(out, d.entries[j], nullptr);
+  if (ended) putEntry(out, d.entries[d.entryCount], &r);
 }
 }  // namespace
 
-bool convertPrfToPrt(Source* in, Sink* out) {
-  in->pos = 0;
-  sinkReset(out);
-  sinkExpect(out, 2 * in->size + 4096);  // room for the usual text
-
-  sinkPutc(out, '"');
-  if (!copyText(in, out)) return false;
-  sinkPuts(out, "\"\n");
-
-  int mark, version;
-  if (!needByte(in, &mark) || !needByte(in, &version)) return false;  // the mark, whatever it holds
-  if (prfHasMinorVersion(version)) prfReadByte(in);
-  if (version > kPrfMaxVersion) {
-    consolePrintf("Incompatible PRF file version (%d), requires new Pendrel version.\n",
-                  version);
-    return false;
+void reportPrfDamage(const Description& d, const PrfRead& r, const Source* in) {
+  const char* message = nullptr;
+  switch (r.damage) {
+    case PrfDamage::kNone: return;
+    case PrfDamage::kTooNew:
+      consolePrintf("Incompatible PRF file version (%d), requires new Pendrel version.\n",
+                    d.version);
+      return;
+    case PrfDamage::kEndedEarly:
+      message = "Invalid .prf file format (unexpected end of file)";
+      break;
+    case PrfDamage::kTooManyFonts: message = "Invalid .prf file format (number of fonts)"; break;
+    case PrfDamage::kTableCount:
+      message = "Invalid .prf file format (number of width tables)";
+      break;
+    case PrfDamage::kTooManyEntries:
+      message = "Invalid .prf file format (number of colors/general attributes)";
+      break;
   }
-  int entries = prfTableEntries(version);
+  ParseError error;
+  error.message = message;
+  error.context = r.offset;
+  reportParseError(error, in);
+}
 
-  int fontCount;
-  if (!needByte(in, &fontCount)) return false;
-  if (fontCount > kPrfMaxFonts) return damaged("Invalid .prf file format (number of fonts)", in);
-  putDecimal(out, fontCount);
-  sinkPutc(out, '\n');
-
-  int tablesExpected;
-  if (!needByte(in, &tablesExpected)) return false;
-  for (int i = 0; i < fontCount; i++)
-    if (!copyFont(in, out, entries, &tablesExpected)) return false;
-  if (tablesExpected != 0)
-    return damaged("Invalid .prf file format (number of width tables)", in);
-
-  int colorAttrCount = prfReadColorAttrCount(in, version);
-  if (colorAttrCount > kPrfMaxColorAttrs)
-    return damaged("Invalid .prf file format (number of colors/general attributes)", in);
-  putDecimal(out, colorAttrCount);
-  sinkPutc(out, '\n');
-
-  for (int i = 0; i < colorAttrCount; i++)
-    if (!copyColorAttr(in, out)) return false;
-  return true;
+TextResult convertPrfToPrt(Source* in, Sink* out) {
+  sinkReset(out);
+  Description d;
+  PrfRead r;
+  readPrf(in->data, in->size, &d, &r);
+  prfCountTables(d, &r);
+  sinkExpect(out, 2 * in->size + 4096);  // room for the usual text
+  putDescription(out, d, r);
+  if (out->failed) {
+    consolePrintf("No more room in memory for the output\n");
+    return TextResult::kFailed;
+  }
+  if (r.damage == PrfDamage::kNone) return TextResult::kWhole;
+  reportPrfDamage(d, r, in);
+  return TextResult::kDamaged;
 }

@@ -1,12 +1,14 @@
 #include "pendrel/prf/prt_to_prf.h"
 
+#include "pendrel/prf/prt_parse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "pendrel/prf/conversion_test_support.h"
+#include "tests/support/conversion.h"
 
 using namespace conv;
 
@@ -291,18 +293,18 @@ TEST(PrtToPrf, ErrorReports) {
   struct Case {
     const char* what;
     std::string text;
-    std::string console;     // before the CR LF translation
-    const char* prf;         // the file left behind, when checked
-    std::size_t prfLength;
+    std::string console;  // before the CR LF translation
+    const char* commentary;  // what was read whole before the error, when checked
+    int fonts;
   };
   const Case cases[] = {
       {"commentary of 256 characters", std::string(256, 'a') + " 1 rest",
        "The commentary is too long: it must be less than 256 chars\n"
        "Expected end of commentary\njust before:  1 rest",
-       "", 0},
+       nullptr, 0},
       {"101 fonts", "Demo 101 x",
        "Too many fonts: there must be 100 or less\nExpected a smaller number\njust before:  x",
-       "Demo\0\x1A\x04\0", 8},
+       "Demo", 0},
       {"a negative number of fonts", "Demo -1 x",
        "Expected 0 or a positive number\njust before:  x", nullptr, 0},
       {"no brace after a pitch below 1", "Demo 1" + propFont + "x 1 2",
@@ -334,7 +336,7 @@ TEST(PrtToPrf, ErrorReports) {
       {"the text ends before the second font", "Demo 2" + font,
        "Expecting an integer\njust before: ", nullptr, 0},
       {"the text ends inside a colour entry", "Demo 1" + font + " 1 Red",
-       "Expecting an integer\njust before: ", "Demo\0\x1A\x02\x01\0F\0\x32\0\0\0\x1E\0\0\0\0", 20},
+       "Expecting an integer\njust before: ", "Demo", 1},
       {"a quoted string that never ends", "Demo 1 F 50 0 0 30 0 \"abc",
        "Unexpected end-of-file", nullptr, 0},
       {"0x1A inside a quoted string", "Demo 1 F 50 0 0 30 0 \"ab\x1A\" \"\"",
@@ -347,8 +349,14 @@ TEST(PrtToPrf, ErrorReports) {
     Outcome o = toPrf(c.text);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, crlf(c.console));
-    if (c.prf) {
-      EXPECT_EQ(hex(o.output), hex(std::string(c.prf, c.prfLength)));
+    EXPECT_EQ(o.output, "");  // nothing of a text with an error is written
+    if (c.commentary) {
+      Source in = sourceOver(c.text.data(), c.text.size());
+      Description d;
+      PrtResult r;
+      EXPECT_FALSE(parsePrt(&in, &d, &r));
+      EXPECT_EQ(std::string((const char*)d.commentary.bytes, d.commentary.length), c.commentary);
+      EXPECT_EQ(d.fontCount, c.fonts);
     }
   }
 }

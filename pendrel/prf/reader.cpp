@@ -4,7 +4,6 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/scan.h"
-#include "runtime/exit.h"
 
 namespace {
 constexpr int kEndOfText = 0x1A;
@@ -85,23 +84,27 @@ std::int32_t valueUpToBeyond(const unsigned char* p, const unsigned char* end) {
 // The rest of a token that is not a plain number of up to nine digits:
 // one that goes on with hexadecimal letters (which belong to the token
 // but not to its value), has no digit, or is long. The token begins at
-// start, after its minus sign; p stands after its digits.
-IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsigned char* p,
-                            std::uint32_t value, bool negative) {
+// start, after its minus sign; p stands after its digits. False with the
+// error for a token that is no number.
+bool unusualInteger(Source* in, const unsigned char* start, const unsigned char* p,
+                    std::uint32_t value, bool negative, IntegerToken* t, ParseError* error) {
   const unsigned char* digitsEnd = p;
   const unsigned char* end = in->data + in->size;
   while (p < end && isNumberChar(*p)) p++;
   if (p - start > kMaxNumberChars) {
     in->pos = (std::size_t)(start - in->data) + kMaxNumberChars + 1;  // after the 21st
-    parseError("Number is too long", in);
+    return parseFailed(error, "Number is too long", in);
   }
   in->pos = (std::size_t)(p - in->data);
-  if (digitsEnd == start) parseError("Expecting an integer", in);
+  if (digitsEnd == start) return parseFailed(error, "Expecting an integer", in);
   // Nine digits always fit 32 bits.
   std::int32_t asWritten =
       digitsEnd - start <= 9 ? (std::int32_t)value : valueUpToBeyond(start, digitsEnd);
-  if (negative) return IntegerToken{0 - value, -asWritten, in->tokenStart};
-  return IntegerToken{value, asWritten, in->tokenStart};
+  if (negative)
+    *t = IntegerToken{0 - value, -asWritten, in->tokenStart};
+  else
+    *t = IntegerToken{value, asWritten, in->tokenStart};
+  return true;
 }
 
 // One integer token from *at, which it leaves after the token: white
@@ -110,7 +113,8 @@ IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsign
 // here and every other by unusualInteger. Inlined into every reader of
 // integers, which keep the position in a local: it is the inner loop of
 // every width table.
-[[gnu::always_inline]] inline IntegerToken scanInteger(Source* in, const unsigned char** at) {
+[[gnu::always_inline]] inline bool scanInteger(Source* in, const unsigned char** at,
+                                               IntegerToken* t, ParseError* error) {
   const unsigned char* p = *at;
   const unsigned char* end = in->data + in->size;
   while (p < end && isWhite(*p)) p++;
@@ -123,48 +127,68 @@ IntegerToken unusualInteger(Source* in, const unsigned char* start, const unsign
   std::size_t digits = (std::size_t)(p - start);
   if (digits == 0 || digits > 9 || (p < end && isHexLetter(*p))) {
     in->tokenStart = (std::size_t)(tokenStart - in->data);
-    IntegerToken t = unusualInteger(in, start, p, value, negative);
+    bool ok = unusualInteger(in, start, p, value, negative, t, error);
     *at = in->data + in->pos;
-    return t;
+    return ok;
   }
   *at = p;
   std::size_t begins = (std::size_t)(tokenStart - in->data);
-  if (negative) return IntegerToken{0 - value, -(std::int32_t)value, begins};
-  return IntegerToken{value, (std::int32_t)value, begins};
+  if (negative)
+    *t = IntegerToken{0 - value, -(std::int32_t)value, begins};
+  else
+    *t = IntegerToken{value, (std::int32_t)value, begins};
+  return true;
 }
 
 // The same for a caller that keeps its position in the source.
-IntegerToken scanInteger(Source* in) {
+bool scanInteger(Source* in, IntegerToken* t, ParseError* error) {
   const unsigned char* p = in->data + in->pos;
-  IntegerToken t = scanInteger(in, &p);
-  in->tokenStart = t.start;
+  bool ok = scanInteger(in, &p, t, error);
+  if (ok) in->tokenStart = t->start;
   in->pos = (std::size_t)(p - in->data);
-  return t;
+  return ok;
 }
 }  // namespace
 
-std::int16_t readInteger(Source* in) {
-  return (std::int16_t)(std::uint16_t)(scanInteger(in).wrapped & 0xFFFF);
+bool readInteger(Source* in, std::int16_t* value, ParseError* error) {
+  IntegerToken t;
+  if (!scanInteger(in, &t, error)) return false;
+  *value = (std::int16_t)(std::uint16_t)(t.wrapped & 0xFFFF);
+  return true;
 }
 
-std::int32_t readIntegerAsWritten(Source* in) { return scanInteger(in).asWritten; }
+bool readIntegerAsWritten(Source* in, std::int32_t* value, ParseError* error) {
+  IntegerToken t;
+  if (!scanInteger(in, &t, error)) return false;
+  *value = t.asWritten;
+  return true;
+}
 
-void readWordsInRange(Source* in, std::int16_t* values, int count, std::int32_t low,
-                      std::int32_t high, const char* message) {
+bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t low,
+                      std::int32_t high, const char* message, ParseError* error) {
   const unsigned char* p = in->data + in->pos;
   for (int i = 0; i < count; i++) {
-    IntegerToken t = scanInteger(in, &p);
-    if (t.asWritten < low || t.asWritten > high) {
+    IntegerToken t;
+    bool ok = scanInteger(in, &p, &t, error);
+    if (ok && (t.asWritten < low || t.asWritten > high)) {
       in->tokenStart = t.start;
       in->pos = (std::size_t)(p - in->data);
-      parseError(message, in);
+      return parseFailed(error, message, in);
     }
-    values[i] = (std::int16_t)(std::uint16_t)t.asWritten;
+    if (!ok) {
+      in->pos = (std::size_t)(p - in->data);
+      return false;
+    }
+    std::uint16_t v = (std::uint16_t)t.asWritten;
+    words[2 * i] = (unsigned char)(v & 0xFF);
+    words[2 * i + 1] = (unsigned char)(v >> 8);
   }
   in->pos = (std::size_t)(p - in->data);
+  return true;
 }
 
-std::size_t readString(Source* in, char* dest, std::size_t capacity) {
+bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                ParseError* error) {
   TokenText text{dest, capacity};
   skipWhite(in);
   in->tokenStart = in->pos;
@@ -177,7 +201,7 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
     for (p++;;) {
       const unsigned char* stop = p + findAny(p, (std::size_t)(end - p), '"', kEndOfText, 0);
       if (stop == end || *stop == kEndOfText)
-        parseErrorWithoutContext("Unexpected end-of-file", in);
+        return parseFailedWithoutContext(error, "Unexpected end-of-file", in);
       text.add(p, (std::size_t)(stop - p));
       p = stop + 1;
       if (*stop == 0) {
@@ -195,10 +219,12 @@ std::size_t readString(Source* in, char* dest, std::size_t capacity) {
   }
   in->pos = (std::size_t)(p - in->data);
   text.finish();
-  return text.length;
+  *length = text.length;
+  return true;
 }
 
-void parseEscapes(const char* text, std::uint8_t* counted, bool warn) {
+int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown) {
+  int unknownCount = 0;
   const unsigned char* p = (const unsigned char*)text;
   const unsigned char* end = p + std::strlen(text);
   std::size_t n = 0;
@@ -233,48 +259,61 @@ void parseEscapes(const char* text, std::uint8_t* counted, bool warn) {
       }
       store(value & 0xFF);
     } else {
-      if (warn) consolePrintf("warning: \\%c (\\%X hex) appears in a string\n", d, d);
+      unknown[unknownCount++] = (unsigned char)d;
       store(d);
       if (d == 0) break;
       p++;
     }
   }
   counted[0] = (std::uint8_t)n;
+  return unknownCount;
+}
+
+void printEscapeWarning(unsigned char c) {
+  consolePrintf("warning: \\%c (\\%X hex) appears in a string\n", c, c);
 }
 
 namespace {
 // The report's last line: where the failing token begins.
-void reportPlace(const char* message, const Source* in, bool lineEnded) {
+void reportPlace(const char* message, std::size_t place, const Source* in, bool lineEnded) {
   if (!in || !in->name) return;
   if (!lineEnded) consolePrintf("\n");
-  TextPlace at = sourcePlace(in, in->tokenStart);
+  TextPlace at = sourcePlace(in, place);
   consolePrintf("%s:%ld:%ld: error: %s\n", in->name, at.line, at.column, message);
 }
 }  // namespace
 
-void reportParseError(const char* message, Source* in) {
-  consolePrintf("%s", message);
+bool parseFailed(ParseError* error, const char* message, const Source* in) {
+  error->message = message;
+  error->place = in->tokenStart;
+  error->context = in->pos;
+  error->withContext = true;
+  return false;
+}
+
+bool parseFailedWithoutContext(ParseError* error, const char* message, const Source* in) {
+  parseFailed(error, message, in);
+  error->withContext = false;
+  return false;
+}
+
+void reportParseError(const ParseError& error, const Source* in) {
+  consolePrintf("%s%s", error.lead, error.message);
   if (!in) return;
+  if (!error.withContext) {
+    reportPlace(error.message, error.place, in, false);
+    return;
+  }
   consolePrintf("\njust before: ");
   int last = -1;
-  for (int i = 0; i < kContextBytes; i++) {
-    int c = sourceGetc(in);
-    if (c < 0 || c == kEndOfText) break;
-    consolePutc(c);
-    last = c;
+  std::size_t from = error.context < in->size ? error.context : in->size;
+  std::size_t n = in->size - from < (std::size_t)kContextBytes ? in->size - from : kContextBytes;
+  n = findAny(in->data + from, n, kEndOfText);
+  if (n > 0) {
+    consoleWrite(in->data + from, n);
+    last = in->data[from + n - 1];
   }
-  reportPlace(message, in, last == '\n');
-}
-
-void parseError(const char* message, Source* in) {
-  reportParseError(message, in);
-  programExit(1);
-}
-
-void parseErrorWithoutContext(const char* message, Source* in) {
-  consolePrintf("%s", message);
-  reportPlace(message, in, false);
-  programExit(1);
+  reportPlace(error.message, error.place, in, last == '\n');
 }
 
 std::int16_t decimalValue(const char* text) {

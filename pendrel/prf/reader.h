@@ -1,12 +1,38 @@
 // The token reader for description text and the profile: white space,
 // single characters, integers, strings, escape processing, and the
-// parse-error report with which every reader stops on bad input.
+// parse-error report with which every reader stops on bad input. A read
+// that fails returns false with its error; the caller reports it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "pendrel/prf/source.h"
+
+// A parse error: what reportParseError prints.
+struct ParseError {
+  const char* message = nullptr;
+  // A line that a limit's check gives before the message ("Too many fonts:
+  // there must be 100 or less\n"), or empty.
+  char lead[96] = "";
+  std::size_t place = 0;    // where the failing token begins
+  std::size_t context = 0;  // where the bytes shown after the message begin
+  bool withContext = true;  // false for a token that ran to the end of the input
+};
+
+// Records message as the error of the token read last (in->tokenStart),
+// with the bytes from the input's position as its context; returns false.
+bool parseFailed(ParseError* error, const char* message, const Source* in);
+
+// The same without the bytes that follow, for a token that ran to the end
+// of the input (a string that never closes).
+bool parseFailedWithoutContext(ParseError* error, const char* message, const Source* in);
+
+// The report: the lead, the message, then (with an input) "\njust before: "
+// and up to 100 bytes from the context, stopping at 0x1A; for an input with
+// a name, then the line "NAME:LINE:COLUMN: error: MESSAGE" naming the
+// place, on a line of its own.
+void reportParseError(const ParseError& error, const Source* in);
 
 bool isWhite(int c);
 void skipWhite(Source* in);
@@ -19,43 +45,40 @@ void skipWhite(Source* in);
 bool expectChar(int expected, Source* in, bool consume);
 
 // One integer token, taken modulo 65536 as signed.
-std::int16_t readInteger(Source* in);
+bool readInteger(Source* in, std::int16_t* value, ParseError* error);
 
 // The same token's value as written, for a field that checks its range:
 // exact up to kIntegerBeyond in size, and kIntegerBeyond (negated after a
 // minus sign) for any larger number.
 constexpr std::int32_t kIntegerBeyond = 2147483647;
-std::int32_t readIntegerAsWritten(Source* in);
+bool readIntegerAsWritten(Source* in, std::int32_t* value, ParseError* error);
 
 // count integer tokens in a row, as readIntegerAsWritten reads them, each
-// kept as its low 16 bits (a width table); one outside low..high as written
-// is a parse error with message, at its place.
-void readWordsInRange(Source* in, std::int16_t* values, int count, std::int32_t low,
-                      std::int32_t high, const char* message);
+// kept as its low 16 bits in the PRF form, two bytes low byte first, at
+// words (a width table); one outside low..high as written is the error
+// message, at its place.
+bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t low,
+                      std::int32_t high, const char* message, ParseError* error);
 
-// One string token, quoted or not. What does not fit dest (capacity bytes
-// with the terminator) is read and dropped. Returns the length of the
-// token's text, which a 0x00 inside it ends; it may exceed capacity - 1.
-std::size_t readString(Source* in, char* dest, std::size_t capacity);
+// One string token, quoted or not, into dest (capacity bytes with the
+// terminator); what does not fit is read and dropped. *length is the length
+// of the token's text, which a 0x00 inside it ends; it may exceed
+// capacity - 1.
+bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                ParseError* error);
+
+// An escape that is none (a backslash and a character other than e, a
+// backslash or a digit) keeps its character; a string holds at most this
+// many.
+constexpr int kMaxUnknownEscapes = 128;
 
 // Escape processing of a terminated text into a counted string of 256
-// bytes (length byte and up to 255 bytes). An unknown escape is kept as
-// its character, with a console warning unless warn is clear.
-void parseEscapes(const char* text, std::uint8_t* counted, bool warn = true);
+// bytes (length byte and up to 255 bytes). The character of each unknown
+// escape goes to unknown (room for kMaxUnknownEscapes); returns how many.
+int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown);
 
-// The message, then (with an input) up to 100 bytes of what follows; for
-// an input with a name, then the line "NAME:LINE:COLUMN: error: MESSAGE"
-// naming the place of in->tokenStart, on a line of its own. Ends the
-// program with status 1.
-[[noreturn]] void parseError(const char* message, Source* in);
-
-// The same report without the bytes that follow, for a token that ran to
-// the end of the input (a string that never closes).
-[[noreturn]] void parseErrorWithoutContext(const char* message, Source* in);
-
-// The report of parseError without the end, for a caller that has more to
-// do first.
-void reportParseError(const char* message, Source* in);
+// The compile's warning for an unknown escape's character.
+void printEscapeWarning(unsigned char c);
 
 // Decimal value of the text's beginning, wrapping in 16 bits.
 std::int16_t decimalValue(const char* text);

@@ -8,25 +8,27 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/exit_trap.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/text.h"
 
 namespace {
 
-// What a read left behind: the value, or the error report and its status.
+// What a read left behind: the value, or the error report (as the compile
+// prints it) and the status 1.
 struct Outcome {
   std::string console;
-  int status = -1;  // -1: no exit
+  int status = -1;  // -1: no error
 };
 
+// fn reads from in and gives false at an error, which it leaves in *error.
 template <typename Fn>
-Outcome capture(Fn fn) {
+Outcome capture(const Source* in, Fn fn) {
   ConsoleCapture cap;
   Outcome o;
-  try {
-    fn();
-  } catch (const ProgramExited& e) {
-    o.status = e.status;
+  ParseError error;
+  if (!fn(&error)) {
+    reportParseError(error, in);
+    o.status = 1;
   }
   o.console = cap.text();
   return o;
@@ -75,8 +77,8 @@ TEST(ReadInteger, Cases) {
     SCOPED_TRACE(c.input);
     Held held(c.input);
     Source* in = &held.in;
-    int value = 0;
-    Outcome o = capture([&] { value = readInteger(in); });
+    std::int16_t value = 0;
+    Outcome o = capture(in, [&](ParseError* e) { return readInteger(in, &value, e); });
     EXPECT_EQ(o.console, c.console);
     if (c.left) {
       EXPECT_EQ(o.status, -1);
@@ -113,9 +115,13 @@ TEST(ReadInteger, TokensInARow) {
     SCOPED_TRACE(testing::PrintToString(r.input));
     Held held(r.input);
     std::vector<int> values;
-    Outcome o = capture([&] {
-      for (std::size_t i = 0; i < r.values.size(); i++) values.push_back(readInteger(&held.in));
-      if (r.error) readInteger(&held.in);
+    Outcome o = capture(&held.in, [&](ParseError* e) {
+      std::int16_t v;
+      for (std::size_t i = 0; i < r.values.size(); i++) {
+        if (!readInteger(&held.in, &v, e)) return false;
+        values.push_back(v);
+      }
+      return !r.error || readInteger(&held.in, &v, e);
     });
     EXPECT_EQ(values, r.values);
     if (r.error) {
@@ -193,8 +199,13 @@ TEST(ReadInteger, RandomTablesAgainstTheirTokens) {
     SCOPED_TRACE(testing::PrintToString(text));
     Held held(text);
     std::vector<int> values;
-    Outcome o = capture([&] {
-      for (int i = 0; i < count; i++) values.push_back(readInteger(&held.in));
+    Outcome o = capture(&held.in, [&](ParseError* e) {
+      std::int16_t v;
+      for (int i = 0; i < count; i++) {
+        if (!readInteger(&held.in, &v, e)) return false;
+        values.push_back(v);
+      }
+      return true;
     });
     ASSERT_EQ(values, expected);
     if (error) {
@@ -232,7 +243,9 @@ TEST(ReadString, QuotedUnquotedAndCut) {
     Held held(c.input);
     Source* in = &held.in;
     char dest[5];
-    std::size_t len = readString(in, dest, sizeof dest);
+    std::size_t len = 0;
+    ParseError error;
+    ASSERT_TRUE(readString(in, dest, sizeof dest, &len, &error));
     EXPECT_EQ(std::string(dest), c.text.substr(0, 4));
     EXPECT_EQ(len, c.length);
     EXPECT_EQ(rest(in), c.left);
@@ -284,7 +297,9 @@ TEST(ReadString, RandomTokensFromKnownPieces) {
     Held held(input);
     std::vector<char> dest(1 + random() % 300);
     std::size_t length = 0;
-    Outcome o = capture([&] { length = readString(&held.in, dest.data(), dest.size()); });
+    Outcome o = capture(&held.in, [&](ParseError* e) {
+      return readString(&held.in, dest.data(), dest.size(), &length, e);
+    });
     if (broken) {
       ASSERT_EQ(o.status, 1);
       ASSERT_EQ(o.console, "Unexpected end-of-file");
@@ -302,7 +317,8 @@ TEST(ReadString, UnclosedQuoteHasNoContext) {
     Held held(input);
     Source* in = &held.in;
     char dest[80];
-    Outcome o = capture([&] { readString(in, dest, sizeof dest); });
+    std::size_t length;
+    Outcome o = capture(in, [&](ParseError* e) { return readString(in, dest, sizeof dest, &length, e); });
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, "Unexpected end-of-file");
   }
@@ -333,7 +349,12 @@ TEST(ParseEscapes, Table) {
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.text);
     std::uint8_t counted[256];
-    Outcome o = capture([&] { parseEscapes(c.text, counted); });
+    unsigned char unknown[kMaxUnknownEscapes];
+    ConsoleCapture cap;
+    int n = parseEscapes(c.text, counted, unknown);
+    for (int i = 0; i < n; i++) printEscapeWarning(unknown[i]);
+    Outcome o;
+    o.console = cap.text();
     EXPECT_EQ(std::string((const char*)counted + 1, counted[0]), c.bytes);
     if (std::string(c.text) == "ab\\")
       EXPECT_EQ(o.console, std::string("warning: \\\0 (\\0 hex) appears in a string\r\n", 42));
@@ -371,29 +392,36 @@ TEST(ParseEscapes, RandomTextsFromKnownPieces) {
     }
     SCOPED_TRACE(testing::PrintToString(text));
     std::uint8_t counted[256];
-    parseEscapes(text.c_str(), counted);
+    unsigned char unknown[kMaxUnknownEscapes];
+    parseEscapes(text.c_str(), counted, unknown);
     bytes.resize(std::min<std::size_t>(bytes.size(), 255));
     ASSERT_EQ(std::string((const char*)counted + 1, counted[0]), bytes);
   }
 }
 
-// The checker reports unknown escapes itself: without warnings the bytes
-// are the same and the console stays quiet.
-TEST(ParseEscapes, WarningsCanBeLeftOut) {
-  std::uint8_t loud[256], quiet[256];
+// The unknown escapes come back for the caller to show, or not (the
+// checker reports them itself): nothing is printed meanwhile.
+TEST(ParseEscapes, WarningsAreTheCallers) {
+  std::uint8_t counted[256];
+  unsigned char unknown[kMaxUnknownEscapes];
   const char* text = "\\E(s3T\\q";
-  capture([&] { parseEscapes(text, loud); });
-  Outcome o = capture([&] { parseEscapes(text, quiet, false); });
-  EXPECT_EQ(o.console, "");
-  EXPECT_EQ(std::string((const char*)quiet, quiet[0] + 1u),
-            std::string((const char*)loud, loud[0] + 1u));
+  ConsoleCapture cap;
+  EXPECT_EQ(parseEscapes(text, counted, unknown), 2);
+  EXPECT_EQ(cap.text(), "");
+  EXPECT_EQ(std::string((const char*)unknown, 2), "Eq");
+  EXPECT_EQ(std::string((const char*)counted, counted[0] + 1u), "\x06" "E(s3Tq");
 }
 
 TEST(ParseEscapes, LongestTextFits) {
   std::string text(255, '\x01');
   std::uint8_t counted[256];
-  parseEscapes(text.c_str(), counted);
+  unsigned char unknown[kMaxUnknownEscapes];
+  parseEscapes(text.c_str(), counted, unknown);
   EXPECT_EQ(counted[0], 255);
+  // The most unknown escapes a string holds.
+  std::string unknowns;
+  for (int i = 0; i < 127; i++) unknowns += "\\q";
+  EXPECT_EQ(parseEscapes((unknowns + "\\").c_str(), counted, unknown), kMaxUnknownEscapes);
 }
 
 TEST(DecimalValue, Table) {
@@ -408,15 +436,15 @@ TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
   std::string longTail(150, 'x');
   Held held("\n" + longTail);
   Source* in = &held.in;
-  Outcome o = capture([&] { parseError("Bad", in); });
+  Outcome o = capture(in, [&](ParseError* e) { return parseFailed(e, "Bad", in); });
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.console, "Bad\r\njust before: \r\n" + std::string(99, 'x'));
 
   Held endOfText("ab\x1a" "cd");
-  o = capture([&] { parseError("Bad", &endOfText.in); });
+  o = capture(&endOfText.in, [&](ParseError* e) { return parseFailed(e, "Bad", &endOfText.in); });
   EXPECT_EQ(o.console, "Bad\r\njust before: ab");
 
-  o = capture([&] { parseError("No context", nullptr); });
+  o = capture(nullptr, [&](ParseError* e) { return parseFailed(e, "No context", in); });
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.console, "No context");
 }
@@ -436,7 +464,10 @@ TEST(ReadIntegerAsWritten, KeepsTheValueBeyondSixteenBits) {
   };
   for (const auto& c : cases) {
     Held held(c.first);
-    EXPECT_EQ(readIntegerAsWritten(&held.in), c.second) << c.first;
+    std::int32_t value = 0;
+    ParseError error;
+    EXPECT_TRUE(readIntegerAsWritten(&held.in, &value, &error)) << c.first;
+    EXPECT_EQ(value, c.second) << c.first;
   }
 }
 
@@ -470,13 +501,14 @@ TEST(ParseError, NamedInputsGetThePlaceOfTheToken) {
     SCOPED_TRACE(c.what);
     Held held(c.input);
     held.in.name = "f.prt";
-    Outcome o = capture([&] {
-      for (int i = 0; i < c.integersFirst; i++) readInteger(&held.in);
+    Outcome o = capture(&held.in, [&](ParseError* e) {
+      std::int16_t v;
+      for (int i = 0; i < c.integersFirst; i++)
+        if (!readInteger(&held.in, &v, e)) return true;  // not the read that fails
       char dest[80];
-      if (c.string)
-        readString(&held.in, dest, sizeof dest);
-      else
-        readInteger(&held.in);
+      std::size_t length;
+      if (c.string) return readString(&held.in, dest, sizeof dest, &length, e);
+      return readInteger(&held.in, &v, e);
     });
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, crlf(c.console));
@@ -486,10 +518,10 @@ TEST(ParseError, NamedInputsGetThePlaceOfTheToken) {
 TEST(ParseError, ThePlaceOfACharacterExpected) {
   Held held("1 2\n  x");
   held.in.name = "f.prt";
-  Outcome o = capture([&] {
-    readInteger(&held.in);
-    readInteger(&held.in);
-    if (!expectChar('{', &held.in, true)) parseError("Expecting {", &held.in);
+  Outcome o = capture(&held.in, [&](ParseError* e) {
+    std::int16_t v;
+    if (!readInteger(&held.in, &v, e) || !readInteger(&held.in, &v, e)) return true;
+    return expectChar('{', &held.in, true) || parseFailed(e, "Expecting {", &held.in);
   });
   EXPECT_EQ(o.console, crlf("Expecting {\njust before: x\nf.prt:2:3: error: Expecting {\n"));
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pendrel/prf/conversion_test_support.h"
+#include "tests/support/conversion.h"
 
 using namespace conv;
 

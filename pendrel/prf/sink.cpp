@@ -2,66 +2,47 @@
 
 #include <cstring>
 
-#include "pendrel/console/console.h"
-#include "pendrel/prf/scan.h"
-#include "runtime/exit.h"
+#include "runtime/line_ends.h"
 
 namespace {
-void reserve(Sink* s, std::size_t n) {
-  if (bytesReserve(&s->bytes, n)) return;
-  consolePrintf("No more room in memory for the output\n");
-  programExit(1);
-}
-
-void putRaw(Sink* s, int c) {
-  reserve(s, 1);
-  s->bytes.data[s->bytes.size++] = (unsigned char)c;
+bool reserve(Sink* s, std::size_t n) {
+  if (s->failed) return false;
+  if (bytesReserve(&s->bytes, n)) return true;
+  s->failed = true;
+  return false;
 }
 }  // namespace
 
 void sinkPutSlow(Sink* s, int c) {
-  c &= 0xFF;
-  if (s->text) {
-    if (c == '\n' && !s->lastWasCR) putRaw(s, '\r');
-    s->lastWasCR = (c == '\r');
-  }
-  putRaw(s, c);
+  unsigned char byte = (unsigned char)c;
+  sinkPutText(s, &byte, 1);
 }
 
 void sinkPutPlain(Sink* s, const void* bytes, std::size_t n) {
-  if (n == 0) return;
-  reserve(s, n);
+  if (n == 0 || !reserve(s, n)) return;
   std::memcpy(s->bytes.data + s->bytes.size, bytes, n);
   s->bytes.size += n;
   s->lastWasCR = false;
 }
 
 void sinkPutText(Sink* s, const void* bytes, std::size_t n) {
-  const unsigned char* p = (const unsigned char*)bytes;
-  const unsigned char* end = p + n;
-  while (p < end) {
-    // A run without line ends goes as it is.
-    const unsigned char* run = p;
-    p = s->text ? p + findAny(p, (std::size_t)(end - p), '\n', '\r') : end;
-    sinkPutPlain(s, run, (std::size_t)(p - run));
-    if (p < end) sinkPutSlow(s, *p++);
-  }
+  if (!s->text) return sinkPutPlain(s, bytes, n);
+  if (n == 0 || !reserve(s, 2 * n)) return;
+  s->bytes.size += putCrLf(s->bytes.data + s->bytes.size, bytes, n, LineFeeds::kNotAfterCr,
+                           &s->lastWasCR);
 }
 
-void sinkExpect(Sink* s, std::size_t n) { reserve(s, n); }
-
-void sinkPatch(Sink* s, std::size_t offset, int c) { s->bytes.data[offset] = (unsigned char)c; }
+bool sinkExpect(Sink* s, std::size_t n) { return reserve(s, n); }
 
 void sinkReset(Sink* s) {
   s->bytes.size = 0;
   s->lastWasCR = false;
+  s->failed = false;
 }
 
 unsigned char* sinkSpace(Sink* s, std::size_t n) {
-  reserve(s, n);
+  if (!reserve(s, n)) return nullptr;
   return s->bytes.data + s->bytes.size;
 }
 
-void sinkPuts(Sink* s, const char* text) {
-  while (*text) sinkPutc(s, (unsigned char)*text++);
-}
+void sinkPuts(Sink* s, const char* text) { sinkPutText(s, text, std::strlen(text)); }

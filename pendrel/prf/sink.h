@@ -1,6 +1,7 @@
 // A conversion's output, built whole in memory and written only once it is
-// complete. A text sink turns each line feed into CR LF, except one that
-// directly follows a CR.
+// complete. A text sink writes each line feed as the PRT text stream does
+// (runtime/line_ends.h): CR LF, except one that directly follows a CR.
+// When memory runs out the sink takes nothing more and says so in failed.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +12,15 @@ struct Sink {
   Bytes bytes;
   bool text = false;
   bool lastWasCR = false;
+  bool failed = false;  // memory ran out: bytes were dropped
 };
 
 // Bytes put so far.
 inline std::size_t sinkOffset(const Sink* s) { return s->bytes.size; }
 
-// A result of about n bytes is coming: room for it at once.
-void sinkExpect(Sink* s, std::size_t n);
+// A result of about n bytes is coming: room for it at once. False when
+// there is none.
+bool sinkExpect(Sink* s, std::size_t n);
 
 void sinkPutSlow(Sink* s, int c);  // the slow path of sinkPutc
 
@@ -43,18 +46,16 @@ void sinkPuts(Sink* s, const char* text);
 void sinkPutText(Sink* s, const void* bytes, std::size_t n);
 
 // Room for n more bytes, to be filled in place and then taken with
-// sinkTake; nothing written there is translated.
+// sinkTake; nothing written there is translated, so it must hold no line
+// end. nullptr when there is no room.
 unsigned char* sinkSpace(Sink* s, std::size_t n);
 
 // Takes n bytes filled in at sinkSpace.
 inline void sinkTake(Sink* s, std::size_t n) {
   if (n == 0) return;
   s->bytes.size += n;
-  s->lastWasCR = s->bytes.data[s->bytes.size - 1] == '\r';
+  s->lastWasCR = false;
 }
-
-// Replaces the byte at offset, which has been written.
-void sinkPatch(Sink* s, std::size_t offset, int c);
 
 // Empties the sink for a new result; the memory stays.
 void sinkReset(Sink* s);

@@ -1,7 +1,7 @@
 // The printer output channel. Every byte for the printer goes through
 // prPutc, prWrite, prPuts or prPrintf, which add it to the print job in
-// memory; prFinish delivers the job whole to the connection that portWord
-// names: a parallel or serial unit or the standard printer device
+// memory; prFinish delivers the job whole to the connection of the port:
+// a parallel or serial unit or the standard printer device
 // (pendrel/printer/device.h), or the capture file, which the channel owns.
 // A connection whose setting is cups:QUEUE or cups:, and the standard
 // printer device while PENDREL_PRN is unset and CUPS has a default
@@ -19,33 +19,63 @@
 
 #include <cstddef>
 
+#include "pendrel/settings/settings.h"
 #include "runtime/bytes.h"
 
 constexpr std::size_t kPrBlockBytes = 4096;
 
+// Where a job goes: a device of the device layer, or a CUPS job. Decided
+// on the first delivery and kept for the run.
+enum class PrRoute { kUndecided, kDevice, kCups };
+
+// Why a job cannot be whole; the first that came.
+enum class PrFailure { kNone, kNoRoom, kNoCapture };
+
+// The printer of a run: the job being made, and where it goes.
+struct Printer {
+  Port port;
+  PrinterKind kind;
+  TimeLimits limits;
+  Bytes job;
+  PrFailure failure = PrFailure::kNone;  // the job takes no more bytes
+  bool failureSaid = false;
+  PrRoute route = PrRoute::kUndecided;
+  const char* jobName = "pendrel listing";
+  int capture = -1;  // the capture file's descriptor
+  bool captureMayWait = false;  // it is a FIFO or a device
+};
+
+// A printer of the settings, with an empty job.
+void prStart(Printer* p, const Settings& settings);
+
 // The name of the print job, for a spooler that shows it (a CUPS queue);
 // the text must outlive the job.
-void prSetJobName(const char* name);
+void prSetJobName(Printer* p, const char* name);
 
-// Creates quilprn.cap as the capture file; ends the program if it can't.
-void prOpenCapture();
+// Creates quilprn.cap as the capture file; false when it can't (said on
+// the console).
+bool prOpenCapture(Printer* p);
 
 // A job of about n bytes is coming: room for it at once, so that the job
-// does not grow by copies.
-void prExpectJob(std::size_t n);
+// does not grow by copies. False when there is none (said on the console).
+bool prExpectJob(Printer* p, std::size_t n);
 
-void prPutc(int byte);
+void prPutc(Printer* p, int byte);
 // The same as prPutc for each byte, in one go.
-void prWrite(const unsigned char* bytes, std::size_t n);
+void prWrite(Printer* p, const unsigned char* bytes, std::size_t n);
 // Text with a CR before every LF.
-void prPuts(const char* text);
+void prPuts(Printer* p, const char* text);
 // Formats (a formatted NUL ends the text) and adds the result as prPuts.
-void prPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void prPrintf(Printer* p, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// Delivers the job and starts a new one; a job that did not arrive whole
-// ends the program with status 1.
-void prFinish();
+// False when the job has lost bytes (no memory, no capture file), after
+// saying so on the console: the job is not to be delivered.
+bool prJobWhole(Printer* p);
+
+// Delivers the job and starts a new one; false when it did not arrive
+// whole (said on the console).
+bool prFinish(Printer* p);
 
 // Hands the job so far to the caller in place of a printer (into is freed
 // first) and starts a new one.
-void prTakeJob(Bytes* into);
+void prTakeJob(Printer* p, Bytes* into);

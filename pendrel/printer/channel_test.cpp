@@ -18,45 +18,46 @@
 #include <string>
 #include <thread>
 
-#include "pendrel/printer/printer_test_sink.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/term.h"
-#include "tests/support/exit_trap.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/files.h"
 #include "tests/support/net.h"
+#include "tests/support/sink_printer.h"
+#include "tests/support/text.h"
 
 namespace {
 TEST(Channel, LineFeedsGetACarriageReturnAndNulEndsFormattedText) {
   SinkPrinter printer;
-  prPrintf("A\nB");
+  prPrintf(printer, "A\nB");
   EXPECT_EQ(printer.take(), "\x41\x0d\x0a\x42");
-  prPuts("x\r\ny\n\n");
+  prPuts(printer, "x\r\ny\n\n");
   EXPECT_EQ(printer.take(), "x\r\r\ny\r\n\r\n");
-  prPrintf("a%cb", 0);
+  prPrintf(printer, "a%cb", 0);
   EXPECT_EQ(printer.take(), "a");
-  prPutc(0x0A);
-  prPutc(0);
-  prPutc(0x1FF);  // the low byte
+  prPutc(printer, 0x0A);
+  prPutc(printer, 0);
+  prPutc(printer, 0x1FF);  // the low byte
   EXPECT_EQ(printer.take(), std::string("\n\0\xff", 3));
 }
 
 TEST(Channel, LongFormattedTextIsNotCut) {
   SinkPrinter printer;
   std::string name(300, 'n');
-  prPrintf(".prf file: %s  (", name.c_str());
+  prPrintf(printer, ".prf file: %s  (", name.c_str());
   EXPECT_EQ(printer.take(), ".prf file: " + name + "  (");
 }
 
 TEST(Channel, CaptureFileGetsExactlyThePrinterBytes) {
   SinkPrinter printer(0x115, 1);
   std::remove("quilprn.cap");
-  prOpenCapture();  // in the test's working directory
-  prPrintf("A\nB");
-  prPutc(0x0A);
-  prPutc(0x00);
-  prPutc(0x9B);
+  ASSERT_TRUE(prOpenCapture(printer));  // in the test's working directory
+  prPrintf(printer, "A\nB");
+  prPutc(printer, 0x0A);
+  prPutc(printer, 0x00);
+  prPutc(printer, 0x9B);
   EXPECT_EQ(readFile("quilprn.cap"), "");  // the job goes whole, at its end
-  prFinish();
+  EXPECT_TRUE(prFinish(printer));
   EXPECT_EQ(printer.take(), "");  // delivered, not kept
   EXPECT_EQ(readFile("quilprn.cap"), std::string("A\r\nB\n\0\x9b", 7));
   std::remove("quilprn.cap");
@@ -65,18 +66,13 @@ TEST(Channel, CaptureFileGetsExactlyThePrinterBytes) {
 TEST(Channel, CaptureConnectionWithoutAFileEndsTheRun) {
   SinkPrinter printer(0x115, 1);
   ConsoleCapture console;
-  try {
-    prPutc('x');
-    FAIL() << "no exit";
-  } catch (const ProgramExited& e) {
-    EXPECT_EQ(e.status, 1);
-  }
+  prPutc(printer, 'x');
+  EXPECT_FALSE(prFinish(printer));
   EXPECT_EQ(console.text(), "\r\nThe capture file is not open: nothing can be printed.\r\n");
 }
 
 // The console of a delivery test, read through a pipe as it comes, so that
 // the thread that plays the printer can act when a message shows.
-// programExit throws.
 class WatchedConsole {
  public:
   WatchedConsole() {
@@ -85,7 +81,6 @@ class WatchedConsole {
     from_ = fds[0];
     out_ = fdopen(fds[1], "w");
     termSetOutput(out_);
-    setExitHook(throwOnExit);
     reader_ = std::thread([this] {
       char buf[4096];
       for (ssize_t n; (n = read(from_, buf, sizeof buf)) > 0;) {
@@ -95,10 +90,7 @@ class WatchedConsole {
       }
     });
   }
-  ~WatchedConsole() {
-    text();
-    setExitHook(nullptr);
-  }
+  ~WatchedConsole() { text(); }
   WatchedConsole(const WatchedConsole&) = delete;
   WatchedConsole& operator=(const WatchedConsole&) = delete;
 
@@ -153,17 +145,12 @@ std::string jobBytes(std::size_t blocks) {
   return job;
 }
 
-void print(const std::string& job) { prWrite((const unsigned char*)job.data(), job.size()); }
+void print(Printer* p, const std::string& job) {
+  prWrite(p, (const unsigned char*)job.data(), job.size());
+}
 
 // Delivers the job; the exit status it ends the run with, or -1.
-int finish() {
-  try {
-    prFinish();
-  } catch (const ProgramExited& e) {
-    return e.status;
-  }
-  return -1;
-}
+int finish(Printer* p) { return prFinish(p) ? -1 : 1; }
 
 // Reads fd to its end (all writers gone), or for at most 20 s.
 std::string drain(int fd, std::size_t atMost = std::string::npos) {
@@ -201,12 +188,9 @@ long writeCalls() {
 class Delivery : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = timeLimits;
-    timeLimits = {500, 500, 200, 20, 10, 1, 500, 500, 0};
     for (const char* v : kVariables) unsetenv(v);
   }
   void TearDown() override {
-    timeLimits = saved_;
     for (const char* v : kVariables) unsetenv(v);
   }
 
@@ -220,20 +204,20 @@ class Delivery : public ::testing::Test {
                                                "PENDREL_COM1", "PENDREL_COM2", "PENDREL_COM3",
                                                "PENDREL_PRN"};
   TempDir dir_;
-  TimeLimits saved_;
+  TimeLimits timeLimits = {500, 500, 200, 20, 10, 1, 500, 500, 0};  // the printers' limits
 };
 
 TEST_F(Delivery, NothingGoesBeforeTheEndThenTheJobInBlocks) {
   std::string file = dir_.file("printer");
   writeFile(file, "earlier job\n");
   setenv("PENDREL_LPT2", file.c_str(), 1);
-  SinkPrinter printer(0x115, 0x81);
+  SinkPrinter printer(0x115, 0x81, timeLimits);
   WatchedConsole console;
   std::string job = jobBytes(2);
-  print(job);
+  print(printer, job);
   EXPECT_EQ(readFile(file), "earlier job\n");
   long before = writeCalls();
-  EXPECT_EQ(finish(), -1);
+  EXPECT_EQ(finish(printer), -1);
   if (before >= 0) {
     EXPECT_EQ(writeCalls() - before, 3);  // two blocks and the rest
   }
@@ -257,10 +241,10 @@ TEST_F(Delivery, NotReadyDialogueOffersTheSameBytesUntilTheyGo) {
     SCOPED_TRACE(r.where);
     std::string path = fifo(r.variable);
     setenv(r.variable, path.c_str(), 1);
-    SinkPrinter printer(0x115, r.port);
+    SinkPrinter printer(0x115, r.port, timeLimits);
     WatchedConsole console;
     std::string job = jobBytes(3);
-    print(job);
+    print(printer, job);
     std::string got;
     // The printer is switched on once the dialogue shows.
     std::thread late([&] {
@@ -270,7 +254,7 @@ TEST_F(Delivery, NotReadyDialogueOffersTheSameBytesUntilTheyGo) {
       close(fd);
     });
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(finish(), -1);
+    EXPECT_EQ(finish(printer), -1);
     auto took = std::chrono::steady_clock::now() - start;
     late.join();
     EXPECT_EQ(got, job);
@@ -287,10 +271,10 @@ TEST_F(Delivery, EveryStallGetsTheWholeDialogue) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(fcntl(fd, F_SETPIPE_SZ, (int)kPrBlockBytes), (int)kPrBlockBytes);
-  SinkPrinter printer(0x115, 0x80);
+  SinkPrinter printer(0x115, 0x80, timeLimits);
   WatchedConsole console;
   std::string job = jobBytes(4);
-  print(job);
+  print(printer, job);
   std::string got;
   std::thread reader([&] {
     if (!console.waitFor(kTypeCtrlC)) return;
@@ -298,7 +282,7 @@ TEST_F(Delivery, EveryStallGetsTheWholeDialogue) {
     if (!console.waitFor(kTypeCtrlC, 2)) return;
     got += drain(fd);
   });
-  EXPECT_EQ(finish(), -1);
+  EXPECT_EQ(finish(printer), -1);
   reader.join();
   close(fd);
   EXPECT_EQ(got, job);
@@ -314,13 +298,13 @@ TEST_F(Delivery, ShortWritesIntoASmallPipeLoseNothing) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   ASSERT_GT(fcntl(fd, F_SETPIPE_SZ, (int)kPrBlockBytes), 0);
-  SinkPrinter printer(0x115, 0x41);
+  SinkPrinter printer(0x115, 0x41, timeLimits);
   WatchedConsole console;
   std::string job = jobBytes(20);
-  print(job);
+  print(printer, job);
   std::string got;
   std::thread reader([&] { got = drain(fd); });
-  EXPECT_EQ(finish(), -1);
+  EXPECT_EQ(finish(printer), -1);
   reader.join();
   close(fd);
   EXPECT_EQ(got, job);
@@ -335,10 +319,10 @@ TEST_F(Delivery, ReaderThatGoesAwayIsNotReady) {
   int first = open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(first, 0);
   ASSERT_EQ(fcntl(first, F_SETPIPE_SZ, (int)kPrBlockBytes), (int)kPrBlockBytes);
-  SinkPrinter printer(0x115, 0x82);
+  SinkPrinter printer(0x115, 0x82, timeLimits);
   WatchedConsole console;
   std::string job = jobBytes(3);
-  print(job);
+  print(printer, job);
   std::string got;
   std::thread readers([&] {
     struct pollfd p = {first, POLLIN, 0};
@@ -349,7 +333,7 @@ TEST_F(Delivery, ReaderThatGoesAwayIsNotReady) {
     got = drain(second);
     close(second);
   });
-  EXPECT_EQ(finish(), -1);
+  EXPECT_EQ(finish(printer), -1);
   readers.join();
   EXPECT_EQ(got, job.substr(kPrBlockBytes));
   EXPECT_EQ(console.text(), crlf(dialogue("parallel port LPT3", path, "Broken pipe")));
@@ -370,14 +354,14 @@ TEST_F(Delivery, SerialTerminalGetsTheBytesUnchanged) {
   before.c_oflag |= OPOST | ONLCR;
   ASSERT_EQ(tcsetattr(keep, TCSANOW, &before), 0);
   setenv("PENDREL_COM3", slave.c_str(), 1);
-  SinkPrinter printer(0x115, 0x42);
+  SinkPrinter printer(0x115, 0x42, timeLimits);
   WatchedConsole console;
   // Bytes that output processing would change, as select strings carry them.
   std::string job = std::string("\x1b(\n\0\rs3T\n\n", 10) + jobBytes(3);
-  print(job);
+  print(printer, job);
   std::string got;
   std::thread reader([&] { got = drain(master, job.size()); });
-  EXPECT_EQ(finish(), -1);
+  EXPECT_EQ(finish(printer), -1);
   reader.join();
   EXPECT_EQ(got, job);
   struct termios after;
@@ -399,10 +383,10 @@ TEST_F(Delivery, NetworkPrinter) {
     if (late) close(listener);
     std::string target = "socket://127.0.0.1:" + std::to_string(port);
     setenv("PENDREL_LPT2", target.c_str(), 1);
-    SinkPrinter printer(0x115, 0x81);
+    SinkPrinter printer(0x115, 0x81, timeLimits);
     WatchedConsole console;
     std::string job = jobBytes(3);
-    print(job);
+    print(printer, job);
     std::string got;
     std::thread server([&] {
       if (late) {
@@ -414,7 +398,7 @@ TEST_F(Delivery, NetworkPrinter) {
       got = drain(fd);
       close(fd);
     });
-    EXPECT_EQ(finish(), -1);
+    EXPECT_EQ(finish(printer), -1);
     server.join();
     close(listener);
     EXPECT_EQ(got, job);
@@ -472,11 +456,11 @@ TEST_F(Delivery, FailuresNoWaitMendsEndTheRun) {
       drain(fd, (std::size_t)r.printerReads);
       close(fd);
     });
-    SinkPrinter printer(0x115, r.port);
+    SinkPrinter printer(0x115, r.port, timeLimits);
     WatchedConsole console;
     // The lost connection's job is far more than the sockets hold.
-    print(r.printerReads > 0 ? jobBytes(4096) : jobBytes(1));
-    EXPECT_EQ(finish(), 1);
+    print(printer, r.printerReads > 0 ? jobBytes(4096) : jobBytes(1));
+    EXPECT_EQ(finish(printer), 1);
     printerSide.join();
     close(listener);
     std::string message = crlf(fill(r.message));

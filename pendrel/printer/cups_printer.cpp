@@ -50,9 +50,14 @@ struct CupsJob {
   bool noAnswer;     // the last exchange ran out of time
   bool awaitAnswer;  // the exchange goes on to its deadline after an ending signal
   int signal;        // an ending signal that came during an exchange
+  // The limits of the exchanges, as the last call gave them: the exit step
+  // that cancels an unfinished job keeps to them too.
+  TimeLimits limits;
 #endif
 };
 
+// Kept here for the exit step closeAll, which cancels a job still open
+// however the run ends.
 CupsJob job;
 
 void setProblem(const char* text) { std::snprintf(job.problem, sizeof job.problem, "%s", text); }
@@ -93,14 +98,14 @@ int cupsJobId() { return job.id; }
 #ifndef PENDREL_WITH_CUPS
 
 bool cupsSupported() { return false; }
-bool cupsDefaultReachable() { return false; }
+bool cupsDefaultReachable(const TimeLimits&) { return false; }
 
-CupsStatus cupsWrite(const char*, const unsigned char*, std::size_t, long) {
+CupsStatus cupsWrite(const char*, const unsigned char*, std::size_t, const TimeLimits&, long) {
   setProblem("this pendrel was built without CUPS support");
   return CupsStatus::Failed;
 }
 
-CupsStatus cupsFinish() { return CupsStatus::Done; }
+CupsStatus cupsFinish(const TimeLimits&) { return CupsStatus::Done; }
 
 #else
 
@@ -124,6 +129,7 @@ struct Library {
   bool tried;
   bool loaded;
 };
+// The exit step closeAll calls into the library too.
 Library lib;
 
 // A server that asks for a password gets none: libcups would ask on the
@@ -173,7 +179,7 @@ void endIfSignalled() {
 void beginExchange() {
   waitFlushConsole();
   endIfSignalled();
-  job.deadline = waitClockMs() + timeLimits.cupsAnswerMs;
+  job.deadline = waitClockMs() + job.limits.cupsAnswerMs;
   if (job.tryEnd >= 0 && job.tryEnd < job.deadline) job.deadline = job.tryEnd;
   job.noAnswer = false;
 }
@@ -199,7 +205,7 @@ void serverLabel(char* out, std::size_t capacity) {
 
 // "10" for the request limit, in messages that say "within 10 s".
 void answerSeconds(char* out, std::size_t capacity) {
-  describeSeconds(timeLimits.cupsAnswerMs, out, capacity);
+  describeSeconds(job.limits.cupsAnswerMs, out, capacity);
 }
 
 // Copies the last path component of name as an IPP name: at most
@@ -282,7 +288,7 @@ bool answers(int fd, char* problem, std::size_t capacity, bool* silent) {
 // The connection limit, cut short where the not-ready wait's bound comes
 // first.
 int connectLimitMs() {
-  int ms = timeLimits.cupsConnectMs;
+  int ms = job.limits.cupsConnectMs;
   if (job.tryEnd >= 0) {
     long left = job.tryEnd - waitClockMs();
     if (left < ms) ms = left > 1 ? (int)left : 1;
@@ -691,7 +697,8 @@ CupsStatus openJob(const char* name) {
 
 bool cupsSupported() { return true; }
 
-bool cupsDefaultReachable() {
+bool cupsDefaultReachable(const TimeLimits& limits) {
+  job.limits = limits;
   if (job.defaultAsked) return job.defaultFound;
   job.defaultAsked = true;
   job.tryEnd = -1;
@@ -705,7 +712,9 @@ bool cupsDefaultReachable() {
   return job.defaultFound;
 }
 
-CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n, long giveUpAt) {
+CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n,
+                     const TimeLimits& limits, long giveUpAt) {
+  job.limits = limits;
   job.tryEnd = giveUpAt;
   if (job.id == 0) {
     CupsStatus s = openJob(title);
@@ -730,7 +739,8 @@ CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t 
   return CupsStatus::Done;
 }
 
-CupsStatus cupsFinish() {
+CupsStatus cupsFinish(const TimeLimits& limits) {
+  job.limits = limits;
   if (!job.documentOpen) return CupsStatus::Done;
   job.tryEnd = -1;
   beginExchange();

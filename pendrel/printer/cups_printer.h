@@ -24,6 +24,8 @@
 
 #include <cstddef>
 
+#include "pendrel/settings/settings.h"
+
 enum class CupsStatus {
   Done,
   Unreachable,  // no server to talk to, or no answer, before the job exists: worth waiting for
@@ -39,7 +41,7 @@ bool cupsSupported();
 // True when a CUPS server is reachable and has a default destination; the
 // next job then goes there unless cupsUseSetting names another. Asked once
 // per run.
-bool cupsDefaultReachable();
+bool cupsDefaultReachable(const TimeLimits& limits);
 
 // The destination of the job: the part after "cups:" of setting, empty for
 // the default destination. Ignored once the job exists.
@@ -49,11 +51,12 @@ void cupsUseSetting(const char* setting);
 // does not exist yet. Either every byte goes or none. giveUpAt (by
 // waitClockMs; -1: none) cuts short the exchanges of a try in a not-ready
 // wait where the wait's bound comes first.
-CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n, long giveUpAt);
+CupsStatus cupsWrite(const char* title, const unsigned char* bytes, std::size_t n,
+                     const TimeLimits& limits, long giveUpAt);
 
 // Closes the job's document: the spooler then has all of it. Done also
 // when no job was ever started.
-CupsStatus cupsFinish();
+CupsStatus cupsFinish(const TimeLimits& limits);
 
 // For messages: the destination ("CUPS queue NAME", or the default
 // destination while it is not known by name), why the last call failed,

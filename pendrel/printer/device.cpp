@@ -53,6 +53,7 @@ struct Connection {
   long giveUpAt = -1;  // the bound of the not-ready wait this try is in; -1: none
   unsigned long sent = 0;  // bytes the open connection has taken
   unsigned long jobBytes = 0;  // the size of the job being sent
+  const TimeLimits* limits = nullptr;  // of the write or finish under way
   // The terminal settings found at open, put back when restore is set.
   struct termios saved = {};
   volatile sig_atomic_t restore = 0;
@@ -77,8 +78,11 @@ struct Devices {
   Connection standard;
   Lookup lookup;
 };
-// Every member initialised: the tables are constant-initialised, not
-// written at start-up, so a run that prints nowhere never touches them.
+// Kept here for the cleanup restoreTerminals, which gives a serial port its
+// settings back however the run ends, a signal included, and for a lookup
+// that a break left running. Every member initialised: the tables are
+// constant-initialised, not written at start-up, so a run that prints
+// nowhere never touches them.
 Devices devices;
 
 Connection& connection(DeviceKind kind, int unit) {
@@ -193,7 +197,7 @@ int boundedMs(const Connection& c, int limitMs) {
 DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, std::size_t* taken,
                      ssize_t (*once)(int fd, const unsigned char* bytes, std::size_t n),
                      Broken broken) {
-  const int limitMs = c.forever ? timeLimits.waitMs : timeLimits.acceptMs;  // 0: none
+  const int limitMs = c.forever ? c.limits->waitMs : c.limits->acceptMs;  // 0: none
   const short events = c.network ? POLLOUT | POLLIN | POLLRDHUP : POLLOUT;
   long deadline = waitEnd(c, limitMs);
   short seen = 0;  // what the last poll reported
@@ -219,7 +223,7 @@ DeviceStatus writeFd(Connection& c, const unsigned char* bytes, std::size_t n, s
     if (errno != EAGAIN && errno != EWOULDBLOCK) return broken(c, std::strerror(errno));
     if (seen & (POLLERR | POLLHUP | POLLNVAL)) return broken(c, "the device went away");
     // A busy parallel port may say it is writable and still refuse.
-    if (seen & POLLOUT) waitPause(boundedMs(c, timeLimits.busyMs));
+    if (seen & POLLOUT) waitPause(boundedMs(c, c.limits->busyMs));
     long left = deadline - waitClockMs();
     if (deadline >= 0 && left <= 0) {
       char limit[32];
@@ -483,7 +487,7 @@ DeviceStatus readBack(Connection& c) {
 int connectTcp(Connection& c, const char* host, const char* port) {
   struct sockaddr_storage address;
   socklen_t length = 0;
-  return deviceConnectHost(host, port, boundedMs(c, timeLimits.connectMs), &address, &length,
+  return deviceConnectHost(host, port, boundedMs(c, c.limits->connectMs), &address, &length,
                            c.problem, sizeof c.problem, c.giveUpAt);
 }
 
@@ -523,7 +527,7 @@ DeviceStatus finishSocket(Connection& c) {
   if (peer != DeviceStatus::Accepted) return peer;
   if (shutdown(c.fd, SHUT_WR) != 0) return lose(c, std::strerror(errno));
   c.shutDown = true;
-  const int confirmMs = timeLimits.confirmMs;
+  const int confirmMs = c.limits->confirmMs;
   long deadline = waitClockMs() + confirmMs;
   for (;;) {
     long left = deadline - waitClockMs();
@@ -581,8 +585,9 @@ DeviceStatus openConnection(Connection& c, DeviceKind kind, int unit) {
 }  // namespace
 
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                         std::size_t* taken, long giveUpAt) {
+                         std::size_t* taken, const TimeLimits& limits, long giveUpAt) {
   Connection& c = connection(kind, unit);
+  c.limits = &limits;
   *taken = 0;
   c.giveUpAt = giveUpAt;
   if (!c.transport) {
@@ -657,8 +662,9 @@ int deviceConnect(const struct sockaddr* address, socklen_t length, int limitMs,
   return fd;
 }
 
-DeviceStatus deviceFinish(DeviceKind kind, int unit) {
+DeviceStatus deviceFinish(DeviceKind kind, int unit, const TimeLimits& limits) {
   Connection& c = connection(kind, unit);
+  c.limits = &limits;
   return c.transport ? c.transport->finish(c) : DeviceStatus::Accepted;
 }
 

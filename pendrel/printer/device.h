@@ -23,6 +23,8 @@
 
 #include <cstddef>
 
+#include "pendrel/settings/settings.h"
+
 enum class DeviceKind { Parallel, Serial, Standard };
 
 enum class DeviceStatus {
@@ -43,12 +45,12 @@ void deviceStartJob(DeviceKind kind, int unit, std::size_t jobBytes);
 // cuts short every wait of a try in a not-ready wait (connecting, a name
 // lookup, a byte taken) where the wait's bound comes first.
 DeviceStatus deviceWrite(DeviceKind kind, int unit, const unsigned char* bytes, std::size_t n,
-                         std::size_t* taken, long giveUpAt);
+                         std::size_t* taken, const TimeLimits& limits, long giveUpAt);
 
 // The end of the job: a network printer must confirm that it has all of
 // it (it closes its side within the confirmation limit), then the
 // connection closes. Accepted, or Lost.
-DeviceStatus deviceFinish(DeviceKind kind, int unit);
+DeviceStatus deviceFinish(DeviceKind kind, int unit, const TimeLimits& limits);
 
 // The device the connection goes to (a path or socket://HOST:PORT), and
 // the environment variable that names it, for messages.

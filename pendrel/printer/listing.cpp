@@ -3,16 +3,12 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
-#include "pendrel/printer/channel.h"
+#include "pendrel/prf/text_form.h"
 #include "pendrel/printer/commands.h"
-#include "pendrel/printer/text_form.h"
-#include "runtime/bytes.h"
-#include "runtime/exit.h"
 
 namespace {
 constexpr int kLineDots = 50;  // one printed line, 1/6 inch
@@ -34,231 +30,128 @@ constexpr int kNumberField = 56;
 constexpr int kNarrowestField = 3;
 constexpr char kSample[] = "Quillotype";
 
-// Bytes of the file shown on the page: a name or the commentary.
-struct Text {
-  const unsigned char* bytes;
-  std::size_t length;
-};
-
-// What the summary shows that the native tables do not keep.
-struct Shown {
-  Text commentary;
-  bool colorSection;  // the version has one, even when it is empty
-  Text fontNames[kNativeMaxFonts];
-  int styles[kNativeMaxFonts];
-  Text entryNames[kNativeMaxColorAttrs];
-};
-
-// One load: the input, the console echo of level 1, how to report damage.
-struct Load {
-  Source* in;
-  bool tooLong;  // the file goes on past the largest valid one
-  const char* name;
-  bool console;         // level 1
-  bool consoleMidLine;  // level 1 is echoing the commentary
-  Shown* shown;
-};
-
 constexpr char kNotAvailable[] = "native fonts not available.\n";
 
-// The file is cut short: nothing it would have told can be trusted.
-bool endedEarly(Load& ld) {
-  if (ld.consoleMidLine) consolePutc('\n');
-  if (ld.tooLong)
-    consolePrintf("The .prf file '%s' is longer than any valid one, %s", ld.name, kNotAvailable);
-  else
-    consolePrintf("The .prf file '%s' ends too early, %s", ld.name, kNotAvailable);
-  return false;
-}
+// ---- What the listing makes of a file.
 
-void consoleNewline(Load& ld) {
-  if (ld.console) listNewline(false);
-}
-
-// Takes n bytes of the input, or reports the end when fewer are left (the
-// input then stands at its end, as byte reads would leave it).
-bool take(Load& ld, std::size_t n, const unsigned char** bytes) {
-  Source* in = ld.in;
-  *bytes = in->data + in->pos;
-  if (sourceLeft(in) < n) {
-    in->pos = in->size;
-    return endedEarly(ld);
+// The problem of a file read so, as the listing finds it in file order: a
+// font's table number is looked at as soon as its pitch is read.
+void judge(ListedFile* f) {
+  const Description& d = f->d;
+  const PrfRead& r = f->read;
+  f->problem = ListProblem::kNone;
+  f->problemAfterCount = false;
+  switch (r.damage) {
+    case PrfDamage::kEndedEarly:
+      f->problem = ListProblem::kEndedEarly;
+      f->problemAfterCount = r.part > PrfPart::kEntryCount;
+      break;
+    case PrfDamage::kTooNew: f->problem = ListProblem::kTooNew; break;
+    case PrfDamage::kTooManyFonts:
+      // The width table count is read before the font count is judged.
+      f->problem = r.offset >= f->sizeRead ? ListProblem::kEndedEarly : ListProblem::kTooManyFonts;
+      break;
+    case PrfDamage::kTooManyEntries: f->problem = ListProblem::kTooManyEntries; break;
+    default:
+      if (d.entryCountByte == kPrfEndOfText) f->problem = ListProblem::kTooManyEntries;
+      break;
   }
-  in->pos += n;
-  return true;
-}
-
-// A terminated text, kept where it lies in the input.
-bool readText(Load& ld, Text* text) {
-  Source* in = ld.in;
-  bool terminated;
-  std::size_t n = prfTextLength(in, &terminated);
-  *text = Text{in->data + in->pos, n};
-  in->pos += n;
-  if (!terminated) return endedEarly(ld);
-  in->pos++;
-  return true;
-}
-
-// A counted string into a fresh allocation owned by *slot.
-bool readCounted(Load& ld, std::uint8_t** slot, const char* what) {
-  int length = prfReadByte(ld.in);
-  if (length < 0) return endedEarly(ld);
-  std::uint8_t* s = (std::uint8_t*)std::malloc((std::size_t)length + 1);
-  if (!s) {
-    consolePrintf("%s: No more room in memory\n", what);
-    programExit(1);
-  }
-  *slot = s;
-  s[0] = (std::uint8_t)length;
-  std::size_t have = sourceLeft(ld.in) < (std::size_t)length ? sourceLeft(ld.in) : length;
-  std::memcpy(s + 1, ld.in->data + ld.in->pos, have);
-  const unsigned char* bytes;
-  return take(ld, (std::size_t)length, &bytes);
-}
-
-bool skipCounted(Load& ld) {
-  int length = prfReadByte(ld.in);
-  if (length < 0) return endedEarly(ld);
-  const unsigned char* bytes;
-  return take(ld, (std::size_t)length, &bytes);
-}
-
-bool readFont(Load& ld, int i, int version) {
-  NativeFont& font = nativeFontTable.entries[i];
-  if (!readText(ld, &ld.shown->fontNames[i])) return false;
-
-  int height = prfReadByte(ld.in);
-  if (height < 0) return endedEarly(ld);
-  font.height = (std::uint16_t)height;
-
-  int style = prfReadByte(ld.in);
-  if (style < 0) return endedEarly(ld);
-  ld.shown->styles[i] = style;
-
-  int extra = prfReadWord(ld.in);
-  int pitchWord = extra < 0 ? -1 : prfReadWord(ld.in);
-  if (pitchWord < 0) return endedEarly(ld);
-  font.extraWord = (std::int16_t)extra;
-  int pitch = (std::int16_t)pitchWord;
-  font.pitch = (std::int16_t)pitch;
-  int widthTables = nativeWidthTables.widthTableCount;
-  if (pitch <= 0 && -pitch >= widthTables) {
-    consolePrintf("The .prf file '%s' is damaged (font %d uses width table %d of %d), %s",
-                  ld.name, i, -pitch, widthTables, kNotAvailable);
-    return false;
-  }
-
-  int modeFlag = prfReadByte(ld.in);
-  if (modeFlag < 0) return endedEarly(ld);
-  font.modeFlag = (std::uint8_t)modeFlag;
-  if (!readCounted(ld, &font.selectString, "Native Font String")) return false;
-  if (!skipCounted(ld)) return false;
-
-  if (pitch <= 0) {
-    std::int16_t* table = nativeWidthTables.tables[-pitch];
-    int entries = prfTableEntries(version);
-    const unsigned char* bytes;
-    if (!take(ld, 2 * (std::size_t)entries, &bytes)) return false;
-    prfWordsFromBytes(table, bytes, entries);  // the block starts empty: the rest stay 0
-  }
-  return true;
-}
-
-bool readColorAttr(Load& ld, int j) {
-  NativeColorAttr& entry = nativeColorAttrTable.entries[j];
-  if (!readText(ld, &ld.shown->entryNames[j])) return false;
-  int number = prfReadByte(ld.in);
-  if (number < 0) return endedEarly(ld);
-  entry.number = (std::uint8_t)number;
-  if (!readCounted(ld, &entry.attrString, "Color/General Attributes String")) return false;
-  return skipCounted(ld);
-}
-
-// The whole file into the tables and *ld.shown; false when it was
-// rejected (the message has been shown).
-bool readFile(Load& ld) {
-  Shown& shown = *ld.shown;
-  ld.consoleMidLine = ld.console;
-  shown.commentary = Text{ld.in->data, 0};
-  for (;;) {
-    int c = prfReadByte(ld.in);
-    if (c < 0) return endedEarly(ld);
-    if (c == 0) break;
-    if (ld.console) consolePutc(c);
-    shown.commentary.length++;
-  }
-  ld.consoleMidLine = false;
-  consoleNewline(ld);
-
-  int mark = prfReadByte(ld.in);
-  int version = mark < 0 ? -1 : prfReadByte(ld.in);
-  if (version < 0) return endedEarly(ld);
-  int minor = prfHasMinorVersion(version) ? prfReadByte(ld.in) : 0;
-  if (version > kPrfMaxVersion) {
-    consolePrintf("Incompatible PRF file version (%d), native fonts not available.\n", version);
-    return false;
-  }
-  if (minor < 0) return endedEarly(ld);
-
-  int fonts = prfReadByte(ld.in);
-  int widthTables = fonts < 0 ? -1 : prfReadByte(ld.in);
-  if (widthTables < 0) return endedEarly(ld);
-  if (fonts > kNativeMaxFonts) {
-    consolePrintf("The .prf file '%s' is damaged (%d fonts, at most %d), %s", ld.name, fonts,
-                  kNativeMaxFonts, kNotAvailable);
-    return false;
-  }
-  if (widthTables != 0) {
-    std::size_t bytes = (std::size_t)widthTables * sizeof *nativeWidthTables.tables;
-    void* block = std::malloc(bytes);
-    if (!block) {
-      consolePrintf("Native Width Tables: No more room in memory\n");
-      programExit(1);
+  // The fonts read whole, and one cut short after its pitch.
+  int fonts = d.fontCount;
+  if (r.damage == PrfDamage::kEndedEarly && r.item == d.fontCount && r.part > PrfPart::kPitch &&
+      r.part <= PrfPart::kWidths)
+    fonts++;
+  for (int i = 0; i < fonts; i++) {
+    int pitch = d.fonts[i].pitch;
+    if (pitch <= 0 && -pitch >= d.widthTables) {
+      f->problem = ListProblem::kTableNumber;
+      f->problemFont = i;
+      f->problemAfterCount = false;
+      return;
     }
-    std::memset(block, 0, bytes);  // a table that no font fills stays empty
-    nativeWidthTables.tables = (std::int16_t(*)[kNativeTableEntries])block;
-    nativeWidthTables.widthTableCount = (std::int16_t)widthTables;
   }
-  nativeFontTable.fontCount = (std::int16_t)fonts;
-  for (int i = 0; i < fonts; i++)
-    if (!readFont(ld, i, version)) return false;
-
-  shown.colorSection = prfHasColorAttrs(version);
-  if (!shown.colorSection) return true;
-  int count = prfReadByte(ld.in);  // the section may be missing
-  if (count < 0) count = 0;
-  if (count > kNativeMaxColorAttrs) {
-    consolePrintf("The .prf file '%s' is damaged (%d colors/general attributes, at most %d), %s",
-                  ld.name, count, kNativeMaxColorAttrs, kNotAvailable);
-    return false;
-  }
-  nativeColorAttrTable.colorAttrCount = (std::int16_t)count;
-  consoleNewline(ld);
-  for (int j = 0; j < count; j++)
-    if (!readColorAttr(ld, j)) return false;
-  return true;
 }
 
-// The page being printed. The text of the current line is held from its
-// first column until the line is complete, so that a line too long for the
-// page can be broken at a blank. A trial layout sends nothing and only
-// counts its line ends, to learn how many lines a text will take.
-struct Page {
+void sayProblem(const ListedFile& f) {
+  const Description& d = f.d;
+  switch (f.problem) {
+    case ListProblem::kNone: return;
+    case ListProblem::kMissing:
+      consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", f.name);
+      return;
+    case ListProblem::kEndedEarly:
+      if (f.tooLong)
+        consolePrintf("The .prf file '%s' is longer than any valid one, %s", f.name, kNotAvailable);
+      else
+        consolePrintf("The .prf file '%s' ends too early, %s", f.name, kNotAvailable);
+      return;
+    case ListProblem::kTooNew:
+      consolePrintf("Incompatible PRF file version (%d), native fonts not available.\n", d.version);
+      return;
+    case ListProblem::kTooManyFonts:
+      consolePrintf("The .prf file '%s' is damaged (%d fonts, at most %d), %s", f.name,
+                    f.read.count, kPrfMaxFonts, kNotAvailable);
+      return;
+    case ListProblem::kTableNumber:
+      consolePrintf("The .prf file '%s' is damaged (font %d uses width table %d of %d), %s",
+                    f.name, f.problemFont, -d.fonts[f.problemFont].pitch, d.widthTables,
+                    kNotAvailable);
+      return;
+    case ListProblem::kTooManyEntries:
+      consolePrintf("The .prf file '%s' is damaged (%d colors/general attributes, at most %d), %s",
+                    f.name, d.entryCountByte, kPrfMaxColorAttrs, kNotAvailable);
+      return;
+  }
+}
+
+// ---- The page.
+
+// The line being laid out: its text is held from its first column until
+// the line is complete, so that a line too long for the page can be broken
+// at a blank.
+struct Line {
   char held[kLastColumn + 1];
   int columns;
+};
+
+// Adds one column. A line that passes the last column is broken at its
+// last blank in reach, which is dropped, else after the last column: true,
+// with the first *cut columns the finished line, before lineCarry.
+bool lineAdd(Line* line, char c, int* cut, int* skip) {
+  line->held[line->columns++] = c;
+  if (line->columns <= kLastColumn) return false;
+  *cut = kLastColumn;
+  *skip = 0;
+  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
+    if (line->held[k] == ' ') {
+      *cut = k;
+      *skip = 1;
+      break;
+    }
+  }
+  return true;
+}
+
+// What follows a break begins the next line.
+void lineCarry(Line* line, int cut, int skip) {
+  line->columns -= cut + skip;
+  std::memmove(line->held, line->held + cut + skip, (std::size_t)line->columns);
+}
+
+// The page being printed.
+struct Page {
+  Printer* printer;
+  Line line;
   int dots;          // used on the current page by line ends and moves
   bool lineStarted;  // something is printed on the current line
-  bool canon;        // 0x80 to 0x9F are controls too
-  bool trial;
-  int trialLineEnds;
+  TextForm form;     // of the bytes from the file
 };
 
 // Before a stretch of lines that belong together and need that many dots:
 // a new page unless they fit on this one (or the page is still empty).
 void keepTogether(Page& page, int need) {
-  if (page.trial || page.dots == 0 || page.dots + need <= kPageDots) return;
-  prFormFeed();
+  if (page.dots == 0 || page.dots + need <= kPageDots) return;
+  prFormFeed(page.printer);
   page.dots = 0;
 }
 
@@ -271,28 +164,24 @@ void startLine(Page& page, int need) {
 
 void lineEnd(Page& page) {
   page.lineStarted = false;
-  if (page.trial) {
-    page.trialLineEnds++;
-    return;
-  }
-  listNewline(true);
+  listNewline(page.printer);
   page.dots += kLineDots;
 }
 
 void moveDown(Page& page, int dots) {
-  prMoveVert(dots);
+  prMoveVert(page.printer, dots);
   page.dots += dots;
 }
 
 void sendHeld(Page& page, int n) {
   if (n == 0) return;
   startLine(page, kLineDots);
-  if (!page.trial) prWrite((const unsigned char*)page.held, (std::size_t)n);
+  prWrite(page.printer, (const unsigned char*)page.line.held, (std::size_t)n);
 }
 
 void flushLine(Page& page) {
-  sendHeld(page, page.columns);
-  page.columns = 0;
+  sendHeld(page, page.line.columns);
+  page.line.columns = 0;
 }
 
 // An empty line that would pass the end of the page is left out: it would
@@ -303,42 +192,32 @@ void newline(Page& page) {
   lineEnd(page);
 }
 
-// One column of text. A line that would pass the last column is broken at
-// its last blank in reach (which is dropped), else after the last column.
+// One column of text.
 void printColumn(Page& page, char c) {
-  page.held[page.columns++] = c;
-  if (page.columns <= kLastColumn) return;
-  int cut = kLastColumn, skip = 0;
-  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
-    if (page.held[k] == ' ') {
-      cut = k;
-      skip = 1;
-      break;
-    }
-  }
+  int cut, skip;
+  if (!lineAdd(&page.line, c, &cut, &skip)) return;
   sendHeld(page, cut);
   lineEnd(page);
-  page.columns -= cut + skip;
-  std::memmove(page.held, page.held + cut + skip, (std::size_t)page.columns);
+  lineCarry(&page.line, cut, skip);
 }
 
 // A byte from the file: shown in its text form, never obeyed.
 void showByte(Page& page, unsigned char c) {
   char form[kTextFormMax];
-  int n = textFormOfByte(form, c, page.canon);
+  int n = textFormOfByte(form, c, page.form);
   for (int k = 0; k < n; k++) printColumn(page, form[k]);
 }
 
 // The commentary keeps its own lines (CR LF, LF or CR alone ends one) and
 // its tabs, to the next multiple of 8 columns of the printed line.
-void showCommentary(Page& page, Text text) {
+void showCommentary(Page& page, const DescText& text) {
   for (std::size_t i = 0; i < text.length; i++) {
     unsigned char c = text.bytes[i];
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.length && text.bytes[i + 1] == '\n') i++;
       newline(page);
     } else if (c == '\t') {
-      for (int n = 8 - page.columns % 8; n > 0; n--) printColumn(page, ' ');
+      for (int n = 8 - page.line.columns % 8; n > 0; n--) printColumn(page, ' ');
     } else {
       showByte(page, c);
     }
@@ -365,26 +244,23 @@ struct SampleRoom {
 
 // The sample takes a line of its own when the label's last line reaches
 // into its field.
-bool sampleOwnLine(const Page& page, const SampleRoom& room) {
-  return page.columns >= room.field - 2;
-}
+bool sampleOwnLine(int columns, const SampleRoom& room) { return columns >= room.field - 2; }
 
 // A font's sample is as wide as its ten characters: a fixed pitch each, or
 // the widths of its table.
-int sampleWidth(const NativeFont& font) {
+int sampleWidth(const Description& d, const DescFont& font) {
   int chars = (int)std::strlen(kSample);
   if (font.pitch >= 1) return chars * font.pitch;
   int width = 0;
-  for (int k = 0; k < chars; k++)
-    width += nativeWidthTables.tables[-font.pitch][(unsigned char)kSample[k]];
+  for (int k = 0; k < chars; k++) width += listWidth(d, -font.pitch, (unsigned char)kSample[k]);
   return width;
 }
 
 // A sample taller than a line gets the extra room above its line, and half
 // of it again below, where its descenders reach.
-SampleRoom fontRoom(int i) {
-  const NativeFont& font = nativeFontTable.entries[i];
-  int width = sampleWidth(font);
+SampleRoom fontRoom(const Description& d, int i) {
+  const DescFont& font = d.fonts[i];
+  int width = sampleWidth(d, font);
   SampleRoom room;
   room.field = kNumberField;
   if ((kNumberField + 2) * kColumnDots + width > kRightEdge) {
@@ -396,28 +272,22 @@ SampleRoom fontRoom(int i) {
   return room;
 }
 
-SampleRoom entryRoom(int) { return SampleRoom{kNumberField, 0, 0}; }
+SampleRoom entryRoom(const Description&, int) { return SampleRoom{kNumberField, 0, 0}; }
 
 // An entry's label as it is printed: the listing's text, and the bytes of
-// its name in their text form. It is made once, for the trial layout that
-// measures it and for the page.
+// its name in their text form. It is made once, to be measured and
+// printed.
 struct Label {
-  Bytes text;
+  // The longest: a label's own text, and a name of a whole file's bytes
+  // in four characters each.
+  char text[64 + kTextFormMax * kPrfMaxBytes];
+  std::size_t size;
 };
-
-// Room for n more bytes of the label.
-char* labelRoom(Label& label, std::size_t n) {
-  if (!bytesReserve(&label.text, n)) {
-    consolePrintf("Listing: No more room in memory\n");
-    programExit(1);
-  }
-  return (char*)label.text.data + label.text.size;
-}
 
 void addString(Label& label, const char* text) {
   std::size_t length = std::strlen(text);
-  std::memcpy(labelRoom(label, length), text, length);
-  label.text.size += length;
+  std::memcpy(label.text + label.size, text, length);
+  label.size += length;
 }
 
 void addText(Label& label, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -430,80 +300,89 @@ void addText(Label& label, const char* format, ...) {
   if (n > 0) addString(label, text);
 }
 
-void addName(Label& label, Text name, bool canon) {
+void addName(Label& label, const DescText& name, TextForm form) {
   std::size_t room = kTextFormMax * name.length + 1;
-  label.text.size += textFormOf(labelRoom(label, room), room, name.bytes, name.length, canon);
+  label.size += textFormOf(label.text + label.size, room, name.bytes, name.length, form);
 }
 
-void fontLabel(Label& label, const Shown& shown, int i, bool canon) {
-  const NativeFont& font = nativeFontTable.entries[i];
+void fontLabel(Label& label, const Description& d, int i, TextForm form) {
+  const DescFont& font = d.fonts[i];
   if (i <= 9)
     addText(label, "\\fn\\f%c is: ", '0' + i);
   else
     addText(label, "\\fn\\fx%02d is: ", i);
-  addName(label, shown.fontNames[i], canon);
+  addName(label, font.name, form);
   addText(label, ", %d points, ", font.height * 72 / 300);
-  int style = shown.styles[i];
-  addString(label, style == 0 ? "" : style == 1 ? "italic, " : "bold, ");
+  addString(label, font.style == 0 ? "" : font.style == 1 ? "italic, " : "bold, ");
   if (font.pitch >= 1)
     addText(label, "%4.1f cpi", 300.0 / font.pitch);
   else
     addString(label, "proportional");
 }
 
-void entryLabel(Label& label, const Shown& shown, int j, bool canon) {
+void entryLabel(Label& label, const Description& d, int j, TextForm form) {
   addText(label, "\\e%c is: ", j < 10 ? '0' + j : 'a' + (j - 10));
-  addName(label, shown.entryNames[j], canon);
+  addName(label, d.entries[j].name, form);
 }
 
 // A font or a colour/attribute entry: how its label reads, where its
 // sample goes.
 struct Entry {
-  void (*label)(Label&, const Shown&, int, bool);
-  SampleRoom (*room)(int);
+  void (*label)(Label&, const Description&, int, TextForm);
+  SampleRoom (*room)(const Description&, int);
 };
 
 constexpr Entry kFont = {fontLabel, fontRoom};
 constexpr Entry kColorAttr = {entryLabel, entryRoom};
 
-// The label is the caller's to free.
-Label labelOf(const Entry& kind, const Shown& shown, int i, bool canon) {
-  Label label;
-  kind.label(label, shown, i, canon);
-  return label;
+void makeLabel(Label* label, const Entry& kind, const Description& d, int i, TextForm form) {
+  label->size = 0;
+  kind.label(*label, d, i, form);
 }
 
 void printLabel(Page& page, const Label& label) {
-  for (std::size_t k = 0; k < label.text.size; k++) printColumn(page, (char)label.text.data[k]);
+  for (std::size_t k = 0; k < label.size; k++) printColumn(page, label.text[k]);
+}
+
+// The lines a label takes, counted as printColumn breaks them; *columns
+// gets those of its last line.
+int labelLines(const Label& label, int* columns) {
+  Line line;
+  line.columns = 0;
+  int lines = 1;
+  for (std::size_t k = 0; k < label.size; k++) {
+    int cut, skip;
+    if (!lineAdd(&line, label.text[k], &cut, &skip)) continue;
+    lines++;
+    lineCarry(&line, cut, skip);
+  }
+  *columns = line.columns;
+  return lines;
 }
 
 // The dots from the first line of a label to the line end after its
-// sample, moves included, as a trial layout finds them.
-int entryNeed(const Page& page, const Label& label, const SampleRoom& room) {
-  Page trial = {};
-  trial.canon = page.canon;
-  trial.trial = true;
-  printLabel(trial, label);
-  int lines = trial.trialLineEnds + 1 + (sampleOwnLine(trial, room) ? 1 : 0);
+// sample, moves included.
+int entryNeed(const Label& label, const SampleRoom& room) {
+  int columns;
+  int lines = labelLines(label, &columns) + (sampleOwnLine(columns, room) ? 1 : 0);
   return lines * kLineDots + room.above + room.below;
 }
 
 // A label and its sample are printed on one page. The caller sends the
 // sample between the two calls.
-SampleRoom startEntry(Page& page, const Entry& kind, const Shown& shown, int i) {
-  Label label = labelOf(kind, shown, i, page.canon);
-  SampleRoom room = kind.room(i);
-  keepTogether(page, entryNeed(page, label, room));
-  printLabel(page, label);
-  bytesFree(&label.text);
-  if (sampleOwnLine(page, room)) {
+SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d, int i) {
+  makeLabel(label, kind, d, i, page.form);
+  SampleRoom room = kind.room(d, i);
+  keepTogether(page, entryNeed(*label, room));
+  printLabel(page, *label);
+  if (sampleOwnLine(page.line.columns, room)) {
     flushLine(page);
     lineEnd(page);
   }
   startLine(page, kLineDots + room.above + room.below);
   moveDown(page, room.above);
   flushLine(page);
-  prPuts("\r");
+  prPuts(page.printer, "\r");
   return room;
 }
 
@@ -514,12 +393,12 @@ void endEntry(Page& page, const SampleRoom& room) {
 
 // A heading and the empty line after it never end a page: they go with
 // the first entry after them.
-void heading(Page& page, const char* text, const Entry& kind, const Shown& shown, int entries) {
+void heading(Page& page, Label* label, const char* text, const Entry& kind, const Description& d,
+             int entries) {
   int first = 0;
   if (entries > 0) {
-    Label label = labelOf(kind, shown, 0, page.canon);
-    first = entryNeed(page, label, kind.room(0));
-    bytesFree(&label.text);
+    makeLabel(label, kind, d, 0, page.form);
+    first = entryNeed(*label, kind.room(d, 0));
   }
   keepTogether(page, 2 * kLineDots + first);
   show(page, "%s", text);
@@ -527,92 +406,121 @@ void heading(Page& page, const char* text, const Entry& kind, const Shown& shown
   newline(page);
 }
 
-void printSummary(const Shown& shown, const char* prfName) {
+void printSummary(Printer* p, const ListedFile& f) {
+  const Description& d = f.d;
   Page page = {};
-  page.canon = canonFontAndMoves();
-  prInit();
-  prSelectFont(-1);
+  page.printer = p;
+  page.form = shownForm(p->kind.canonFontAndMoves);
+  Label label;
+  prInit(p);
+  prSelectFont(p, &d, -1);
   show(page, ".prf file: ");
-  for (const char* p = prfName; *p; p++) showByte(page, (unsigned char)*p);
+  for (const char* c = f.name; *c; c++) showByte(page, (unsigned char)*c);
   show(page, "  (");
-  showCommentary(page, shown.commentary);
+  showCommentary(page, d.commentary);
   show(page, ")");
   newline(page);
   newline(page);
 
-  int fonts = nativeFontTable.fontCount;
-  heading(page, "The native font numbers for this .prf file are as follows", kFont, shown, fonts);
+  int fonts = d.fontCount;
+  heading(page, &label, "The native font numbers for this .prf file are as follows", kFont, d,
+          fonts);
   for (int i = 0; i < fonts; i++) {
-    SampleRoom room = startEntry(page, kFont, shown, i);
-    prPrintf("%*d: ", room.field, i);
-    prSelectFont(i);
-    prPuts(kSample);
-    prSelectFont(0);
-    prSelectFont(-1);
+    SampleRoom room = startEntry(page, &label, kFont, d, i);
+    prPrintf(p, "%*d: ", room.field, i);
+    prSelectFont(p, &d, i);
+    prPuts(p, kSample);
+    prSelectFont(p, &d, 0);
+    prSelectFont(p, &d, -1);
     endEntry(page, room);
   }
   newline(page);
 
-  if (shown.colorSection) {
-    int count = nativeColorAttrTable.colorAttrCount;
+  if (d.hasEntries) {
+    int count = d.entryCount;
     if (count != 0)
-      heading(page, "The Color/Attribute numbers for this .prf file are as follows", kColorAttr,
-              shown, count);
+      heading(page, &label, "The Color/Attribute numbers for this .prf file are as follows",
+              kColorAttr, d, count);
     else
       newline(page);
     for (int j = 0; j < count; j++) {
-      SampleRoom room = startEntry(page, kColorAttr, shown, j);
-      prPrintf("%*c: ", room.field, j < 10 ? '0' + j : 'a' + (j - 10));
-      prSelectAttr(j);
-      prPuts(kSample);
-      prSelectAttr(0);
+      SampleRoom room = startEntry(page, &label, kColorAttr, d, j);
+      prPrintf(p, "%*c: ", room.field, j < 10 ? '0' + j : 'a' + (j - 10));
+      prSelectAttr(p, &d, j);
+      prPuts(p, kSample);
+      prSelectAttr(p, &d, 0);
       endEntry(page, room);
     }
   }
   lineEnd(page);  // even on a full page: the end stays as it is
-  prFormFeed();
-  prReset();
+  prFormFeed(p);
+  prReset(p);
 }
 }  // namespace
 
-void listNewline(bool onPrinter) {
-  if (onPrinter) {
-    prPutc('\r');
-    prMoveVert(kLineDots);
-  } else {
-    consolePutc('\n');
+void listRead(ListedFile* f, const unsigned char* bytes, std::size_t size, const char* name) {
+  f->name = name;
+  f->size = size;
+  f->tooLong = size > kPrfMaxBytes;
+  f->sizeRead = f->tooLong ? kPrfMaxBytes : size;
+  if (!bytes) {
+    descriptionClear(&f->d);
+    f->read = PrfRead{};
+    f->problem = ListProblem::kMissing;
+    f->problemAfterCount = false;
+    return;
   }
+  readPrf(bytes, f->sizeRead, &f->d, &f->read);
+  judge(f);
 }
 
-bool loadNativeFonts(const Source* prf, const char* prfName, int level) {
-  if (!prf) {
-    consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", prfName);
-    nativeFontTable.fontCount = 0;
+const Description* listFonts(const ListedFile& f) {
+  return f.problem == ListProblem::kNone ? &f.d : nullptr;
+}
+
+int listWidth(const Description& d, int table, int i) {
+  for (int k = d.fontCount - 1; k >= 0; k--)
+    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch == table) return descWidth(d.fonts[k], i);
+  return 0;
+}
+
+bool listShowCommentary(const ListedFile& f) {
+  const Description& d = f.d;
+  if (f.problem == ListProblem::kMissing) {
+    sayProblem(f);
     return false;
   }
-  Source in = sourceOver(prf->data, prf->size < kPrfMaxBytes ? prf->size : kPrfMaxBytes);
-  clearNativeTables();
-  Shown shown;
-  Load ld;
-  ld.in = &in;
-  ld.tooLong = prf->size > kPrfMaxBytes;
-  ld.name = prfName;
-  ld.console = level == 1;
-  ld.consoleMidLine = false;
-  ld.shown = &shown;
-  if (!readFile(ld)) {
-    clearNativeTables();  // nothing of a rejected file stays selectable
+  consoleWrite(d.commentary.bytes, d.commentary.length);
+  consolePutc('\n');
+  if (f.problem != ListProblem::kNone && !f.problemAfterCount) {
+    sayProblem(f);
     return false;
   }
-  if (level == 3) printSummary(shown, prfName);
+  if (d.hasEntries) consolePutc('\n');
+  sayProblem(f);
+  return f.problem == ListProblem::kNone;
+}
+
+bool listPrintSummary(Printer* p, const ListedFile& f) {
+  if (f.problem != ListProblem::kNone) {
+    sayProblem(f);
+    return false;
+  }
+  printSummary(p, f);
   return true;
 }
 
-bool listFontSummary(const Source* prf, const char* prfName) {
+bool listFontSummary(Printer* p, const ListedFile& f) {
   // A summary takes about as many bytes as its file.
-  if (prf) prExpectJob(prf->size);
-  bool whole = loadNativeFonts(prf, prfName, 1);
-  prReset();  // whatever state a job before left the printer in
-  prSelectFont(0);
-  return loadNativeFonts(prf, prfName, 3) && whole;
+  if (f.problem != ListProblem::kMissing && !prExpectJob(p, f.size)) return false;
+  bool whole = listShowCommentary(f);
+  prReset(p);  // whatever state a job before left the printer in
+  prSelectFont(p, listFonts(f), 0);
+  if (!prJobWhole(p)) return false;
+  return listPrintSummary(p, f) && whole && prJobWhole(p);
+}
+
+void listNewline(Printer* p) {
+  prPutc(p, '\r');
+  prMoveVert(p, kLineDots);
 }

@@ -1,25 +1,68 @@
-// The printed font summary: loads a PRF file into the native tables and,
-// by level, shows its commentary on the console (1) or prints the whole
-// summary on the printer (3). Each load replaces the tables with fresh
-// copies. A file that is missing, too new or damaged leaves no fonts
-// loaded, is reported on the console, and prints nothing: the file is read
-// through before the first byte of the summary goes to the printer.
+// The printed font summary of a PRF file. The file is read once into a
+// ListedFile; the list mode then shows its commentary on the console and
+// prints the summary. A file that is missing, too new or damaged is said
+// in both (after the commentary as far as it goes, in the first), and
+// prints nothing: it is judged whole before the first byte of the summary
+// goes to the printer.
 #pragma once
 
-#include "pendrel/prf/source.h"
+#include <cstddef>
 
-// prf holds the file's bytes, from its start; nullptr when it could not be
-// opened. prfName names it on the page and in the messages. Of a file
-// longer than the largest valid one (kPrfMaxBytes), that much is read.
-// True when the file was whole and is loaded.
-bool loadNativeFonts(const Source* prf, const char* prfName, int level);
+#include "pendrel/prf/description.h"
+#include "pendrel/prf/prf_reader.h"
+#include "pendrel/printer/channel.h"
 
-// The list mode's passes: the commentary on the console, the printer's
-// reset and font 0, then the summary. False when either pass found the
-// file missing or unusable; the job then holds no summary and is not to be
+// Why the listing takes no fonts from a file.
+enum class ListProblem {
+  kNone,
+  kMissing,         // it could not be opened
+  kEndedEarly,      // it ends too early, or goes on past the largest valid file
+  kTooNew,          // a version of 5 or more
+  kTooManyFonts,
+  kTableNumber,     // a font uses a width table the file does not have
+  kTooManyEntries,  // the colour/attribute count byte is above 15, or 0x1A
+};
+
+struct ListedFile {
+  const char* name;  // on the page and in the messages
+  std::size_t size;  // its bytes as given
+  std::size_t sizeRead;  // of them, those looked at
+  bool tooLong;      // it goes on past the largest valid file
+  Description d;
+  PrfRead read;
+  ListProblem problem;
+  int problemFont;  // of kTableNumber: the font
+  // The first pass says the problem after the colour/attribute count's
+  // line end, else after the commentary's.
+  bool problemAfterCount;
+};
+
+// Reads a file of size bytes (nullptr: it could not be opened), of which
+// at most the largest valid file's are looked at. f points into bytes.
+void listRead(ListedFile* f, const unsigned char* bytes, std::size_t size, const char* name);
+
+// The fonts and entries of a whole file, for the printer to select; nullptr
+// for a file with a problem.
+const Description* listFonts(const ListedFile& f);
+
+// The first pass: the commentary on the console, or what of it there is,
+// and the problem. True when the file is whole.
+bool listShowCommentary(const ListedFile& f);
+
+// The second pass: the summary on the printer, or the problem again on the
+// console. True when the file is whole.
+bool listPrintSummary(Printer* p, const ListedFile& f);
+
+// The list mode: the commentary, the printer's reset and font 0, then the
+// summary. False when the file was not whole, or the job lost bytes (each
+// said on the console): the job then holds no summary and is not to be
 // sent.
-bool listFontSummary(const Source* prf, const char* prfName);
+bool listFontSummary(Printer* p, const ListedFile& f);
+
+// The width table entry i a font of the file finds by its table's number:
+// the table of the last font numbered so (0 where none is).
+int listWidth(const Description& d, int table, int i);
 
 // A line end of the listing: CR and a move of one line (50 dots) on the
-// printer, else a console line end.
-void listNewline(bool onPrinter);
+// printer.
+void listNewline(Printer* p);

@@ -9,14 +9,16 @@
 #include <string>
 
 #include "pendrel/prf/layout.h"
-#include "pendrel/printer/listing_test_support.h"
-#include "pendrel/printer/printer_test_sink.h"
-#include "tests/support/exit_trap.h"
+#include "pendrel/printer/commands.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/printer_bytes.h"
+#include "tests/support/sink_printer.h"
+#include "tests/support/text.h"
 
-// The loader's allocations reach these wrappers (the test links with
-// --wrap for both, as the compiler may turn a malloc that is cleared at once
-// into a calloc), so that a test can run out of memory after a number of
-// them, or get every new malloc block filled with 0xAA.
+// The allocations of the listing would reach these wrappers (the test
+// links with --wrap for both, as the compiler may turn a malloc that is
+// cleared at once into a calloc), so that a test can run out of memory
+// after a number of them, or get every new malloc block filled with 0xAA.
 extern "C" void* __real_malloc(std::size_t n);
 extern "C" void* __real_calloc(std::size_t count, std::size_t n);
 namespace {
@@ -47,15 +49,32 @@ class Listing : public ::testing::Test {
     poisonMallocs = false;
   }
   void setFile(const std::string& bytes) { file_ = bytes; }
-  bool load(int level, const char* name = "t.prf") {
-    Source in = sourceOver(file_.data(), file_.size());
-    return loadNativeFonts(&in, name, level);
+  void read(const char* name = "t.prf") {
+    listRead(&listed_, (const unsigned char*)file_.data(), file_.size(), name);
   }
-  bool list() {
-    Source in = sourceOver(file_.data(), file_.size());
-    return listFontSummary(&in, "t.prf");
+  // The file read afresh, and one pass over it: the first (1, the console)
+  // or the second (3, the printer p). True when the file is whole.
+  bool load(Printer* p, int level, const char* name = "t.prf") {
+    read(name);
+    return level == 1 ? listShowCommentary(listed_) : listPrintSummary(p, listed_);
   }
+  bool list(Printer* p) {
+    read();
+    return listFontSummary(p, listed_);
+  }
+  // What the printer may select of the file read last: none of one that is
+  // not whole.
+  int fontCount() const {
+    const Description* d = listFonts(listed_);
+    return d ? d->fontCount : 0;
+  }
+  int entryCount() const {
+    const Description* d = listFonts(listed_);
+    return d ? d->entryCount : 0;
+  }
+  const Description& loaded() const { return listed_.d; }
   std::string file_;
+  ListedFile listed_;
 };
 
 const std::string kNulLf("\x1b\0\n(s3T", 7);
@@ -77,7 +96,7 @@ TEST_F(Listing, HpVersion2PageByteForByte) {
   setFile(prfFile(2, "Demo", {courier(), timesItalic()}, {{"Red", 9, "\x1b&v1S\n", "c"}}));
   SinkPrinter printer(0x115);
   ConsoleCapture console;
-  load(3);
+  load(printer, 3);
   Family f = familyFor(0x115);
   std::string sel0 = "\x1b(s3T";
   std::string expected =
@@ -91,19 +110,19 @@ TEST_F(Listing, HpVersion2PageByteForByte) {
   EXPECT_EQ(printer.take(), expected);
   EXPECT_EQ(console.text(), "");
 
-  ASSERT_EQ(nativeFontTable.fontCount, 2);
-  const NativeFont& t = nativeFontTable.entries[1];
+  ASSERT_EQ(fontCount(), 2);
+  const DescFont& t = loaded().fonts[1];
   EXPECT_EQ(t.height, 42);
   EXPECT_EQ(t.extraWord, -5);
   EXPECT_EQ(t.pitch, 0);
   EXPECT_EQ(t.modeFlag, 7);
-  EXPECT_EQ(std::string((const char*)t.selectString + 1, t.selectString[0]), kNulLf);
-  ASSERT_EQ(nativeWidthTables.widthTableCount, 1);
-  EXPECT_EQ(nativeWidthTables.tables[0][0], -50);
-  EXPECT_EQ(nativeWidthTables.tables[0][127], 77);
-  for (int e = 128; e < 256; e++) ASSERT_EQ(nativeWidthTables.tables[0][e], 0);
-  ASSERT_EQ(nativeColorAttrTable.colorAttrCount, 1);
-  EXPECT_EQ(nativeColorAttrTable.entries[0].number, 9);
+  EXPECT_EQ(std::string((const char*)t.select + 1, t.select[0]), kNulLf);
+  ASSERT_EQ(loaded().widthTables, 1);
+  EXPECT_EQ(listWidth(loaded(), 0, 0), -50);
+  EXPECT_EQ(listWidth(loaded(), 0, 127), 77);
+  for (int e = 128; e < 256; e++) ASSERT_EQ(listWidth(loaded(), 0, e), 0);
+  ASSERT_EQ(entryCount(), 1);
+  EXPECT_EQ(loaded().entries[0].number, 9);
 }
 
 // A table that no font fills is cleared: nothing the allocation held before
@@ -118,12 +137,12 @@ TEST_F(Listing, TablesNoFontFillsAreCleared) {
   }
   setFile(p.byte(0).bytes);
   ConsoleCapture console;
-  load(1);
-  ASSERT_EQ(nativeWidthTables.widthTableCount, 3);
+  load(nullptr, 1);
+  ASSERT_EQ(loaded().widthTables, 3);
   for (int e = 0; e < 256; e++) {
-    ASSERT_EQ(nativeWidthTables.tables[0][e], 1000 + e);
-    ASSERT_EQ(nativeWidthTables.tables[1][e], 0);
-    ASSERT_EQ(nativeWidthTables.tables[2][e], 3000 + e);
+    ASSERT_EQ(listWidth(loaded(), 0, e), 1000 + e);
+    ASSERT_EQ(listWidth(loaded(), 1, e), 0);
+    ASSERT_EQ(listWidth(loaded(), 2, e), 3000 + e);
   }
 }
 
@@ -145,12 +164,12 @@ TEST_F(Listing, LevelOneShowsOnlyTheCommentaryButLoadsEverything) {
     setFile(prfFile(r.version, "Demo", {courier(), t}, {{"Red", 9, "R", ""}}, r.colorSection));
     SinkPrinter printer;
     ConsoleCapture console;
-    load(1);
+    load(printer, 1);
     EXPECT_EQ(console.text(), r.console) << r.version;
     EXPECT_EQ(printer.take(), "") << r.version;
-    EXPECT_EQ(nativeFontTable.fontCount, 2);
-    EXPECT_EQ(nativeColorAttrTable.colorAttrCount, r.version >= 2 && r.colorSection ? 1 : 0);
-    EXPECT_EQ(nativeWidthTables.tables[0][255], r.version >= 3 ? 252 : 0) << r.version;
+    EXPECT_EQ(fontCount(), 2);
+    EXPECT_EQ(entryCount(), r.version >= 2 && r.colorSection ? 1 : 0);
+    EXPECT_EQ(listWidth(loaded(), 0, 255), r.version >= 3 ? 252 : 0) << r.version;
   }
 }
 
@@ -174,7 +193,7 @@ TEST_F(Listing, EndOfPageDependsOnTheColourSection) {
     setFile(prfFile(r.version, "", {courier()}, {}, r.colorSection) + (r.version == 1 ? "junk" : ""));
     SinkPrinter printer(0x132);
     ConsoleCapture console;
-    load(3);
+    load(printer, 3);
     std::string bytes = printer.take();
     std::string head = f.init + f.defaultFont + ".prf file: t.prf  ()" + f.newline;
     EXPECT_EQ(bytes.substr(0, head.size()), head) << r.version;
@@ -200,7 +219,7 @@ TEST_F(Listing, LabelsPastNineAndTheDescriptions) {
   setFile(prfFile(2, "x", fonts, colors));
   SinkPrinter printer(0x110);
   ConsoleCapture console;
-  load(3);
+  load(printer, 3);
   std::string bytes = printer.take();
   const char* pieces[] = {
       "\\fn\\f0 is: F0, 12 points, 10.0 cpi\r",
@@ -267,10 +286,10 @@ TEST_F(Listing, CommentaryIsBrokenToFitTheLine) {
     setFile(prfFile(2, r.commentary, {}));
     SinkPrinter printer;
     ConsoleCapture console;
-    load(1);
+    load(printer, 1);
     EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
     printer.take();
-    load(3);
+    load(printer, 3);
     std::string head = f.init + f.defaultFont;
     for (const std::string& line : r.lines) head += line + f.newline;
     head += f.newline + "The native font numbers";
@@ -302,7 +321,7 @@ TEST_F(Listing, SamplesKeepClearOfLongLines) {
       setFile(prfFile(2, "", {font}));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      load(3);
+      load(printer, 3);
       std::string line;
       for (char c : r.line) line += c == '\n' ? f.newline : std::string(1, c);
       std::string expected = line + "\r" + col56("0") + ": \x1b(s3TQuillotype\x1b(s3T" +
@@ -405,7 +424,7 @@ TEST_F(Listing, PagesOfSixtyLines) {
       setFile(prfFile(2, "p", pagedFonts(r), entries));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      load(3);
+      load(printer, 3);
       EXPECT_EQ(printer.take(), pagedListing(f, r))
           << type << ": " << r.fonts << " fonts of " << r.heights[0] << " dots";
     }
@@ -433,7 +452,7 @@ TEST_F(Listing, LabelAtTheFootOfAPage) {
       setFile(prfFile(2, "p", fonts, {}));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      load(3);
+      load(printer, 3);
       std::string lines;
       for (char c : r.lines) lines += c == '\n' ? f.newline : std::string(1, c);
       std::string tail = "sQuillotypes" + f.defaultFont + f.newline + "\x0c" + lines + "\r" +
@@ -458,7 +477,7 @@ TEST_F(Listing, LabelLongerThanAPage) {
   setFile(prfFile(2, "p", {font}));
   SinkPrinter printer;
   ConsoleCapture console;
-  load(3);
+  load(printer, 3);
   Family f = familyFor(0x115);
   std::string bytes = printer.take();
   std::string lastLine = "\x0c" + f.down(205) + ", 61 points, 10.0 cpi\r" + col56("0") + ": ";
@@ -490,7 +509,7 @@ TEST_F(Listing, FontHeadingAtTheFootOfAPage) {
     setFile(prfFile(2, "c" + std::string(56, '\n'), numberedFonts(r.fonts), {}));
     SinkPrinter printer;
     ConsoleCapture console;
-    load(3);
+    load(printer, 3);
     EXPECT_EQ(printer.take(), top + r.rest) << r.fonts;
   }
 }
@@ -512,7 +531,7 @@ TEST_F(Listing, TallSamplesGetTheirRoom) {
       setFile(prfFile(2, "", {font, own}));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      load(3);
+      load(printer, 3);
       std::string size = ", " + std::to_string(r.points) + " points, 10.0 cpi";
       std::string sample = ": \x1b(s3TQuillotype\x1b(s3T" + f.defaultFont + f.newline;
       std::string fonts = f.down(r.above) + fontLabel(0) + "Courier" + size + "\r" + col56("0") +
@@ -560,7 +579,7 @@ TEST_F(Listing, WideSamplesStayOnThePage) {
     setFile(prfFile(2, "", {font}));
     SinkPrinter printer;
     ConsoleCapture console;
-    load(3);
+    load(printer, 3);
     std::string bytes = printer.take();
     std::size_t label = bytes.find(fontLabel(0));
     ASSERT_NE(label, std::string::npos) << r.what;
@@ -601,9 +620,9 @@ TEST_F(Listing, CommentaryShowsItsControls) {
       setFile(prfFile(2, r.commentary, {}));
       SinkPrinter printer(type);
       ConsoleCapture console;
-      load(1);
+      load(printer, 1);
       EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
-      load(3);
+      load(printer, 3);
       std::string head = f.init + f.defaultFont;
       for (const std::string& line : type == 0x132 && !r.canon.empty() ? r.canon : r.hp)
         head += line + f.newline;
@@ -624,7 +643,7 @@ TEST_F(Listing, NamesAreShownNotSent) {
     setFile(prfFile(2, "", {font}, {{"R\x07", 1, "\x1b&v1S", ""}}));
     SinkPrinter printer(type);
     ConsoleCapture console;
-    load(3, "t\x1b.prf");
+    load(printer, 3, "t\x1b.prf");
     std::string bytes = printer.take();
     std::string shownName = canon ? "A\\e&l1O\\155" : "A\\e&l1O\x9b";
     EXPECT_NE(bytes.find(".prf file: t\\e.prf  ("), std::string::npos) << type;
@@ -645,12 +664,12 @@ TEST_F(Listing, ListModeStartsFromTheResetOrPrintsNothing) {
     SinkPrinter printer(type);
     {
       ConsoleCapture console;
-      load(3);
+      load(printer, 3);
     }
     std::string summary = printer.take();
     ASSERT_EQ(summary.substr(0, f.init.size()), f.init);
     ConsoleCapture console;
-    EXPECT_TRUE(list());
+    EXPECT_TRUE(list(printer));
     EXPECT_EQ(console.text(), "Demo\r\n\r\n");
     EXPECT_EQ(printer.take(), f.reset + "\x1b(s3T" + summary) << type;
   }
@@ -674,7 +693,7 @@ TEST_F(Listing, ListModeStartsFromTheResetOrPrintsNothing) {
       setFile(r.file);
       SinkPrinter printer(type);
       ConsoleCapture console;
-      EXPECT_FALSE(list());
+      EXPECT_FALSE(list(printer));
       EXPECT_EQ(console.text(), r.console);
       EXPECT_EQ(printer.take(), f.reset + f.defaultFont) << type;
     }
@@ -685,14 +704,15 @@ TEST_F(Listing, MissingFileLeavesNoFonts) {
   setFile(prfFile(2, "Demo", {courier()}));
   SinkPrinter printer;
   ConsoleCapture console;
-  load(1);
-  ASSERT_EQ(nativeFontTable.fontCount, 1);
-  EXPECT_FALSE(loadNativeFonts(nullptr, "gone.prf", 3));
+  load(printer, 1);
+  ASSERT_EQ(fontCount(), 1);
+  listRead(&listed_, nullptr, 0, "gone.prf");
+  EXPECT_FALSE(listPrintSummary(printer, listed_));
   EXPECT_EQ(console.text(),
             "Demo\r\n\r\nCan't find the .prf file 'gone.prf'.  Not using multiple native fonts.\r\n");
-  EXPECT_EQ(nativeFontTable.fontCount, 0);
+  EXPECT_EQ(fontCount(), 0);
   EXPECT_EQ(printer.take(), "");
-  prSelectFont(0);
+  prSelectFont(printer, listFonts(listed_), 0);
   EXPECT_EQ(printer.take(), familyFor(0x115).defaultFont);
 }
 
@@ -729,10 +749,10 @@ TEST_F(Listing, RejectedFilesLeaveNoFontsAndPrintNothing) {
     setFile(r.file);
     SinkPrinter printer;
     ConsoleCapture console;
-    EXPECT_FALSE(load(3));
+    EXPECT_FALSE(load(printer, 3));
     EXPECT_EQ(console.text(), r.message);
-    EXPECT_EQ(nativeFontTable.fontCount, 0);
-    EXPECT_EQ(nativeColorAttrTable.colorAttrCount, 0);
+    EXPECT_EQ(fontCount(), 0);
+    EXPECT_EQ(entryCount(), 0);
     EXPECT_EQ(printer.take(), "");
   }
 }
@@ -747,10 +767,10 @@ TEST_F(Listing, EveryEarlyEndIsRejected) {
     for (int level : {1, 3}) {
       SinkPrinter printer;
       ConsoleCapture console;
-      bool whole = load(level);
+      bool whole = load(printer, level);
       if (n == afterFonts) {  // the colour section may be missing
         EXPECT_TRUE(whole);
-        EXPECT_EQ(nativeFontTable.fontCount, 2);
+        EXPECT_EQ(fontCount(), 2);
         continue;
       }
       EXPECT_FALSE(whole) << n;
@@ -758,7 +778,7 @@ TEST_F(Listing, EveryEarlyEndIsRejected) {
                                     "available.\r\n"),
                 std::string::npos)
           << n;
-      EXPECT_EQ(nativeFontTable.fontCount, 0) << n;
+      EXPECT_EQ(fontCount(), 0) << n;
       EXPECT_EQ(printer.take(), "") << n;
     }
   }
@@ -771,59 +791,55 @@ TEST_F(Listing, FileLongerThanAnyValidOne) {
   {
     setFile(prfFile(2, "Demo", {courier()}) + std::string(kPrfMaxBytes, 'x'));
     ConsoleCapture console;
-    load(1);
+    load(printer, 1);
     EXPECT_EQ(console.text(), "Demo\r\n\r\n");
-    EXPECT_EQ(nativeFontTable.fontCount, 1);
+    EXPECT_EQ(fontCount(), 1);
   }
   setFile(std::string(kPrfMaxBytes + 1, 'c'));
   ConsoleCapture console;
-  load(1);
+  load(printer, 1);
   EXPECT_EQ(console.text(), std::string(kPrfMaxBytes, 'c') +
                                 "\r\nThe .prf file 't.prf' is longer than any valid one, native "
                                 "fonts not available.\r\n");
-  EXPECT_EQ(nativeFontTable.fontCount, 0);
+  EXPECT_EQ(fontCount(), 0);
 }
 
 TEST_F(Listing, EachPassLoadsFreshCopies) {
   setFile(prfFile(2, "A", {courier()}));
   SinkPrinter printer;
   ConsoleCapture console;
-  load(1);
-  std::uint8_t* first = nativeFontTable.entries[0].selectString;
-  ASSERT_NE(first, nullptr);
+  load(printer, 1);
+  ASSERT_EQ(fontCount(), 1);
+  ASSERT_NE(listFonts(listed_)->fonts[0].select, nullptr);
   TestFont other = courier();
   other.select = "\x1b(s9T";
   setFile(prfFile(2, "A", {other, courier()}));
-  load(3);
-  ASSERT_EQ(nativeFontTable.fontCount, 2);
+  load(printer, 3);
+  ASSERT_EQ(fontCount(), 2);
   printer.take();
-  prSelectFont(0);
+  prSelectFont(printer, listFonts(listed_), 0);
   EXPECT_EQ(printer.take(), "\x1b(s9T");
 }
 
-TEST_F(Listing, NoMemoryEndsTheRun) {
+// The listing makes no copies of the file's strings and tables: with no
+// memory to allocate it still shows the commentary and prints the summary.
+TEST_F(Listing, NeedsNoMemoryOfItsOwn) {
   setFile(prfFile(2, "", {courier(), timesItalic()}, {{"Red", 9, "R", ""}}));
-  struct Row {
-    int allowed;
-    const char* message;
-  };
-  const Row rows[] = {
-      {0, "\r\nNative Width Tables: No more room in memory\r\n"},
-      {1, "\r\nNative Font String: No more room in memory\r\n"},
-      {3, "\r\n\r\nColor/General Attributes String: No more room in memory\r\n"},
-  };
-  for (const Row& r : rows) {
-    SinkPrinter printer;
+  SinkPrinter printer;
+  std::string summary;
+  {
     ConsoleCapture console;
-    mallocsLeft = r.allowed;
-    try {
-      load(1);
-      FAIL() << "no exit";
-    } catch (const ProgramExited& e) {
-      EXPECT_EQ(e.status, 1);
-    }
-    mallocsLeft = -1;
-    EXPECT_EQ(console.text(), r.message);
+    EXPECT_TRUE(load(printer, 3));
+    summary = printer.take();
   }
+  ConsoleCapture console;
+  mallocsLeft = 0;
+  bool shown = load(printer, 1);
+  bool printed = load(printer, 3);
+  mallocsLeft = -1;
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(printed);
+  EXPECT_EQ(console.text(), "\r\n\r\n");
+  EXPECT_EQ(printer.take(), summary);
 }
 }  // namespace

@@ -4,12 +4,7 @@
 #include <cstdlib>
 
 #include "pendrel/console/console.h"
-#include "runtime/exit.h"
 #include "runtime/term.h"
-
-std::uint16_t portWord = 0;
-std::uint16_t printerType = 0x0110;
-TimeLimits timeLimits = {30000, 1000, 1000, 1000, 200, 10, 2000, 10000, 0};
 
 namespace {
 constexpr long kMaxMs = 86400L * 1000;
@@ -52,11 +47,11 @@ long parseSeconds(const char* text, bool fraction) {
   return ms;
 }
 
-void readWait() {
+bool readWait(TimeLimits* limits) {
   const char* text = std::getenv("PENDREL_WAIT");
   if (!text) {
-    timeLimits.waitMs = termIsTerminal() ? 0 : kScriptWaitMs;
-    return;
+    limits->waitMs = termIsTerminal() ? 0 : kScriptWaitMs;
+    return true;
   }
   long ms = parseSeconds(text, false);
   if (ms < 0) {
@@ -64,13 +59,24 @@ void readWait() {
         "The printer setting PENDREL_WAIT=\"%s\" can never work: the value must be a whole "
         "number of seconds from 0 (no limit) to 86400.\n",
         text);
-    programExit(1);
+    return false;
   }
-  timeLimits.waitMs = (int)ms;
+  limits->waitMs = (int)ms;
+  return true;
 }
 }  // namespace
 
-void readTimeLimits() {
+Port portOfWord(std::uint16_t word) {
+  if (word == 0x0001) return Port{PortKind::kCapture, 0};
+  if ((word & 0xC0) == 0) return Port{PortKind::kStandard, 0};
+  return Port{(word & 0x80) ? PortKind::kParallel : PortKind::kSerial, word & 3};
+}
+
+PrinterKind printerKindOfType(std::uint16_t type) {
+  return PrinterKind{type, (type & 0x60) == 0x20, (type & 0x60) != 0, type == 0x110};
+}
+
+bool readTimeLimits(TimeLimits* limits) {
   for (const Variable& v : kVariables) {
     const char* text = std::getenv(v.name);
     if (!text) continue;
@@ -80,11 +86,11 @@ void readTimeLimits() {
           "The printer setting %s=\"%s\" can never work: the value must be a number of seconds "
           "from 0.001 to 86400.\n",
           v.name, text);
-      programExit(1);
+      return false;
     }
-    timeLimits.*v.limit = (int)ms;
+    limits->*v.limit = (int)ms;
   }
-  readWait();
+  return readWait(limits);
 }
 
 void describeSeconds(int ms, char* out, std::size_t capacity) {

@@ -8,22 +8,18 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/exit_trap.h"
+#include "tests/support/console_capture.h"
 
 namespace {
-const TimeLimits kDefaults = timeLimits;
+const TimeLimits kDefaults = kDefaultTimeLimits;
+TimeLimits timeLimits = kDefaults;  // what the tests read into
 
 // Reads the limits with variable set to text (nullptr: unset); the status
 // of the end of the program it caused, or -1, and what it said.
 int readWith(const char* variable, const char* text, std::string* said) {
   if (text) setenv(variable, text, 1);
   ConsoleCapture console;
-  int status = -1;
-  try {
-    readTimeLimits();
-  } catch (const ProgramExited& e) {
-    status = e.status;
-  }
+  int status = readTimeLimits(&timeLimits) ? -1 : 1;
   unsetenv(variable);
   *said = console.text();
   return status;
@@ -51,7 +47,7 @@ TEST(TimeLimits, EachVariableSetsItsLimit) {
     timeLimits = kDefaults;
     EXPECT_EQ(timeLimits.*r.limit, r.before);
     setenv(r.variable, "2.5", 1);
-    readTimeLimits();
+    EXPECT_TRUE(readTimeLimits(&timeLimits));
     unsetenv(r.variable);
     EXPECT_EQ(timeLimits.*r.limit, 2500);
     timeLimits.*r.limit = r.before;
@@ -141,5 +137,46 @@ TEST(TimeLimits, DescribedForMessages) {
   EXPECT_STREQ(seconds, "10");
   describeSeconds(1250, seconds, sizeof seconds);
   EXPECT_STREQ(seconds, "1.25");
+}
+// The port word, decoded once for the channel and the banner.
+TEST(Settings, PortOfTheProfilesWord) {
+  struct Row {
+    std::uint16_t word;
+    PortKind kind;
+    int unit;
+  };
+  const Row rows[] = {
+      {0x80, PortKind::kParallel, 0}, {0x81, PortKind::kParallel, 1},
+      {0x82, PortKind::kParallel, 2}, {0x40, PortKind::kSerial, 0},
+      {0x41, PortKind::kSerial, 1},   {0x01, PortKind::kCapture, 0},
+      {0x00, PortKind::kStandard, 0},
+  };
+  for (const Row& r : rows) {
+    Port port = portOfWord(r.word);
+    EXPECT_EQ(port.kind, r.kind) << r.word;
+    EXPECT_EQ(port.unit, r.unit) << r.word;
+  }
+}
+
+// The three facts the command set asks of a printer type, and the family
+// the check takes for it (that of the default font).
+TEST(Settings, WhatAPrinterTypeTakes) {
+  struct Row {
+    std::uint16_t type;
+    bool canonSetUp, canonFontAndMoves, movesInRows;
+  };
+  const Row rows[] = {
+      {0x110, false, false, true},  {0x111, false, false, false}, {0x115, false, false, false},
+      {0x118, false, false, false}, {0x132, true, true, false},   {0x133, true, true, false},
+      {0x120, true, true, false},   {0x140, false, true, false},  {0x160, false, true, false},
+      {0x000, false, false, false},
+  };
+  for (const Row& r : rows) {
+    PrinterKind k = printerKindOfType(r.type);
+    EXPECT_EQ(k.type, r.type);
+    EXPECT_EQ(k.canonSetUp, r.canonSetUp) << r.type;
+    EXPECT_EQ(k.canonFontAndMoves, r.canonFontAndMoves) << r.type;
+    EXPECT_EQ(k.movesInRows, r.movesInRows) << r.type;
+  }
 }
 }  // namespace

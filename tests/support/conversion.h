@@ -1,5 +1,5 @@
 // Test support for the two conversions: a runner that converts bytes in
-// memory with the console captured and programExit turned into a status.
+// memory with the console captured, and the status the run would end with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_to_prf.h"
-#include "tests/support/exit_trap.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/prf_builder.h"
 #include "tests/support/text.h"
 
@@ -17,7 +17,7 @@ namespace conv {
 
 struct Outcome {
   std::string console;
-  int status = 0;  // the exit status; of a conversion that returned, 0, or 1 for damage
+  int status = 0;  // 0, or 1 for bad text or a damaged file
   bool returned = false;
   std::string output;  // what the conversion had produced when it ended
 };
@@ -30,12 +30,8 @@ Outcome run(Convert convert, const std::string& input, bool text, const std::str
   Source in = sourceOver(input.data(), input.size());
   {
     ConsoleCapture cap(keys);
-    try {
-      o.status = convert(&in, &out);
-      o.returned = true;
-    } catch (const ProgramExited& e) {
-      o.status = e.status;
-    }
+    o.status = convert(&in, &out);
+    o.returned = true;
     o.console = cap.text();
   }
   o.output.assign((const char*)out.bytes.data, out.bytes.size);
@@ -44,15 +40,14 @@ Outcome run(Convert convert, const std::string& input, bool text, const std::str
 }
 
 inline Outcome toPrf(const std::string& text, const std::string& keys = std::string()) {
-  auto convert = [](Source* in, Sink* out) {
-    convertPrtToPrf(in, out);
-    return 0;
-  };
+  auto convert = [](Source* in, Sink* out) { return convertPrtToPrf(in, out) ? 0 : 1; };
   return run(convert, text, false, keys);
 }
 
 inline Outcome toText(const std::string& prf, const std::string& keys = std::string()) {
-  auto convert = [](Source* in, Sink* out) { return convertPrfToPrt(in, out) ? 0 : 1; };
+  auto convert = [](Source* in, Sink* out) {
+    return convertPrfToPrt(in, out) == TextResult::kWhole ? 0 : 1;
+  };
   return run(convert, prf, true, keys);
 }
 

@@ -1,32 +1,23 @@
-// Unit-test support: turns programExit into an exception the test catches,
-// and captures console output in memory.
+// Unit-test support: console output captured in memory, and console input
+// from a script of keys instead of standard input.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "runtime/exit.h"
 #include "runtime/term.h"
 
-struct ProgramExited {
-  int status;
-};
-
-inline void throwOnExit(int status) { throw ProgramExited{status}; }
-
-// While alive: programExit throws, console output is collected, and the
-// console input (if given) comes from the script.
+// While alive: console output is collected, and the console input (if
+// given) comes from the script.
 class ConsoleCapture {
  public:
   explicit ConsoleCapture(const std::string& keys = std::string()) : keys_(keys) {
     out_ = open_memstream(&buf_, &len_);
     termSetOutput(out_);
     termSetScript(keys_.data(), keys_.size());
-    setExitHook(throwOnExit);
   }
   ~ConsoleCapture() {
-    setExitHook(nullptr);
     termSetScript(nullptr, 0);
     termSetOutput(nullptr);
     std::fclose(out_);

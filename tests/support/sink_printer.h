@@ -2,39 +2,41 @@
 // taken from memory instead of being delivered, so no device is involved.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 
 #include "pendrel/printer/channel.h"
-#include "pendrel/printer/commands.h"
 #include "pendrel/settings/settings.h"
 #include "runtime/bytes.h"
-#include "tests/support/text.h"
 
-// While alive: the printer has the given type and port, the job starts
-// empty, and so do the native tables.
+// A printer of the given type, port and limits, whose job starts empty; it
+// stands for the Printer it holds.
 class SinkPrinter {
  public:
-  explicit SinkPrinter(int type = 0x115, int port = 0x80) {
-    take();
-    printerType = (std::uint16_t)type;
-    portWord = (std::uint16_t)port;
-    clearNativeTables();
+  explicit SinkPrinter(int type = 0x115, int port = 0x80,
+                       const TimeLimits& limits = kDefaultTimeLimits) {
+    Settings settings{portOfWord((std::uint16_t)port), printerKindOfType((std::uint16_t)type),
+                      limits};
+    prStart(&printer, settings);
   }
   ~SinkPrinter() {
-    take();
-    clearNativeTables();
-    portWord = 0;
-    printerType = 0x110;
+    bytesFree(&printer.job);
+    if (printer.capture >= 0) close(printer.capture);
   }
   SinkPrinter(const SinkPrinter&) = delete;
   SinkPrinter& operator=(const SinkPrinter&) = delete;
 
+  operator Printer*() { return &printer; }
+
   // The job so far; a new one starts.
   std::string take() {
     Bytes job;
-    prTakeJob(&job);
+    prTakeJob(&printer, &job);
     std::string bytes(job.data ? (const char*)job.data : "", job.size);
     bytesFree(&job);
     return bytes;
   }
+
+  Printer printer;
 };

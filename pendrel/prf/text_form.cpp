@@ -1,0 +1,17 @@
+#include "pendrel/prf/text_form.h"
+
+#include <cstring>
+
+std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
+                       TextForm form) {
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < n; i++) {
+    char one[kTextFormMax];
+    int k = textFormOfByte(one, text[i], form);
+    if (length + (std::size_t)k + 1 > capacity) break;
+    std::memcpy(out + length, one, (std::size_t)k);
+    length += (std::size_t)k;
+  }
+  out[length] = '\0';
+  return length;
+}
