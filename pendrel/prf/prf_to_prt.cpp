@@ -1,5 +1,7 @@
 #include "pendrel/prf/prf_to_prt.h"
 
+#include <cstring>
+
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
@@ -11,14 +13,16 @@ constexpr int kNumbersPerLine = 25;
 
 // A number as "%d" writes it.
 void putDecimal(Sink* out, int value) {
-  char text[12];
-  sinkPutPlain(out, text, (std::size_t)formatDecimal(text, value));
+  unsigned char* q = sinkSpace(out, 12);
+  if (q) sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q, value) - q));
 }
 
 // A field of a record line: a blank and its value.
 void putField(Sink* out, int value) {
-  sinkPutc(out, ' ');
-  putDecimal(out, value);
+  unsigned char* q = sinkSpace(out, 13);
+  if (!q) return;
+  *q = ' ';
+  sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q + 1, value) - q));
 }
 
 void putText(Sink* out, const DescText& text) { sinkPutText(out, text.bytes, text.length); }
@@ -28,11 +32,32 @@ void putText(Sink* out, const DescText& text) { sinkPutText(out, text.bytes, tex
 // are all of it. The forms hold no line end.
 void putQuoted(Sink* out, const std::uint8_t* counted, std::size_t n, bool whole) {
   sinkPutc(out, '"');
-  char* start = (char*)sinkSpace(out, kTextFormMax * n);
+  char* start = (char*)sinkSpace(out, kTextFormMax * n + 8);
   if (!start) return;
   char* q = start;
-  for (std::size_t i = 0; i < n; i++)
-    q += textFormOfByte(q, counted[1 + i], TextForm::kPrtString);
+  const std::uint8_t* p = counted + 1;
+  const std::uint8_t* end = p + n;
+  // Eight bytes at a time: copied whole, and those kept taken.
+  while (kWordScan && end - p >= 8) {
+    std::uint64_t w = wordAt(p);
+    std::memcpy(q, &w, 8);
+    std::uint64_t escaped = prtEscapedInWord(w);
+    if (!escaped) {
+      p += 8;
+      q += 8;
+      continue;
+    }
+    int kept = wordFirstMarked(escaped);
+    p += kept;
+    q += kept;
+    q += textFormOfByte(q, *p++, TextForm::kPrtString);
+  }
+  for (; p < end; p++) {
+    if (prtStringKeeps(*p))
+      *q++ = (char)*p;
+    else
+      q += textFormOfByte(q, *p, TextForm::kPrtString);
+  }
   sinkTake(out, (std::size_t)(q - start));
   if (whole) sinkPutc(out, '"');
 }
@@ -46,26 +71,30 @@ void putQuotedPart(Sink* out, const std::uint8_t* counted, std::size_t have) {
 // The entries of a width table between braces, 25 to a line, each line
 // after the first beginning with a blank: the first `present` of its
 // `entries`, and the closing brace when they are all of it. The table's
-// text is made whole and then put, its line ends as the text has them.
+// text is made in the sink's room, its line ends as the sink writes them.
 void putWidthTable(Sink* out, const unsigned char* widths, int present, int entries) {
-  // Each entry in at most 6 characters and a separator of up to 2.
-  char text[1 + 8 * kWidthEntries + 2];
-  char* q = text;
+  // Each entry in at most 6 characters and a separator of up to 3 (a line
+  // end and a blank), and the room the decimal writer takes past its text.
+  unsigned char* start = sinkSpace(out, 1 + 9 * (std::size_t)present + 3 + 12);
+  if (!start) return;
+  unsigned char* q = start;
   *q++ = '{';
-  for (int j = 0; j < present; j++) {
-    q += formatDecimal(q, prfWordAt(widths + 2 * j));
-    if ((j + 1) % kNumbersPerLine == 0) {
-      *q++ = '\n';
+  int inLine = kNumbersPerLine;
+  for (const unsigned char* w = widths; w < widths + 2 * present; w += 2) {
+    q = (unsigned char*)putDecimalText((char*)q, prfWordAt(w));
+    *q++ = ' ';
+    if (--inLine == 0) {
+      q = sinkLineEndAt(out, q - 1);
       *q++ = ' ';
-    } else if (j + 1 < entries) {
-      *q++ = ' ';
+      inLine = kNumbersPerLine;
     }
   }
   if (present == entries) {
+    if (inLine != kNumbersPerLine) q--;  // no blank after the last entry
     *q++ = '}';
-    *q++ = '\n';
+    q = sinkLineEndAt(out, q);
   }
-  sinkPutText(out, text, (std::size_t)(q - text));
+  sinkTake(out, (std::size_t)(q - start));
 }
 
 // A font record's line, and its width table after it when it has one; of

@@ -67,6 +67,14 @@ bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t 
 bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
                 ParseError* error);
 
+// Where an unquoted string token from p ends: at its first white space,
+// 0x1A or semicolon, or at end. Eight bytes at a time where words allow
+// (pendrel/prf/scan.h): a name is mostly letters, and this takes about a
+// quarter of the instructions of unquotedEndPlain, a byte at a time, for
+// it (see bench/README.md).
+const unsigned char* unquotedEnd(const unsigned char* p, const unsigned char* end);
+const unsigned char* unquotedEndPlain(const unsigned char* p, const unsigned char* end);
+
 // An escape that is none (a backslash and a character other than e, a
 // backslash or a digit) keeps its character; a string holds at most this
 // many.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -218,6 +219,57 @@ TEST(ReadInteger, RandomTablesAgainstTheirTokens) {
   }
 }
 
+// Width tables read whole against the same tokens read one by one: random
+// tables of the usual numbers and separators, now and then another token
+// (a sign, a long number, hexadecimal letters, a number out of range, a
+// byte that is none), closed by a brace or not. The values, where the
+// reading stops and the report of an error are those of the plain read.
+TEST(ReadWordsInRange, SameAsTokenByToken) {
+  const char* const separators[] = {" ", " ", " ", " ", "\n ", "\t", "\r\n  ", "  "};
+  const char* const odd[] = {"-7", "-32768", "65535", "65536", "-32769", "12345", "99999", "1a",
+                             "0F", "-", "x", "}", "\xB5", "0000000001", "00000000001",
+                             "000000000000000000001", "2147483648", "+5", "5-3", ";"};
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 4000; round++) {
+    int count = 1 + (int)(random() % 260);
+    std::string text = random() % 2 ? "" : " ";
+    for (int t = 0; t < count + 3; t++) {
+      if (t > 0) text += separators[random() % 8];
+      if (random() % 30 == 0)
+        text += odd[random() % (sizeof odd / sizeof *odd)];
+      else
+        text += std::to_string(random() % (random() % 4 ? 1000 : 100000));
+    }
+    if (random() % 4) text += random() % 2 ? "}" : "\n}";
+    SCOPED_TRACE(testing::PrintToString(text));
+    Held whole(text), byToken(text);
+    std::vector<unsigned char> words(2 * (std::size_t)count, 0xEE);
+    Outcome wholeOutcome = capture(&whole.in, [&](ParseError* e) {
+      return readWordsInRange(&whole.in, words.data(), count, -32768, 65535, "Out of range", e);
+    });
+    std::vector<unsigned char> expected;
+    Outcome tokenOutcome = capture(&byToken.in, [&](ParseError* e) {
+      for (int i = 0; i < count; i++) {
+        std::int32_t v;
+        if (!readIntegerAsWritten(&byToken.in, &v, e)) return false;
+        if (v < -32768 || v > 65535) return parseFailed(e, "Out of range", &byToken.in);
+        expected.push_back((unsigned char)(v & 0xFF));
+        expected.push_back((unsigned char)((std::uint32_t)v >> 8 & 0xFF));
+      }
+      return true;
+    });
+    ASSERT_EQ(wholeOutcome.status, tokenOutcome.status);
+    ASSERT_EQ(wholeOutcome.console, tokenOutcome.console);
+    if (tokenOutcome.status == -1) {
+      ASSERT_EQ(words, expected);
+      ASSERT_EQ(rest(&whole.in), rest(&byToken.in));
+    } else {
+      ASSERT_EQ(std::vector<unsigned char>(words.begin(), words.begin() + expected.size()),
+                expected);
+    }
+  }
+}
+
 struct StringCase {
   std::string input;
   std::string text;
@@ -321,6 +373,22 @@ TEST(ReadString, UnclosedQuoteHasNoContext) {
     Outcome o = capture(in, [&](ParseError* e) { return readString(in, dest, sizeof dest, &length, e); });
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, "Unexpected end-of-file");
+  }
+}
+
+// The end of an unquoted token found by words against byte by byte: each
+// byte value at each place, among letters and bytes that end nothing, in
+// allocations of exactly their size.
+TEST(ReadString, UnquotedEndSameAsByteByByte) {
+  std::mt19937 random(3112);
+  for (int round = 0; round < 20000; round++) {
+    std::size_t n = random() % 40;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[n ? n : 1]);
+    for (std::size_t i = 0; i < n; i++)
+      bytes[i] = (unsigned char)(random() % 3 ? 'a' + random() % 26 : random());
+    if (n && random() % 2) bytes[random() % n] = (unsigned char)(random() % 2 ? ' ' : random());
+    const unsigned char* p = bytes.get();
+    ASSERT_EQ(unquotedEnd(p, p + n), unquotedEndPlain(p, p + n)) << round;
   }
 }
 

@@ -16,6 +16,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "pendrel/prf/scan.h"
 
 enum class TextForm { kPrtString, kShown, kShownCanon };
 
@@ -56,3 +60,20 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
 // what does not fit is left out. Returns the characters written.
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form);
+
+// Whether the PRT string form writes c as it is: no escape, no doubling.
+inline bool prtStringKeeps(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+// The bytes of a word (pendrel/prf/scan.h) that the PRT string form
+// escapes or doubles: the first of them has its high bit set in one of
+// these sums, its own from 0x80 on, that of w + 1 at 0x7F, of w - 0x20
+// below 0x20, of (w ^ '"') - 1 at a quote, of (w ^ '\\') - 1 at a
+// backslash; no byte before it does in any. A counted string's text is
+// mostly bytes kept, and the text conversion takes about a quarter of the
+// instructions of prtStringKeeps byte by byte for them (see
+// bench/README.md).
+inline std::uint64_t prtEscapedInWord(std::uint64_t w) {
+  return (w | (w - kWordOnes * 0x20) | (w + kWordOnes) | ((w ^ (kWordOnes * '"')) - kWordOnes) |
+          ((w ^ (kWordOnes * '\\')) - kWordOnes)) &
+         kWordHighs;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -61,6 +62,31 @@ TEST(TextForm, PrtStringEscapesAreFormattedPrint) {
     ASSERT_EQ(textFormOfByte(mine, (unsigned char)b, TextForm::kPrtString), 4);
     std::snprintf(theirs, sizeof theirs, "\\%03d", b);
     ASSERT_EQ(std::string(mine, 4), theirs) << b;
+  }
+}
+
+// The word test of the string form against its byte test: each byte value
+// at each place of a word, after bytes that are kept and before any.
+TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {
+  if (!kWordScan) GTEST_SKIP() << "words are not stored low byte first";
+  std::mt19937 random(1231);
+  std::string kept;
+  for (int b = 0; b < 256; b++)
+    if (prtStringKeeps((unsigned char)b)) kept += (char)b;
+  for (int b = 0; b < 256; b++) {
+    for (int at = 0; at < 8; at++) {
+      unsigned char bytes[8];
+      for (int i = 0; i < 8; i++)
+        bytes[i] = i < at ? (unsigned char)kept[random() % kept.size()] : (unsigned char)random();
+      bytes[at] = (unsigned char)b;
+      std::uint64_t marks = prtEscapedInWord(wordAt(bytes));
+      if (prtStringKeeps((unsigned char)b)) {
+        ASSERT_TRUE(marks == 0 || wordFirstMarked(marks) > at) << b << " " << at;
+      } else {
+        ASSERT_NE(marks, 0u) << b << " " << at;
+        ASSERT_EQ(wordFirstMarked(marks), at) << b << " " << at;
+      }
+    }
   }
 }
 
