@@ -17,9 +17,12 @@
 namespace {
 // Room for the line being shown: a prompt and what was typed after it.
 constexpr std::size_t kLineBytes = 1024;
+// Room for what is said before it goes out.
+constexpr std::size_t kHeldBytes = 64 * 1024;
 
-// The console: where output goes, the line it shows now (as written out,
-// for showing it again), and the scripted keys of a test.
+// The console: where output goes and what is held for it, the line it
+// shows now (as written out, for showing it again), and the scripted keys
+// of a test.
 struct Console {
   std::FILE* output;     // nullptr: stdout
   int outputIsTerminal;  // -1: not looked at yet
@@ -27,6 +30,8 @@ struct Console {
   std::size_t scriptLeft;
   char line[kLineBytes];
   std::size_t lineLength;
+  unsigned char held[kHeldBytes];
+  std::size_t heldLength;
 };
 
 // The terminal: the user's settings and the key mode made from them, and
@@ -43,7 +48,7 @@ struct Terminal {
 // The exit step and the waits write out the console (termFlush); the
 // handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
 // set the terminal's modes.
-Console console = {nullptr, -1, nullptr, 0, {}, 0};
+Console console = {nullptr, -1, nullptr, 0, {}, 0, {}, 0};
 Terminal terminal;
 
 bool isForeground() { return tcgetpgrp(0) == getpgrp(); }
@@ -106,6 +111,20 @@ void endLine() {
   unsigned char out[2];
   bool afterCr = false;
   termWrite(out, putCrLf(out, "\n", 1, LineFeeds::kEvery, &afterCr));
+}
+
+// What is said goes out in one write before each wait and at the end (or
+// when the room is full), not a write a line.
+void hold(const void* bytes, std::size_t n) {
+  if (n > kHeldBytes - console.heldLength) {
+    termFlush();
+    if (n > kHeldBytes) {
+      std::fwrite(bytes, 1, n, console.output ? console.output : stdout);
+      return;
+    }
+  }
+  std::memcpy(console.held + console.heldLength, bytes, n);
+  console.heldLength += n;
 }
 
 // What a shown line holds: a line end starts a new one, a backspace takes
@@ -182,7 +201,6 @@ void termWriteByte(int c) {
 }
 
 void termWrite(const void* bytes, std::size_t n) {
-  std::FILE* out = console.output ? console.output : stdout;
   const unsigned char* p = (const unsigned char*)bytes;
   const unsigned char* end = p + n;
   if (console.outputIsTerminal < 0) console.outputIsTerminal = !console.output && isatty(1);
@@ -193,21 +211,25 @@ void termWrite(const void* bytes, std::size_t n) {
       while (p < end && *p != 0x1B && *p != 0x9B) p++;
     else
       p = end;
-    std::fwrite(run, 1, (std::size_t)(p - run), out);
+    hold(run, (std::size_t)(p - run));
     keepShown(run, (std::size_t)(p - run));
     if (p < end) {
       const char* shown = *p++ == 0x1B ? "^[" : "\\x9B";
-      std::fputs(shown, out);
+      hold(shown, std::strlen(shown));
       keepShown((const unsigned char*)shown, std::strlen(shown));
     }
   }
-  // A log or a pipe shows each line as it comes.
-  if (std::memchr(bytes, '\n', n)) std::fflush(out);
 }
 
-void termFlush() { std::fflush(console.output ? console.output : stdout); }
+void termFlush() {
+  std::FILE* out = console.output ? console.output : stdout;
+  if (console.heldLength) std::fwrite(console.held, 1, console.heldLength, out);
+  console.heldLength = 0;
+  std::fflush(out);
+}
 
 void termSetOutput(std::FILE* out) {
+  termFlush();
   console.output = out;
   console.outputIsTerminal = -1;
   serveConsole();

@@ -4,9 +4,9 @@
 // and the signal keys on; the saved settings come back at every end of the
 // program, signals included, and while it is suspended (Ctrl-Z). A key
 // wait that is continued in the foreground (fg) shows its line again, the
-// prompt and what was typed after it, on a line of its own. Output goes
-// out at every line end and before every wait, whatever standard output
-// is.
+// prompt and what was typed after it, on a line of its own. Output is
+// held in one buffer and goes out before every wait (a question's among
+// them) and at the end, whatever standard output is.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/text_form.h"
 
@@ -33,6 +34,7 @@ struct Where {
 struct Text {
   char buf[2048];
   std::size_t length;
+  Text() : length(0) { buf[0] = '\0'; }
 };
 
 void add(Text* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -46,11 +48,23 @@ void add(Text* t, const char* format, ...) {
 }
 
 // Text as it is, without a format: the pieces every finding has.
-void append(Text* t, const char* text) {
-  std::size_t n = std::strlen(text), room = sizeof t->buf - 1 - t->length;
+void append(Text* t, const char* text, std::size_t n) {
+  std::size_t room = sizeof t->buf - 1 - t->length;
   if (n > room) n = room;
   std::memcpy(t->buf + t->length, text, n);
   t->length += n;
+  t->buf[t->length] = '\0';
+}
+void append(Text* t, const char* text) { append(t, text, std::strlen(text)); }
+template <std::size_t N>
+void append(Text* t, const char (&text)[N]) {
+  append(t, text, N - 1);
+}
+
+// A number as "%d" writes it.
+void appendDecimal(Text* t, int value) {
+  if (sizeof t->buf - 1 - t->length < 12) return add(t, "%d", value);
+  t->length = (std::size_t)(putDecimalText(t->buf + t->length, value) - t->buf);
   t->buf[t->length] = '\0';
 }
 
@@ -63,19 +77,56 @@ void addQuoted(Text* t, const Where* w, const unsigned char* bytes, int n) {
   append(t, quoted < n ? "\"..." : "\"");
 }
 
+// A finding's line, made in pieces and written whole.
+struct Line {
+  char buf[kNameCapacity + sizeof(Text::buf) + 4 * kNameKept + 64];
+  std::size_t length = 0;
+
+  void put(const char* bytes, std::size_t n) {
+    std::memcpy(buf + length, bytes, n);
+    length += n;
+  }
+  template <std::size_t N>
+  void put(const char (&text)[N]) {
+    put(text, N - 1);
+  }
+  void putNumber(long value) {
+    if (value < -999999999L || value > 999999999L) {
+      length += (std::size_t)std::snprintf(buf + length, 24, "%ld", value);
+      return;
+    }
+    length = (std::size_t)(putDecimalText(buf + length, (int)value) - buf);
+  }
+};
+
 void warn(const Where* w, const Text* t) {
   Check* c = w->check;
   c->warnings++;
+  std::size_t fileLength = std::strlen(c->file);
+  Line line;
+  if (fileLength > kNameCapacity) fileLength = kNameCapacity;  // no name the system opens
+  line.put(c->file, fileLength);
   if (c->source == CheckSource::kPrt) {
-    consolePrintf("%s:%ld:%ld: warning: %s\n", c->file, w->place.line, w->place.column, t->buf);
-  } else if (w->subject == Subject::kFile) {
-    consolePrintf("%s: warning: %s\n", c->file, t->buf);
-  } else {
+    line.put(":");
+    line.putNumber(w->place.line);
+    line.put(":");
+    line.putNumber(w->place.column);
+  } else if (w->subject != Subject::kFile) {
+    if (w->subject == Subject::kFont)
+      line.put(": font ");
+    else
+      line.put(": entry ");
+    line.putNumber(w->index);
+    line.put(" (");
     char name[4 * kNameKept + 1];
-    textFormOf(name, sizeof name, (const unsigned char*)w->name, w->nameLength, shown(c));
-    consolePrintf("%s: %s %d (%s): warning: %s\n", c->file,
-                  w->subject == Subject::kFont ? "font" : "entry", w->index, name, t->buf);
+    line.put(name, textFormOf(name, sizeof name, (const unsigned char*)w->name, w->nameLength,
+                              shown(c)));
+    line.put(")");
   }
+  line.put(": warning: ");
+  line.put(t->buf, std::strlen(t->buf));
+  line.put("\n");
+  consoleWrite(line.buf, line.length);
 }
 
 // The first control byte of a commentary or name, with its offset.
@@ -141,27 +192,36 @@ void keepFontFields(StringWalk* sw, const Step* s) {
   }
 }
 
+// " at offset N" and what follows it: the ends of the findings in a string.
+void appendOffset(Text* t, int offset, const char* what) {
+  append(t, " at offset ");
+  appendDecimal(t, offset);
+  append(t, what);
+}
+
 void visitStep(const Step* s, void* context) {
   StringWalk* sw = (StringWalk*)context;
   const unsigned char* at = sw->bytes + s->offset;
+  if (s->kind == StepKind::kCommand) {
+    if (sw->where->check->family != PrinterFamily::kHp) return;
+    keepFontFields(sw, s);
+    if (!changesPage(s)) return;
+  }
   Text t{};
   append(&t, sw->what);
   append(&t, ": ");
   switch (s->kind) {
     case StepKind::kCommand:
-      if (sw->where->check->family != PrinterFamily::kHp) return;
-      keepFontFields(sw, s);
-      if (!changesPage(s)) return;
       addQuoted(&t, sw->where, at, s->length);
-      add(&t, " at offset %d changes the page", s->offset);
+      appendOffset(&t, s->offset, " changes the page");
       break;
     case StepKind::kText:
       addQuoted(&t, sw->where, at, s->length);
-      add(&t, " at offset %d is not a printer command", s->offset);
+      appendOffset(&t, s->offset, " is not a printer command");
       break;
     case StepKind::kCutShort:
       addQuoted(&t, sw->where, at, s->length);
-      add(&t, " at offset %d is a command cut short", s->offset);
+      appendOffset(&t, s->offset, " is a command cut short");
       break;
     case StepKind::kDataShort:
       addQuoted(&t, sw->where, at, s->length - s->dataPresent);
@@ -274,7 +334,8 @@ CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
   font.pitch = f.pitch;
   font.hasWidths = f.pitch <= 0;
   if (font.hasWidths) {
-    for (int c = 0; c < kWidthEntries; c++) widths[c] = descWidth(f, c);
+    for (int c = 0; c < f.widthEntries; c++) widths[c] = prfWordAt(f.widths + 2 * c);
+    for (int c = f.widthEntries; c < kWidthEntries; c++) widths[c] = 0;
     font.widths = widths;
   }
   font.selectString = f.select;
@@ -307,7 +368,9 @@ void checkRawString(Check* c, CheckString which, const char* raw, std::size_t le
   static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
   Where w{c, Subject::kFile, 0, nullptr, 0, quote};
   for (std::size_t i = 0; i < length; i++) {
-    if (raw[i] != '\\') continue;
+    const char* backslash = (const char*)std::memchr(raw + i, '\\', length - i);
+    if (!backslash) break;
+    i = (std::size_t)(backslash - raw);
     std::size_t rest = length - i - 1, take;
     bool good;
     if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
