@@ -2,14 +2,27 @@
 
 #include <cstring>
 
+namespace {
+// The text form of all n bytes where there is room for every form.
+template <TextForm kForm>
+std::size_t wholeTextForm(char* out, const unsigned char* text, std::size_t n) {
+  char* q = out;
+  for (const unsigned char* end = text + n; text < end; text++) q += textFormOfByte(q, *text, kForm);
+  *q = '\0';
+  return (std::size_t)(q - out);
+}
+}  // namespace
+
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form) {
-  std::size_t length = 0;
-  if (n < capacity / kTextFormMax) {  // room for every form
-    for (std::size_t i = 0; i < n; i++) length += (std::size_t)textFormOfByte(out + length, text[i], form);
-    out[length] = '\0';
-    return length;
+  if (capacity > kTextFormMax * n) {
+    switch (form) {
+      case TextForm::kPrtString: return wholeTextForm<TextForm::kPrtString>(out, text, n);
+      case TextForm::kShown: return wholeTextForm<TextForm::kShown>(out, text, n);
+      case TextForm::kShownCanon: return wholeTextForm<TextForm::kShownCanon>(out, text, n);
+    }
   }
+  std::size_t length = 0;
   for (std::size_t i = 0; i < n; i++) {
     char one[kTextFormMax];
     int k = textFormOfByte(one, text[i], form);

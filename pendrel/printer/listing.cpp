@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/text_form.h"
 #include "pendrel/printer/commands.h"
@@ -102,6 +103,14 @@ void sayProblem(const ListedFile& f) {
                     f.name, d.entryCountByte, kPrfMaxColorAttrs, kNotAvailable);
       return;
   }
+}
+
+// The font whose width table a font finds by its number: the last font
+// numbered so, or none.
+const DescFont* tableFont(const Description& d, int table) {
+  for (int k = d.fontCount - 1; k >= 0; k--)
+    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch == table) return &d.fonts[k];
+  return nullptr;
 }
 
 // ---- The page.
@@ -251,8 +260,9 @@ bool sampleOwnLine(int columns, const SampleRoom& room) { return columns >= room
 int sampleWidth(const Description& d, const DescFont& font) {
   int chars = (int)std::strlen(kSample);
   if (font.pitch >= 1) return chars * font.pitch;
+  const DescFont* table = tableFont(d, -font.pitch);
   int width = 0;
-  for (int k = 0; k < chars; k++) width += listWidth(d, -font.pitch, (unsigned char)kSample[k]);
+  for (int k = 0; table && k < chars; k++) width += descWidth(*table, (unsigned char)kSample[k]);
   return width;
 }
 
@@ -300,6 +310,13 @@ void addText(Label& label, const char* format, ...) {
   if (n > 0) addString(label, text);
 }
 
+void addChar(Label& label, char c) { label.text[label.size++] = c; }
+
+// A number as "%d" writes it.
+void addDecimal(Label& label, int value) {
+  label.size = (std::size_t)(putDecimalText(label.text + label.size, value) - label.text);
+}
+
 void addName(Label& label, const DescText& name, TextForm form) {
   std::size_t room = kTextFormMax * name.length + 1;
   label.size += textFormOf(label.text + label.size, room, name.bytes, name.length, form);
@@ -307,12 +324,18 @@ void addName(Label& label, const DescText& name, TextForm form) {
 
 void fontLabel(Label& label, const Description& d, int i, TextForm form) {
   const DescFont& font = d.fonts[i];
-  if (i <= 9)
-    addText(label, "\\fn\\f%c is: ", '0' + i);
-  else
-    addText(label, "\\fn\\fx%02d is: ", i);
+  if (i <= 9) {
+    addString(label, "\\fn\\f");
+    addChar(label, (char)('0' + i));
+  } else {
+    addString(label, "\\fn\\fx");
+    addDecimal(label, i);  // two digits at least, as %02d
+  }
+  addString(label, " is: ");
   addName(label, font.name, form);
-  addText(label, ", %d points, ", font.height * 72 / 300);
+  addString(label, ", ");
+  addDecimal(label, font.height * 72 / 300);
+  addString(label, " points, ");
   addString(label, font.style == 0 ? "" : font.style == 1 ? "italic, " : "bold, ");
   if (font.pitch >= 1)
     addText(label, "%4.1f cpi", 300.0 / font.pitch);
@@ -321,8 +344,20 @@ void fontLabel(Label& label, const Description& d, int i, TextForm form) {
 }
 
 void entryLabel(Label& label, const Description& d, int j, TextForm form) {
-  addText(label, "\\e%c is: ", j < 10 ? '0' + j : 'a' + (j - 10));
+  addString(label, "\\e");
+  addChar(label, (char)(j < 10 ? '0' + j : 'a' + (j - 10)));
+  addString(label, " is: ");
   addName(label, d.entries[j].name, form);
+}
+
+// A sample's number, right-aligned in its field, a colon and a blank.
+void printNumberField(Printer* p, int field, const char* number, std::size_t length) {
+  unsigned char text[kNumberField + 16];
+  std::size_t pad = (std::size_t)field > length ? (std::size_t)field - length : 0;
+  std::memset(text, ' ', pad);
+  std::memcpy(text + pad, number, length);
+  std::memcpy(text + pad + length, ": ", 2);
+  prWrite(p, text, pad + length + 2);
 }
 
 // A font or a colour/attribute entry: how its label reads, where its
@@ -427,7 +462,8 @@ void printSummary(Printer* p, const ListedFile& f) {
           fonts);
   for (int i = 0; i < fonts; i++) {
     SampleRoom room = startEntry(page, &label, kFont, d, i);
-    prPrintf(p, "%*d: ", room.field, i);
+    char number[12];
+    printNumberField(p, room.field, number, (std::size_t)(putDecimalText(number, i) - number));
     prSelectFont(p, &d, i);
     prPuts(p, kSample);
     prSelectFont(p, &d, 0);
@@ -445,7 +481,8 @@ void printSummary(Printer* p, const ListedFile& f) {
       newline(page);
     for (int j = 0; j < count; j++) {
       SampleRoom room = startEntry(page, &label, kColorAttr, d, j);
-      prPrintf(p, "%*c: ", room.field, j < 10 ? '0' + j : 'a' + (j - 10));
+      char letter = (char)(j < 10 ? '0' + j : 'a' + (j - 10));
+      printNumberField(p, room.field, &letter, 1);
       prSelectAttr(p, &d, j);
       prPuts(p, kSample);
       prSelectAttr(p, &d, 0);
@@ -479,9 +516,8 @@ const Description* listFonts(const ListedFile& f) {
 }
 
 int listWidth(const Description& d, int table, int i) {
-  for (int k = d.fontCount - 1; k >= 0; k--)
-    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch == table) return descWidth(d.fonts[k], i);
-  return 0;
+  const DescFont* font = tableFont(d, table);
+  return font ? descWidth(*font, i) : 0;
 }
 
 bool listShowCommentary(const ListedFile& f) {
