@@ -20,9 +20,8 @@ constexpr std::size_t kLineBytes = 1024;
 // Room for what is said before it goes out.
 constexpr std::size_t kHeldBytes = 64 * 1024;
 
-// The console: where output goes and what is held for it, the line it
-// shows now (as written out, for showing it again), and the scripted keys
-// of a test.
+// The console: where output goes, the line it shows now (as written out,
+// for showing it again), and the scripted keys of a test.
 struct Console {
   std::FILE* output;     // nullptr: stdout
   int outputIsTerminal;  // -1: not looked at yet
@@ -30,8 +29,12 @@ struct Console {
   std::size_t scriptLeft;
   char line[kLineBytes];
   std::size_t lineLength;
-  unsigned char held[kHeldBytes];
-  std::size_t heldLength;
+};
+
+// What is said and not yet written out.
+struct Held {
+  unsigned char bytes[kHeldBytes];
+  std::size_t length;
 };
 
 // The terminal: the user's settings and the key mode made from them, and
@@ -45,10 +48,11 @@ struct Terminal {
   volatile sig_atomic_t continued;
 };
 
-// The exit step and the waits write out the console (termFlush); the
-// handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
-// set the terminal's modes.
-Console console = {nullptr, -1, nullptr, 0, {}, 0, {}, 0};
+// The exit step and the waits write out the console and what it holds
+// (termFlush); the handlers of Ctrl-Z and of a continue, and the cleanup
+// restoreTerminal, set the terminal's modes.
+Console console = {nullptr, -1, nullptr, 0, {}, 0};
+Held held;
 Terminal terminal;
 
 bool isForeground() { return tcgetpgrp(0) == getpgrp(); }
@@ -116,15 +120,15 @@ void endLine() {
 // What is said goes out in one write before each wait and at the end (or
 // when the room is full), not a write a line.
 void hold(const void* bytes, std::size_t n) {
-  if (n > kHeldBytes - console.heldLength) {
+  if (n > kHeldBytes - held.length) {
     termFlush();
     if (n > kHeldBytes) {
       std::fwrite(bytes, 1, n, console.output ? console.output : stdout);
       return;
     }
   }
-  std::memcpy(console.held + console.heldLength, bytes, n);
-  console.heldLength += n;
+  std::memcpy(held.bytes + held.length, bytes, n);
+  held.length += n;
 }
 
 // What a shown line holds: a line end starts a new one, a backspace takes
@@ -221,10 +225,33 @@ void termWrite(const void* bytes, std::size_t n) {
   }
 }
 
+void termWriteLines(const void* bytes, std::size_t n) {
+  if (console.outputIsTerminal < 0) console.outputIsTerminal = !console.output && isatty(1);
+  if (!console.outputIsTerminal && 2 * n <= kHeldBytes) {
+    // Straight into what is held.
+    if (2 * n > kHeldBytes - held.length) termFlush();
+    bool afterCr = false;
+    unsigned char* at = held.bytes + held.length;
+    std::size_t written = putCrLf(at, bytes, n, LineFeeds::kEvery, &afterCr);
+    held.length += written;
+    keepShown(at, written);
+    return;
+  }
+  const unsigned char* p = (const unsigned char*)bytes;
+  unsigned char out[2 * 1024];
+  while (n > 0) {
+    std::size_t chunk = n < sizeof out / 2 ? n : sizeof out / 2;
+    bool afterCr = false;
+    termWrite(out, putCrLf(out, p, chunk, LineFeeds::kEvery, &afterCr));
+    p += chunk;
+    n -= chunk;
+  }
+}
+
 void termFlush() {
   std::FILE* out = console.output ? console.output : stdout;
-  if (console.heldLength) std::fwrite(console.held, 1, console.heldLength, out);
-  console.heldLength = 0;
+  if (held.length) std::fwrite(held.bytes, 1, held.length, out);
+  held.length = 0;
   std::fflush(out);
 }
 

@@ -26,6 +26,9 @@ void termWriteByte(int c);
 
 // The n bytes at bytes, as termWriteByte writes them one by one.
 void termWrite(const void* bytes, std::size_t n);
+
+// The same with each line feed written as CR LF.
+void termWriteLines(const void* bytes, std::size_t n);
 void termFlush();
 
 bool termIsTerminal();  // standard input is a terminal

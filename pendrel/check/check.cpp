@@ -37,8 +37,11 @@ struct Text {
   Text() : length(0) { buf[0] = '\0'; }
 };
 
+void append(Text* t, const char* text);
+
 void add(Text* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void add(Text* t, const char* format, ...) {
+  if (!std::strchr(format, '%')) return append(t, format);  // text alone
   va_list ap;
   va_start(ap, format);
   int n = std::vsnprintf(t->buf + t->length, sizeof t->buf - t->length, format, ap);
@@ -132,14 +135,16 @@ void warn(const Where* w, const Text* t) {
 // The first control byte of a commentary or name, with its offset.
 void controlBytes(const Where* w, const char* what, const char* text, std::size_t n,
                   bool lineEndsAllowed) {
+  TextForm form = shown(w->check);
   for (std::size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)text[i];
-    if (!textFormEscapes(c, shown(w->check))) continue;
+    if (c >= 0x20 && c < 0x7F) continue;  // printable: never escaped
+    if (!textFormEscapes(c, form)) continue;
     if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
-    char form[kTextFormMax + 1];
-    form[textFormOfByte(form, c, shown(w->check))] = '\0';
+    char shownByte[kTextFormMax + 1];
+    shownByte[textFormOfByte(shownByte, c, form)] = '\0';
     Text t{};
-    add(&t, "%s holds the control byte %s at offset %zu", what, form, i);
+    add(&t, "%s holds the control byte %s at offset %zu", what, shownByte, i);
     warn(w, &t);
     return;
   }
@@ -193,7 +198,8 @@ void keepFontFields(StringWalk* sw, const Step* s) {
 }
 
 // " at offset N" and what follows it: the ends of the findings in a string.
-void appendOffset(Text* t, int offset, const char* what) {
+template <std::size_t N>
+void appendOffset(Text* t, int offset, const char (&what)[N]) {
   append(t, " at offset ");
   appendDecimal(t, offset);
   append(t, what);
@@ -243,9 +249,9 @@ void walkString(StringWalk* sw, const char* what, const Where* where, const std:
 // A field's number as written; an empty field counts as 0.
 void addNumber(Text* t, const StringWalk* sw, const PclField* f) {
   if (f->written)
-    add(t, "%.*s", f->textLength, (const char*)sw->bytes + f->textOffset);
+    append(t, (const char*)sw->bytes + f->textOffset, (std::size_t)f->textLength);
   else
-    add(t, "0");
+    append(t, "0");
 }
 
 // Rounded to the nearest whole, halves away from zero.

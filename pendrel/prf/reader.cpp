@@ -191,11 +191,10 @@ namespace {
 // (see bench/README.md); the tests hold it to that.
 int boundedIntegers(const unsigned char** at, unsigned char* words, int count, std::int32_t low,
                     std::int32_t high) {
-  unsigned char* w = words;
-  unsigned char* wordsEnd = words + 2 * count;
   const unsigned char* q = *at;
   unsigned c = *q;  // the byte at q
-  while (w != wordsEnd) {
+  int read = 0;
+  for (; read < count; read++) {
     std::uint32_t v = c - '0';
     if (__builtin_expect(v > 9, 0)) {
       while (isWhite(c)) c = *++q;
@@ -233,19 +232,19 @@ int boundedIntegers(const unsigned char** at, unsigned char* words, int count, s
       }
     }
     c = d + '0';  // the byte after the digits
-    if (c != ' ' && c > ' ' && isHexLetter(c)) {
+    if (c == ' ') {
+      c = *++q;
+    } else if (c > ' ' && isHexLetter(c)) {
       // Read otherwise from its first digit, which white space comes before.
       while (q > *at && isDigit(q[-1])) q--;
       break;
     }
-    prfPutWord(w, (std::uint16_t)v);
-    w += 2;
-    if (c == ' ') c = *++q;
+    prfPutWord(words + 2 * read, (std::uint16_t)v);
   }
   // All read: the position stays after the last number, as token by token.
-  if (w == wordsEnd && w != words && q[-1] == ' ') q--;
+  if (read == count && read > 0 && q[-1] == ' ') q--;
   *at = q;
-  return (int)(w - words) / 2;
+  return read;
 }
 }  // namespace
 
@@ -391,7 +390,10 @@ int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown
       // digits among them, up to the first that is none, are the value.
       const unsigned char* stop = end - p < 3 ? end : p + 3;
       int value = 0;
-      for (; p < stop && isDigit(*p); p++) value = value * 10 + (*p - '0');
+      if (stop - p == 3 && isDigit(p[1]) && isDigit(p[2]))
+        value = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');  // the usual \ddd
+      else
+        for (; p < stop && isDigit(*p); p++) value = value * 10 + (*p - '0');
       p = stop;
       byte = value & 0xFF;
     } else {
