@@ -12,7 +12,8 @@
 //   be written in a description, ESC as \e and any other as \ddd; for the
 //   Canon family, whose printers take 0x80 to 0x9F as controls, those
 //   bytes too. Every other byte, the quote and the backslash included,
-//   stands for itself.
+//   stands for itself. The console takes the Canon family's form whatever
+//   the printer: a terminal obeys 0x80 to 0x9F as well.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,9 @@
 enum class TextForm { kPrtString, kShown, kShownCanon };
 
 inline TextForm shownForm(bool canon) { return canon ? TextForm::kShownCanon : TextForm::kShown; }
+
+// The form of a file's bytes on the console.
+constexpr TextForm kConsoleForm = TextForm::kShownCanon;
 
 // Room the text form of one byte may take.
 constexpr int kTextFormMax = 4;
@@ -56,3 +60,8 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
 // what does not fit is left out. Returns the characters written.
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form);
+
+// Bytes from a file on the console, in kConsoleForm, so that no file can
+// drive the terminal; with layout, CR, LF and TAB go as they are (a
+// commentary's own lines, a parse error's context).
+void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout);

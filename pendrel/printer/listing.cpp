@@ -490,7 +490,7 @@ bool listShowCommentary(const ListedFile& f) {
     sayProblem(f);
     return false;
   }
-  consoleWrite(d.commentary.bytes, d.commentary.length);
+  consoleShowBytes(d.commentary.bytes, d.commentary.length, true);
   consolePutc('\n');
   if (f.problem != ListProblem::kNone && !f.problemAfterCount) {
     sayProblem(f);
