@@ -73,6 +73,35 @@ TEST(Conversion, ReportsThatEndTheRun) {
   }
 }
 
+// Names with blanks and quotes, and a commentary with quotes, come back
+// through the text as they went; what the text cannot carry is said, and
+// the text written all the same.
+TEST(Conversion, TheTextReadsBack) {
+  TempDir dir;
+  writeFile(dir.file("demo.prt"),
+            "\"My \"\"big\"\" LaserJet\"\n1\n\"Courier New\" 50 0 0 30 0 \"\\e(s3T\" \"\"\n"
+            "1\n\"\" 1 \"\\e(s3B\" \"\"\n");
+  ASSERT_EQ(runPendrel(dir, {"demo"}).status, 0);
+  const std::string prf = readFile(dir.file("demo.prf"));
+  RunResult r = runPendrel(dir, {"-f", "demo", "t"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToText));
+  EXPECT_EQ(readFile(dir.file("demo.prt")),
+            crlf("\"My \"\"big\"\" LaserJet\"\n1\n\"Courier New\" 50 0 0 30 0 \"\\e(s3T\" \"\"\n"
+                 "1\n\"\" 1 \"\\e(s3B\" \"\"\n"));
+  ASSERT_EQ(runPendrel(dir, {"-f", "demo"}).status, 0);
+  EXPECT_EQ(readFile(dir.file("demo.prf")), prf);
+
+  writeFile(dir.file("demo.prf"), Prf().text("a\nb").byte(0x1A).byte(2).byte(0).byte(0).byte(0).bytes);
+  r = runPendrel(dir, {"-f", "demo", "t"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToText +
+                        "demo.prf: warning: commentary will not compile back as it is: it holds a "
+                        "line feed without a carriage return before it, which the text gives as "
+                        "CR LF\n"));
+  EXPECT_EQ(readFile(dir.file("demo.prt")), "\"a\r\nb\"\r\n0\r\n0\r\n");
+}
+
 // A text conversion that fails leaves the text file as it was, however it
 // fails, and makes none where there was none; the console says what it
 // always said.
