@@ -85,7 +85,8 @@ prfs = {
                      [(b"C%d" % j, j, b"\x9b%dm" % j, b"") for j in range(12)]),
     "v2_no_colour_section": prf(2, b"short", [courier]),
     "v5": prf(5, b"new", []),
-    "v2_quoted_names": prf(2, b'My "big"\r\nLaserJet', [(b"Courier New", 50, 0, 30, b"\x1b(s3T", b"")],
+    "v2_quoted_names": prf(2, b'My "big"\r\nLaserJet',
+                           [(b"Courier New", 50, 0, 30, b"\x1b(s3T", b"")],
                            [(b"", 1, b"", b""), (b'a;b\t"c"', 2, b"", b"")]),
 }
 for name, data in prfs.items():

@@ -5,6 +5,7 @@
 // section, the conversion warns exactly where the walk says an item cannot
 // come back, and a text without a warning compiles to the same bytes.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
@@ -50,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Source back;
   back = sourceOver(text.bytes.data, text.bytes.size);
   FUZZ_CHECK(fuzz::run([&] { return convertPrtToPrf(&back, &again); }));
-  FUZZ_CHECK(again.bytes.size == size &&
-             std::string((const char*)again.bytes.data, size) == std::string((const char*)data, size));
+  FUZZ_CHECK(again.bytes.size == size && std::memcmp(again.bytes.data, data, size) == 0);
   return 0;
 }

@@ -92,7 +92,8 @@ TEST(Conversion, TheTextReadsBack) {
   ASSERT_EQ(runPendrel(dir, {"-f", "demo"}).status, 0);
   EXPECT_EQ(readFile(dir.file("demo.prf")), prf);
 
-  writeFile(dir.file("demo.prf"), Prf().text("a\nb").byte(0x1A).byte(2).byte(0).byte(0).byte(0).bytes);
+  writeFile(dir.file("demo.prf"),
+            Prf().text("a\nb").byte(0x1A).byte(2).byte(0).byte(0).byte(0).bytes);
   r = runPendrel(dir, {"-f", "demo", "t"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, crlf(kNoProfile + kToText +

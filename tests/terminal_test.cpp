@@ -402,7 +402,8 @@ std::string obeyed(const std::string& out) {
 TEST(Terminal, FileBytesCannotDriveTheTerminal) {
   TempDir dir;
   writeFile(dir.file("bad.prt"), "\"Demo\" x\x1b[?1049h \x9b?25l\x0e more");
-  writeFile(dir.file("quiltype.pro"), "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8; 6: x, 7: y, 8: z");
+  writeFile(dir.file("quiltype.pro"),
+            "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8; 6: x, 7: y, 8: z");
   writeFile(dir.file("demo.prf"),
             prfFile(2, "My\x0e\x0f\a\x1b(0 LaserJet\r\n\tsecond line\x9b" "5m", {}));
   const std::string context = "just before: x\\e[?1049h \\155?25l\\014 more\n";

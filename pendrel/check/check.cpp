@@ -6,6 +6,7 @@
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
+#include "pendrel/prf/message.h"
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_parse.h"
 #include "pendrel/prf/reader.h"
@@ -31,50 +32,25 @@ struct Where {
   TextPlace place;
 };
 
-// A finding's text, built in pieces.
-struct Text {
-  char buf[2048];
-  std::size_t length;
-};
-
-void add(Text* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void add(Text* t, const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  int n = std::vsnprintf(t->buf + t->length, sizeof t->buf - t->length, format, ap);
-  va_end(ap);
-  if (n > 0) t->length += (std::size_t)n;
-  if (t->length >= sizeof t->buf) t->length = sizeof t->buf - 1;
-}
-
-// Text as it is, without a format: the pieces every finding has.
-void append(Text* t, const char* text) {
-  std::size_t n = std::strlen(text), room = sizeof t->buf - 1 - t->length;
-  if (n > room) n = room;
-  std::memcpy(t->buf + t->length, text, n);
-  t->length += n;
-  t->buf[t->length] = '\0';
-}
-
 // Bytes in quotes, in their text form; a long run is cut and marked.
-void addQuoted(Text* t, const unsigned char* bytes, int n) {
+void addQuoted(Message* t, const unsigned char* bytes, int n) {
   int quoted = n < kQuotedBytes ? n : kQuotedBytes;
-  append(t, "\"");
-  t->length += textFormOf(t->buf + t->length, sizeof t->buf - t->length, bytes,
+  messageAppend(t, "\"");
+  t->length += textFormOf(t->text + t->length, sizeof t->text - t->length, bytes,
                           (std::size_t)quoted, kConsoleForm);
-  append(t, quoted < n ? "\"..." : "\"");
+  messageAppend(t, quoted < n ? "\"..." : "\"");
 }
 
-void warn(const Where* w, const Text* t) {
+void warn(const Where* w, const Message* t) {
   Check* c = w->check;
   c->warnings++;
   if (c->source == CheckSource::kPrt) {
-    reportPlaceLine(c->file, w->place, "warning", t->buf);
+    reportPlaceLine(c->file, w->place, "warning", t->text);
     return;
   }
   PrfItem item{nullptr, w->index, (const unsigned char*)w->name, w->nameLength};
   if (w->subject != Subject::kFile) item.kind = w->subject == Subject::kFont ? "font" : "entry";
-  reportPrfWarning(c->file, item, t->buf);
+  reportPrfWarning(c->file, item, t->text);
 }
 
 // The control bytes of a commentary or name, each with its offset, in one
@@ -82,7 +58,7 @@ void warn(const Where* w, const Text* t) {
 void controlBytes(const Where* w, const char* what, const char* text, std::size_t n,
                   bool lineEndsAllowed) {
   std::size_t found = 0;
-  Text t{};
+  Message t{};
   for (std::size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)text[i];
     if (!textFormEscapes(c, kConsoleForm)) continue;
@@ -90,16 +66,16 @@ void controlBytes(const Where* w, const char* what, const char* text, std::size_
     if (++found > kControlBytesListed) continue;
     char form[kTextFormMax + 1];
     form[textFormOfByte(form, c, kConsoleForm)] = '\0';
-    add(&t, "%s%s at offset %zu", found > 1 ? ", " : "", form, i);
+    messageAdd(&t, "%s%s at offset %zu", found > 1 ? ", " : "", form, i);
   }
   if (found == 0) return;
-  Text finding{};
+  Message finding{};
   if (found == 1) {
-    add(&finding, "%s holds the control byte %s", what, t.buf);
+    messageAdd(&finding, "%s holds the control byte %s", what, t.text);
   } else {
-    add(&finding, "%s holds control bytes %s", what, t.buf);
+    messageAdd(&finding, "%s holds control bytes %s", what, t.text);
     if (found > kControlBytesListed)
-      add(&finding, " and %zu more", found - kControlBytesListed);
+      messageAdd(&finding, " and %zu more", found - kControlBytesListed);
   }
   warn(w, &finding);
 }
@@ -193,28 +169,28 @@ void keepEcmaFont(StringWalk* sw, const Step* s) {
 void visitStep(const Step* s, void* context) {
   StringWalk* sw = (StringWalk*)context;
   const unsigned char* at = sw->bytes + s->offset;
-  Text t{};
-  append(&t, sw->what);
-  append(&t, ": ");
+  Message t{};
+  messageAppend(&t, sw->what);
+  messageAppend(&t, ": ");
   switch (s->kind) {
     case StepKind::kCommand:
       if (sw->where->check->family != PrinterFamily::kHp) return keepEcmaFont(sw, s);
       keepFontFields(sw, s);
       if (!changesPage(s)) return;
       addQuoted(&t, at, s->length);
-      add(&t, " at offset %d changes the page", s->offset);
+      messageAdd(&t, " at offset %d changes the page", s->offset);
       break;
     case StepKind::kText:
       addQuoted(&t, at, s->length);
-      add(&t, " at offset %d is not a printer command", s->offset);
+      messageAdd(&t, " at offset %d is not a printer command", s->offset);
       break;
     case StepKind::kCutShort:
       addQuoted(&t, at, s->length);
-      add(&t, " at offset %d is a command cut short", s->offset);
+      messageAdd(&t, " at offset %d is a command cut short", s->offset);
       break;
     case StepKind::kDataShort:
       addQuoted(&t, at, s->length - s->dataPresent);
-      add(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
+      messageAdd(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
           s->dataWanted, s->dataPresent);
       break;
   }
@@ -230,11 +206,11 @@ void walkString(StringWalk* sw, const char* what, const Where* where, const std:
 }
 
 // A field's number as written; an empty field counts as 0.
-void addNumber(Text* t, const StringWalk* sw, const PclField* f) {
+void addNumber(Message* t, const StringWalk* sw, const PclField* f) {
   if (f->written)
-    add(t, "%.*s", f->textLength, (const char*)sw->bytes + f->textOffset);
+    messageAdd(t, "%.*s", f->textLength, (const char*)sw->bytes + f->textOffset);
   else
-    add(t, "0");
+    messageAdd(t, "0");
 }
 
 // Rounded to the nearest whole, halves away from zero.
@@ -246,12 +222,11 @@ long long nearest(long long numerator, long long denominator) {
 // A finding in one piece.
 void say(const Where* w, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void say(const Where* w, const char* format, ...) {
-  Text t{};
+  Message t{};
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(t.buf, sizeof t.buf, format, ap);
+  messageAddV(&t, format, ap);
   va_end(ap);
-  t.length = n < 0 ? 0 : (std::size_t)n < sizeof t.buf ? (std::size_t)n : sizeof t.buf - 1;
   warn(w, &t);
 }
 
@@ -278,20 +253,20 @@ void hpFontFields(const StringWalk* sw, const CheckFont* f) {
     // points x 300 / 72 dots, held to within one dot
     long long dots = nearest((long long)v->value * 300, 72LL * kPclUnit);
     if (dots - f->height > 1 || f->height - dots > 1) {
-      Text t{};
-      add(&t, "select string asks for ");
+      Message t{};
+      messageAdd(&t, "select string asks for ");
       addNumber(&t, sw, v);
-      add(&t, " points (%lld dots), the height is %d", dots, f->height);
+      messageAdd(&t, " points (%lld dots), the height is %d", dots, f->height);
       warn(w, &t);
     }
   }
   if (const PclField* h = fontField(sw, kPitch); h && f->pitch >= 1 && h->value > 0) {
     long long dots = nearest(300LL * kPclUnit, h->value);
     if (dots != f->pitch) {
-      Text t{};
-      add(&t, "select string asks for ");
+      Message t{};
+      messageAdd(&t, "select string asks for ");
       addNumber(&t, sw, h);
-      add(&t, " characters per inch (pitch %lld), the pitch is %d", dots, f->pitch);
+      messageAdd(&t, " characters per inch (pitch %lld), the pitch is %d", dots, f->pitch);
       warn(w, &t);
     }
   }
@@ -341,12 +316,12 @@ void widthTable(const Where* w, const std::int16_t* widths, int height) {
     if (widths[c] <= 0 && bad++ == 0) first = c;
     if (widths[c] != widths[kFirstWidth]) allEqual = false;
   }
-  Text t{};
+  Message t{};
   if (bad) {
-    add(&t, "width table gives %d for byte %d", widths[first], first);
-    if (bad > 1) add(&t, " and 0 or less for %d more of bytes 32 to 126", bad - 1);
+    messageAdd(&t, "width table gives %d for byte %d", widths[first], first);
+    if (bad > 1) messageAdd(&t, " and 0 or less for %d more of bytes 32 to 126", bad - 1);
   } else if (allEqual) {
-    add(&t, "width table gives %d for each byte of 32 to 126, as a fixed pitch would",
+    messageAdd(&t, "width table gives %d for each byte of 32 to 126, as a fixed pitch would",
         widths[kFirstWidth]);
   }
   if (t.length) warn(w, &t);
@@ -433,11 +408,11 @@ void checkRawString(Check* c, CheckString which, const char* raw, std::size_t le
       good = false;
     }
     if (!good) {
-      Text t{};
-      append(&t, kWhat[(int)which]);
-      append(&t, ": ");
+      Message t{};
+      messageAppend(&t, kWhat[(int)which]);
+      messageAppend(&t, ": ");
       addQuoted(&t, (const unsigned char*)raw + i, (int)(take + 1));
-      add(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
+      messageAdd(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
       warn(&w, &t);
     }
     i += take;
@@ -456,10 +431,10 @@ void checkFont(Check* c, const CheckFont* f) {
   for (int i = 0; i < remembered; i++) {
     const Check::Seen* s = &c->seen[i];
     if (s->nameLength == f->nameLength && std::memcmp(s->name, f->name, kept(f->nameLength)) == 0) {
-      Text t{};
-      add(&t, "name ");
+      Message t{};
+      messageAdd(&t, "name ");
       addQuoted(&t, (const unsigned char*)f->name, (int)kept(f->nameLength));
-      add(&t, " already used by font %d", i);
+      messageAdd(&t, " already used by font %d", i);
       warn(&atName, &t);
       break;
     }
@@ -473,8 +448,8 @@ void checkFont(Check* c, const CheckFont* f) {
     ecmaFontFields(&sw, f);
   for (int i = 0; i < remembered; i++) {
     if (sameCounted(c->seen[i].selectString, f->selectString)) {
-      Text t{};
-      add(&t, "select string already used by font %d", i);
+      Message t{};
+      messageAdd(&t, "select string already used by font %d", i);
       warn(&atSelect, &t);
       break;
     }

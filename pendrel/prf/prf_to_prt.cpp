@@ -1,12 +1,11 @@
 #include "pendrel/prf/prf_to_prt.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
+#include "pendrel/prf/message.h"
 #include "pendrel/prf/reader.h"
 #include "pendrel/prf/scan.h"
 #include "pendrel/prf/text_form.h"
@@ -32,30 +31,21 @@ struct Writer {
   bool lossy;  // an item does not come back from the text as it is
 };
 
-// Why an item does not come back from the text as it is, as one text.
-struct Loss {
-  char text[512];
-  std::size_t length;
-};
-
-void lossAdd(Loss* l, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void lossAdd(Loss* l, const char* format, ...) {
-  if (l->length) l->length += (std::size_t)std::snprintf(l->text + l->length, sizeof l->text - l->length, "; ");
-  va_list ap;
-  va_start(ap, format);
-  int n = std::vsnprintf(l->text + l->length, sizeof l->text - l->length, format, ap);
-  va_end(ap);
-  if (n > 0) l->length += (std::size_t)n;
-  if (l->length >= sizeof l->text) l->length = sizeof l->text - 1;
+// Starts the next reason why an item does not come back from the text as
+// it is.
+Message* reason(Message* l) {
+  if (l->length) messageAppend(l, "; ");
+  return l;
 }
 
 // A text copied as it is (the commentary, a name): the text stream writes
 // its line feeds as CR LF, 0x1A ends the compile's reading, and the
 // compile takes at most limit characters.
-void textLoss(Loss* l, const DescText& t, std::size_t limit) {
+void textLoss(Message* l, const DescText& t, std::size_t limit) {
   for (std::size_t i = 0; i < t.length; i++) {
     if (t.bytes[i] == '\n' && (i == 0 || t.bytes[i - 1] != '\r')) {
-      lossAdd(l, "it holds a line feed without a carriage return before it, which the text "
+      messageAdd(reason(l),
+                 "it holds a line feed without a carriage return before it, which the text "
                  "gives as CR LF");
       break;
     }
@@ -63,10 +53,10 @@ void textLoss(Loss* l, const DescText& t, std::size_t limit) {
   if (std::memchr(t.bytes, kPrfEndOfText, t.length)) {
     char form[kTextFormMax + 1];
     form[textFormOfByte(form, kPrfEndOfText, kConsoleForm)] = '\0';
-    lossAdd(l, "it holds the byte %s, which ends the text", form);
+    messageAdd(reason(l), "it holds the byte %s, which ends the text", form);
   }
   if (t.length > limit)
-    lossAdd(l, "it has %zu characters, the compile takes at most %zu", t.length, limit);
+    messageAdd(reason(l), "it has %zu characters, the compile takes at most %zu", t.length, limit);
 }
 
 // The characters of a counted string's token as the compile reads it back:
@@ -75,17 +65,18 @@ std::size_t tokenLength(const std::uint8_t* counted) {
   std::size_t n = 0;
   for (int i = 1; i <= counted[0]; i++) {
     char form[kTextFormMax];
-    n += counted[i] == '"' ? 1 : (std::size_t)textFormOfByte(form, counted[i], TextForm::kPrtString);
+    n += counted[i] == '"' ? 1
+                           : (std::size_t)textFormOfByte(form, counted[i], TextForm::kPrtString);
   }
   return n;
 }
 
-void warnLoss(Writer* w, const PrfItem& item, const char* what, const Loss& l) {
+void warnLoss(Writer* w, const PrfItem& item, const char* what, const Message& l) {
   if (!l.length) return;
   w->lossy = true;
-  char text[640];
-  std::snprintf(text, sizeof text, "%s will not compile back as it is: %s", what, l.text);
-  reportPrfWarning(w->fileName, item, text);
+  Message text{};
+  messageAdd(&text, "%s will not compile back as it is: %s", what, l.text);
+  reportPrfWarning(w->fileName, item, text.text);
 }
 
 // Bytes between double quotes, a double quote among them doubled: the
@@ -106,10 +97,12 @@ void putQuotedText(Sink* out, const unsigned char* p, std::size_t n) {
 // A name as the compile reads it back: plain where it is one word, else
 // as a quoted string.
 void putName(Writer* w, const DescText& name, const PrfItem& item) {
-  Loss l{};
+  Message l{};
   textLoss(&l, name, kNameBytes - 1);
   warnLoss(w, item, "name", l);
-  if (name.length && findAny(name.bytes, name.length, ' ', '\t', '\r', '\n', ';', '"') == name.length)
+  bool word = name.length &&
+              findAny(name.bytes, name.length, ' ', '\t', '\r', '\n', ';', '"') == name.length;
+  if (word)
     sinkPutText(w->out, name.bytes, name.length);
   else
     putQuotedText(w->out, name.bytes, name.length);
@@ -120,9 +113,9 @@ void putName(Writer* w, const DescText& name, const PrfItem& item) {
 void putQuoted(Writer* w, const std::uint8_t* counted, const PrfItem& item, const char* what) {
   std::size_t length = tokenLength(counted);
   if (length > (std::size_t)kCountedBytes - 1) {
-    Loss l{};
-    lossAdd(&l, "its text has %zu characters, the compile takes at most %d", length,
-            kCountedBytes - 1);
+    Message l{};
+    messageAdd(reason(&l), "its text has %zu characters, the compile takes at most %d", length,
+               kCountedBytes - 1);
     warnLoss(w, item, what, l);
   }
   Sink* out = w->out;
@@ -178,7 +171,7 @@ void putEntry(Writer* w, const DescEntry& e, int index) {
 // The text of a whole file's d.
 void putDescription(Writer* w, const Description& d) {
   Sink* out = w->out;
-  Loss l{};
+  Message l{};
   textLoss(&l, d.commentary, kCommentaryBytes - 1);
   warnLoss(w, PrfItem{nullptr, 0, nullptr, 0}, "commentary", l);
   putQuotedText(out, d.commentary.bytes, d.commentary.length);

@@ -67,7 +67,8 @@ TEST(ReadInteger, Cases) {
       {"-32768", -32768, "", ""},
       {"00000000000000000007", 7, "", ""},  // 20 characters
       {"- 5", 0, "Expecting an integer\r\njust before:  5\r\n", nullptr},
-      {"a1 z", 0, "Expecting an integer\r\njust before:  z\r\n", nullptr},  // a is a number character
+      // a is a number character
+      {"a1 z", 0, "Expecting an integer\r\njust before:  z\r\n", nullptr},
       {"+5", 0, "Expecting an integer\r\njust before: +5\r\n", nullptr},
       {",13", 0, "Expecting an integer\r\njust before: ,13\r\n", nullptr},
       {"", 0, "Expecting an integer\r\njust before: \r\n", nullptr},
@@ -449,7 +450,8 @@ TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
   // line end after a line feed.
   Held controls("\x0e\x0f\a\x1b[?1049h \x9b" "2J\x7f\x85\xa0\t\r\n");
   o = capture(&controls.in, [&](ParseError* e) { return parseFailed(e, "Bad", &controls.in); });
-  EXPECT_EQ(o.console, "Bad\r\njust before: \\014\\015\\007\\e[?1049h \\1552J\\127\\133\xa0\t\r\r\n");
+  EXPECT_EQ(o.console,
+            "Bad\r\njust before: \\014\\015\\007\\e[?1049h \\1552J\\127\\133\xa0\t\r\r\n");
 
   o = capture(nullptr, [&](ParseError* e) { return parseFailed(e, "No context", in); });
   EXPECT_EQ(o.status, 1);
