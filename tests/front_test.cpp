@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,15 +25,27 @@ RunOptions withPath(const std::string& path) {
   return opt;
 }
 
-TEST(CommandLine, WrongCommandLinesGetTheUsage) {
+// A wrong command line is a failure, so that a script's typo shows; --help
+// is the one way to the usage with status 0.
+TEST(CommandLine, WrongCommandLinesGetTheUsageAndFail) {
   TempDir dir;
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"a", "b", "c"}, {"fonts", "x"}, {"fonts", ""}, {"fonts", "7"}};
+      {}, {"a", "b", "c"}, {"fonts", "x"}, {"fonts", ""}, {"fonts", "7"}, {"ljii", "show"},
+      {std::string(5000, 's')}};
   for (const auto& args : wrong) {
+    SCOPED_TRACE(testing::PrintToString(args).substr(0, 40));
     RunResult r = runPendrel(dir, args);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
+    std::vector<std::string> quiet = args;
+    quiet.insert(quiet.begin(), "-q");
+    r = runPendrel(dir, quiet);  // the banner is left out, the usage is not
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(kUsage));
   }
+  RunResult help = runPendrel(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, std::strlen(kUsage)), kUsage);
 }
 
 TEST(CommandLine, ModeWordsByFirstLetter) {
@@ -64,6 +77,7 @@ const char kHelp[] =
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
     "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
+    "  -q, --quiet           leave out the banner and the progress lines\n"
     "      --size=POINTS     the width table's size in points\n"
     "      --symbol-set=ID   the width table's symbol set: 8U (the default), 0N, 10U or 0U\n"
     "      --version         print the version and the licence\n"
@@ -114,7 +128,7 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
       {"at the first dot of the file name", {"demo.v2.prt", "-f"}, kCut + progress(kToPrf, "demo"),
        0, {{"demo.prf", kDemoPrf}, {"demo.v2.prf", kAbsent}}},
       {"a hidden name is the empty stem", {".hidden"},
-       kCut + progress(kToPrf, "") + "Can't open file .prt; try another name>\n"
+       kCut + progress(kToPrf, "") + "Can't open file .prt (No such file or directory); try another name>\n"
                                      "End of input: no answer to read.\n",
        1, {{".prf", kAbsent}}},
       {"without -f the question comes", {"demo"},
@@ -128,7 +142,7 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
       {"-- ends the options", {"-f", "--", "-odd"}, progress(kToPrf, "-odd"), 0,
        {{"-odd.prf", kDemoPrf}}},
       {"- alone is a name", {"-f", "-"}, progress(kToPrf, "-"), 0, {{"-.prf", kDemoPrf}}},
-      {"three words", {"demo", "t", "x"}, usage, 0, {{"demo.prf", old}, {"demo.prt", kDemoTokens}}},
+      {"three words", {"demo", "t", "x"}, usage, 1, {{"demo.prf", old}, {"demo.prt", kDemoTokens}}},
       {"--help", {"demo", "--help"}, usage + kHelp, 0, {{"demo.prf", old}}, false, false, true,
        true},
       {"--version", {"--vers"}, kVersion, 0, {{"demo.prf", old}}, false, false, true, true},
@@ -266,7 +280,7 @@ TEST(Profile, ModelsAndPortWords) {
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), c.profile);
     RunResult r = runPendrel(dir, {});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(std::string(c.before) + banner(c.bannerModel) + kUsage));
   }
 }
@@ -313,7 +327,8 @@ TEST(Profile, CaptureFileThatCannotBeCreated) {
   RunResult r = runPendrel(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
+            crlf(banner("LaserJet file") +
+                 "Can't create the capture file 'quilprn.cap' (Is a directory).\n"));
 }
 
 TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {

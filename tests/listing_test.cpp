@@ -16,6 +16,7 @@
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
+const char kInCapture[] = "The summary is in the capture file quilprn.cap.\n";
 
 std::string profile(const std::string& model, const std::string& port = "file") {
   return "1: " + model + " " + port + ", 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
@@ -71,7 +72,7 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
       {{"Red", 1, attr0, "red ink"}, {"Underline", 2, "\x1b&d0D", ""}});
   RunResult r = list(dir, "laserjetii", prf);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "Demo fonts\n\n"));
+  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "Demo fonts\n\n" + kInCapture));
   // The second label is 54 columns or more: its sample is on a line of its
   // own. The font 60 dots high has 10 more above its line, 5 below.
   const std::string expected = lines({
@@ -105,7 +106,7 @@ TEST(ListMode, CanonModelVersion4PastNineFonts) {
                      i == 10 ? widthRun(256, -50) : std::vector<int>{}});
   RunResult r = list(dir, "canon", prfFile(4, "", fonts, {}));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n"));
+  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n" + kInCapture));
   const std::string sel0 = "\x9b" "0m";
   const std::string end = "Quillotype" + sel0 + kCanonFont + kCanonLine;
   const std::string expected = lines({
@@ -140,7 +141,7 @@ TEST(ListMode, CustomTypeMixesTheFamiliesVersion1) {
                             {}, false) + "ignored";
   RunResult r = list(dir, "0320", prf);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "old\n"));
+  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "old\n" + kInCapture));
   const std::string expected = lines({
       kHpReset + kHpInit + kCanonFont + ".prf file: demo.prf  (old)" + kCanonLine,
       kCanonLine,
@@ -185,8 +186,10 @@ TEST(ListMode, MissingAndUnusableFiles) {
   };
   const Row rows[] = {
       {"missing", "",
-       "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n"
-       "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n"},
+       "Can't find the .prf file 'demo.prf' (No such file or directory).  Not using multiple "
+       "native fonts.\n"
+       "Can't find the .prf file 'demo.prf' (No such file or directory).  Not using multiple "
+       "native fonts.\n"},
       {"version 5", v5,
        "new\nIncompatible PRF file version (5), native fonts not available.\n"
        "Incompatible PRF file version (5), native fonts not available.\n"},
@@ -228,7 +231,7 @@ TEST(ListMode, PrfThroughAFifoOrAPipe) {
   TempDir plain;
   RunResult expected = list(plain, "laserjetii", prf);
   ASSERT_EQ(expected.status, 0);
-  ASSERT_EQ(listConsole(expected.out), crlf(std::string(kPrinting) + "Demo\n\n"));
+  ASSERT_EQ(listConsole(expected.out), crlf(std::string(kPrinting) + "Demo\n\n" + kInCapture));
   std::string capture = readFile(plain.file("quilprn.cap"));
   ASSERT_NE(capture.find("\\e0 is: Red"), std::string::npos);
 

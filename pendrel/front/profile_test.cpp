@@ -79,7 +79,7 @@ TEST(PrinterModels, TypeAndDisplayName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     ConsoleCapture cap;
-    std::uint16_t type = printerTypeFromName(c.model);
+    std::uint16_t type = printerTypeFromName(c.model, false);
     EXPECT_EQ(type, c.type);
     char display[kDisplayNameCapacity];
     EXPECT_STREQ(modelDisplayName(type, display), c.display);
