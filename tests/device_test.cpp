@@ -553,9 +553,8 @@ TEST(Devices, TimeLimitsThatAreNoNumberOfSecondsAreRefusedByTheListingAlone) {
     RunOptions opt = listOptions(dir, "laserjet", "file", {{row.variable, row.value}}, samplePrf());
     RunResult r = runProgram(pendrelPath(), {"demo", "list"}, opt);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, crlf(pendrelBanner("LaserJet file") + "The printer setting " +
-                          row.variable + "=\"" + row.value + "\" can never work: the value must be " +
-                          row.must));
+    EXPECT_EQ(r.out, crlf(pendrelBanner("LaserJet file") + "The printer setting " + row.variable +
+                          "=\"" + row.value + "\" can never work: the value must be " + row.must));
     EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
     EXPECT_FALSE(fileExists(dir.file("demo.prt")));
     for (const auto& args : others) {

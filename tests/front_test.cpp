@@ -128,7 +128,8 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
       {"at the first dot of the file name", {"demo.v2.prt", "-f"}, kCut + progress(kToPrf, "demo"),
        0, {{"demo.prf", kDemoPrf}, {"demo.v2.prf", kAbsent}}},
       {"a hidden name is the empty stem", {".hidden"},
-       kCut + progress(kToPrf, "") + "Can't open file .prt (No such file or directory); try another name>\n"
+       kCut + progress(kToPrf, "") +
+           "Can't open file .prt (No such file or directory); try another name>\n"
                                      "End of input: no answer to read.\n",
        1, {{".prf", kAbsent}}},
       {"without -f the question comes", {"demo"},
@@ -247,6 +248,86 @@ TEST(CommandLine, LongStemsWork) {
   std::string stem(200, 's');
   RunResult r = runPendrel(dir, {stem, "t"});
   EXPECT_NE(r.out.find("Converting the prf file: " + stem + ".prf\r\n"), std::string::npos);
+}
+
+// -q leaves out the banner, the notes on the profile and the lines that
+// say what the run is doing; whatever asks, warns or fails stays, as does
+// the check's report.
+TEST(CommandLine, QuietLeavesOutWhatOnlyTellsProgress) {
+  const std::string escape = "warning: \\q (\\71 hex) appears in a string\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string console;
+    int status;
+    bool listing = false;  // with a profile of an unknown model and the capture file
+  } rows[] = {
+      {"a compile", {"-q", "demo.prt", "-f"}, "", "", 0},
+      {"the text mode's question", {"--quiet", "demo", "t"}, "y",
+       "demo.prt already exists. Do you want to overwrite it (y or n)>y\n", 0},
+      {"the prompt for another name", {"-q", "missing"}, "demo.prt\r",
+       "Can't open file missing.prt (No such file or directory); try another "
+       "name>demo.prt\r\n", 0},
+      {"Enter alone", {"-q", "missing"}, "\r",
+       "Can't open file missing.prt (No such file or directory); try another name>\r\n"
+       "No name given: nothing done.\n", 1},
+      {"an error with its place", {"-q", "bad"}, "",
+       "Expecting an integer\njust before: x\nbad.prt:1:6: error: Expecting an integer\n", 1},
+      {"a warning", {"-q", "-f", "warn"}, "", escape + escape, 0},
+      {"a check", {"-q", "demo", "check"}, "", "no problems found\n", 0},
+      {"a check's findings", {"-q", "warn", "c"}, "",
+       "warn.prt:1:28: warning: select string: \"\\q\" at offset 6 is not \\e, \\\\ or \\000 to "
+       "\\255\n"
+       "warn.prt:1:28: warning: select string: \"q\" at offset 5 is not a printer command\n"
+       "0 errors, 2 warnings\n", 1},
+      {"a listing into the capture file", {"-q", "demo", "list"}, "", "", 0, true},
+      {"a wrong option", {"-q", "-x"}, "", std::string("pendrel: unknown option -x\n") + kUsage, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("demo.prt"), kDemoTokens);
+    writeFile(dir.file("demo.prf"), kDemoPrf);
+    writeFile(dir.file("bad.prt"), "Demo x");
+    writeFile(dir.file("warn.prt"), "Demo 1 Courier 50 0 0 30 0 \"\\e(s3T\\q\" \"\" 0");
+    if (row.listing) writeFile(dir.file("quiltype.pro"), "m mystery file, a 1, b 2, c 3, d ;");
+    RunResult r = runPendrel(dir, row.args, row.input);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, crlf(row.console));  // an echoed Enter stands as "\r" before its line end
+    if (row.listing) {
+      EXPECT_NE(readFile(dir.file("quilprn.cap")).find("Courier"), std::string::npos);
+    }
+  }
+}
+
+// The README's loop over descriptions, as it stands there: quiet, it says
+// nothing of the descriptions that compile, and stops at the first that
+// fails with its error.
+TEST(CommandLine, TheReadmeLoopIsQuiet) {
+  std::string loop;
+  const std::string readme = readFile(sourceDir() + "/README.md");
+  for (std::size_t at = 0; (at = readme.find("\n    for d in ", at)) != std::string::npos; at++)
+    loop = readme.substr(at + 5, readme.find('\n', at + 1) - at - 5);
+  ASSERT_NE(loop.find(" -q "), std::string::npos) << loop;
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("printers").c_str(), 0755), 0);
+  writeFile(dir.file("printers/a.prt"), kDemoTokens);
+  writeFile(dir.file("printers/b.prt"), kDemoTokens);
+  writeFile(dir.file("printers/b.prf"), "old");
+  const std::string bin = pendrelPath().substr(0, pendrelPath().rfind('/'));
+  RunOptions opt(dir.path(), "");
+  opt.env = {{"PATH", bin + ":/usr/bin:/bin"}};
+  RunResult r = runProgram("/bin/sh", {"-c", loop}, opt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(readFile(dir.file("printers/a.prf")), kDemoPrf);
+  EXPECT_EQ(readFile(dir.file("printers/b.prf")), kDemoPrf);
+  writeFile(dir.file("printers/a.prt"), "Demo x");
+  r = runProgram("/bin/sh", {"-c", loop}, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf("Expecting an integer\njust before: x\n"
+                        "printers/a.prt:1:6: error: Expecting an integer\n"));
 }
 
 struct ProfileCase {

@@ -209,6 +209,60 @@ TEST(ListMode, MissingAndUnusableFiles) {
   }
 }
 
+// A listing that finds no PRF file where its description is ends by saying
+// how to make it, with the stem as the shell takes it; a PRF file that is
+// there but cannot be opened, or no description, gets no such line.
+TEST(ListMode, AMissingPrfFileSaysHowToMakeIt) {
+  const auto notFound = [](const std::string& prf, const char* reason) {
+    const std::string line = "Can't find the .prf file '" + prf + "' (" + reason +
+                             ").  Not using multiple native fonts.\n";
+    return line + line;
+  };
+  const char* const kMissing = "No such file or directory";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string console;  // after the line of the list mode
+  } rows[] = {
+      {"a stem", {"demo", "list"},
+       notFound("demo.prf", kMissing) + "Make it from demo.prt with: pendrel demo\n"},
+      {"a name with its extension", {"demo.prf", "list"},
+       notFound("demo.prf", kMissing) + "Make it from demo.prt with: pendrel demo\n"},
+      {"a path with dots", {"sub.d/demo.v2", "l"},
+       notFound("sub.d/demo.prf", kMissing) +
+           "Make it from sub.d/demo.prt with: pendrel sub.d/demo\n"},
+      {"a stem the shell would split", {"it's a+b_c", "list"},
+       notFound("it's a+b_c.prf", kMissing) +
+           "Make it from it's a+b_c.prt with: pendrel 'it'\\''s a+b_c'\n"},
+      {"a stem like an option", {"--", "-odd", "list"},
+       notFound("-odd.prf", kMissing) + "Make it from -odd.prt with: pendrel -- -odd\n"},
+      {"no description", {"none", "list"}, notFound("none.prf", kMissing)},
+      {"a description that is a directory", {"dir", "list"}, notFound("dir.prf", kMissing)},
+      {"a PRF file that is a directory", {"twice", "list"},
+       notFound("twice.prf", "Is a directory")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("quiltype.pro"), profile("laserjetii"));
+    for (const char* prt : {"demo.prt", "it's a+b_c.prt", "-odd.prt", "twice.prt"})
+      writeFile(dir.file(prt), kDemoTokens);
+    ASSERT_EQ(mkdir(dir.file("sub.d").c_str(), 0755), 0);
+    writeFile(dir.file("sub.d/demo.prt"), kDemoTokens);
+    ASSERT_EQ(mkdir(dir.file("dir.prt").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("twice.prf").c_str(), 0755), 0);
+    RunResult r = runPendrel(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listConsole(r.out), crlf(kPrinting + row.console));
+    // Quiet, the messages and the advice stay.
+    std::vector<std::string> quiet = row.args;
+    quiet.insert(quiet.begin(), "-q");
+    r = runPendrel(dir, quiet);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(row.console));
+  }
+}
+
 // Writes bytes into the FIFO once, from a child of its own; the child gives
 // up after a few seconds if nobody opens the FIFO.
 pid_t feedFifo(const std::string& fifo, const std::string& bytes) {

@@ -132,8 +132,8 @@ TEST(FileDialogue, EnterAloneGivesNoName) {
     Keys keys;
     EXPECT_FALSE(chooseOutput(&keys, name, sizeof name, "in", &input, &target, true));
     EXPECT_EQ(cap.text(), existing + " already exists. Do you want to overwrite it (y or n)>n\r\n"
-                                     "Can't open file " + existing +
-                              "; try another name>ab\b \b\b \b\r\r\nNo name given: nothing done.\r\n");
+                                     "Can't open file " + existing + "; try another name>" +
+                              "ab\b \b\b \b\r\r\nNo name given: nothing done.\r\n");
   }
   EXPECT_EQ(readFile(existing), "old");
   EXPECT_EQ(listing(dir.path()), std::set<std::string>{"fonts.prf"});

@@ -136,7 +136,8 @@ bool readProfile(Profile* out, bool quiet) {
   char candidate[kNameCapacity];
   Input file;
   if (!findProfile(&file, candidate, sizeof candidate, &name)) {
-    if (!quiet) consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
+    if (!quiet)
+      consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
     return true;
   }
   Bytes bytes;

@@ -86,6 +86,9 @@ TEST(PrinterModels, TypeAndDisplayName) {
     EXPECT_EQ(cap.text(), c.unknown ? "Unknown printer type in the file quiltype.pro.  Assuming "
                                       "LaserJet.\r\n"
                                     : "");
+    ConsoleCapture quiet;
+    EXPECT_EQ(printerTypeFromName(c.model, true), c.type);
+    EXPECT_EQ(quiet.text(), "");
   }
 }
 
