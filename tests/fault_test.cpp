@@ -95,6 +95,22 @@ TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
   }
 }
 
+// Where no capture file can be made, the listing says why and prints
+// nothing.
+TEST(BadOutputs, CaptureFileInAReadOnlyDirectory) {
+  if (!permissionsBind()) GTEST_SKIP() << "permission bits do not bind here";
+  TempDir dir;
+  writeFile(dir.file("quiltype.pro"), kFileProfile);
+  writeFile(dir.file("demo.prf"), kDemoPrf);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  RunResult r = runPendrel(dir, {"demo", "list"}, std::nullopt, boundBy(true));
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf(std::string(kFileBanner) +
+                        "Can't create the capture file 'quilprn.cap' (Permission denied).\n"));
+  EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
+}
+
 // An input or output that cannot be used: the dialogue asks for another
 // name, and the conversion then goes on with it.
 struct DialogueRow {
