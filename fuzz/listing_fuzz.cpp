@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int freeFd = fuzz::lowestFreeFd();
   bool whole = fuzz::run([&] {
     listRead(&listed, data + 1, size - 1, "a.prf");
-    return listFontSummary(&printer, listed);
+    return listFontSummary(&printer, listed, false);
   });
   termSetOutput(null);
   std::fclose(out);

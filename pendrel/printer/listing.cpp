@@ -77,7 +77,8 @@ void sayProblem(const ListedFile& f) {
   switch (f.problem) {
     case ListProblem::kNone: return;
     case ListProblem::kMissing:
-      consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", f.name);
+      consolePrintf("Can't find the .prf file '%s' (%s).  Not using multiple native fonts.\n",
+                    f.name, std::strerror(f.openError));
       return;
     case ListProblem::kEndedEarly:
       if (f.tooLong)
@@ -463,15 +464,20 @@ void listRead(ListedFile* f, const unsigned char* bytes, std::size_t size, const
   f->size = size;
   f->tooLong = size > kPrfMaxBytes;
   f->sizeRead = f->tooLong ? kPrfMaxBytes : size;
-  if (!bytes) {
-    descriptionClear(&f->d);
-    f->read = PrfRead{};
-    f->problem = ListProblem::kMissing;
-    f->problemAfterCount = false;
-    return;
-  }
+  f->openError = 0;
   readPrf(bytes, f->sizeRead, &f->d, &f->read);
   judge(f);
+}
+
+void listNotOpened(ListedFile* f, const char* name, int error) {
+  f->name = name;
+  f->size = f->sizeRead = 0;
+  f->tooLong = false;
+  f->openError = error;
+  descriptionClear(&f->d);
+  f->read = PrfRead{};
+  f->problem = ListProblem::kMissing;
+  f->problemAfterCount = false;
 }
 
 const Description* listFonts(const ListedFile& f) {
@@ -484,11 +490,11 @@ int listWidth(const Description& d, int table, int i) {
   return 0;
 }
 
-bool listShowCommentary(const ListedFile& f) {
+bool listShowCommentary(const ListedFile& f, bool quiet) {
   const Description& d = f.d;
-  if (f.problem == ListProblem::kMissing) {
+  if (quiet || f.problem == ListProblem::kMissing) {
     sayProblem(f);
-    return false;
+    return f.problem == ListProblem::kNone;
   }
   consoleWrite(d.commentary.bytes, d.commentary.length);
   consolePutc('\n');
@@ -510,10 +516,10 @@ bool listPrintSummary(Printer* p, const ListedFile& f) {
   return true;
 }
 
-bool listFontSummary(Printer* p, const ListedFile& f) {
+bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
   // A summary takes about as many bytes as its file.
   if (f.problem != ListProblem::kMissing && !prExpectJob(p, f.size)) return false;
-  bool whole = listShowCommentary(f);
+  bool whole = listShowCommentary(f, quiet);
   prReset(p);  // whatever state a job before left the printer in
   prSelectFont(p, listFonts(f), 0);
   if (!prJobWhole(p)) return false;

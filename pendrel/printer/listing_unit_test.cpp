@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +57,11 @@ class Listing : public ::testing::Test {
   // or the second (3, the printer p). True when the file is whole.
   bool load(Printer* p, int level, const char* name = "t.prf") {
     read(name);
-    return level == 1 ? listShowCommentary(listed_) : listPrintSummary(p, listed_);
+    return level == 1 ? listShowCommentary(listed_, false) : listPrintSummary(p, listed_);
   }
   bool list(Printer* p) {
     read();
-    return listFontSummary(p, listed_);
+    return listFontSummary(p, listed_, false);
   }
   // What the printer may select of the file read last: none of one that is
   // not whole.
@@ -706,10 +707,11 @@ TEST_F(Listing, MissingFileLeavesNoFonts) {
   ConsoleCapture console;
   load(printer, 1);
   ASSERT_EQ(fontCount(), 1);
-  listRead(&listed_, nullptr, 0, "gone.prf");
+  listNotOpened(&listed_, "gone.prf", ENOENT);
   EXPECT_FALSE(listPrintSummary(printer, listed_));
   EXPECT_EQ(console.text(),
-            "Demo\r\n\r\nCan't find the .prf file 'gone.prf'.  Not using multiple native fonts.\r\n");
+            "Demo\r\n\r\nCan't find the .prf file 'gone.prf' (No such file or directory).  Not "
+            "using multiple native fonts.\r\n");
   EXPECT_EQ(fontCount(), 0);
   EXPECT_EQ(printer.take(), "");
   prSelectFont(printer, listFonts(listed_), 0);
