@@ -89,8 +89,8 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
       "\x1b*p+5Y" + kHpLine,
       "The Color/Attribute numbers for this .prf file are as follows" + kHpLine,
       kHpLine,
-      "\\e0 is: Red\r" + k55 + "0: " + attr0 + "Quillotype" + attr0 + kHpLine,
-      "\\e1 is: Underline\r" + k55 + "1: \x1b&d0DQuillotype" + attr0 + kHpLine,
+      "\\e0 is: Red\r" + k55 + "0: " + attr0 + "Quillotype" + attr0 + kHpFont + kHpLine,
+      "\\e1 is: Underline\r" + k55 + "1: \x1b&d0DQuillotype" + attr0 + kHpFont + kHpLine,
       kHpLine,
       "\x0c" + kHpReset,
   });
