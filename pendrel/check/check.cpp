@@ -37,7 +37,7 @@ void addQuoted(Message* t, const unsigned char* bytes, int n) {
   int quoted = n < kQuotedBytes ? n : kQuotedBytes;
   messageAppend(t, "\"");
   t->length += textFormOf(t->text + t->length, sizeof t->text - t->length, bytes,
-                          (std::size_t)quoted, kConsoleForm);
+                          (std::size_t)quoted, TextForm::kShown);
   messageAppend(t, quoted < n ? "\"..." : "\"");
 }
 
@@ -61,11 +61,11 @@ void controlBytes(const Where* w, const char* what, const char* text, std::size_
   Message t{};
   for (std::size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)text[i];
-    if (!textFormEscapes(c, kConsoleForm)) continue;
+    if (!textFormEscapes(c, TextForm::kShown)) continue;
     if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
     if (++found > kControlBytesListed) continue;
     char form[kTextFormMax + 1];
-    form[textFormOfByte(form, c, kConsoleForm)] = '\0';
+    form[textFormOfByte(form, c, TextForm::kShown)] = '\0';
     messageAdd(&t, "%s%s at offset %zu", found > 1 ? ", " : "", form, i);
   }
   if (found == 0) return;

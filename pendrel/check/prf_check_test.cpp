@@ -30,7 +30,7 @@ Outcome check(const std::string& bytes, PrinterFamily family = PrinterFamily::kH
 // A name as the console shows it, whatever the family.
 std::string nameForm(const std::string& name) {
   char out[1024];
-  textFormOf(out, sizeof out, (const unsigned char*)name.data(), name.size(), kConsoleForm);
+  textFormOf(out, sizeof out, (const unsigned char*)name.data(), name.size(), TextForm::kShown);
   return out;
 }
 

@@ -24,5 +24,7 @@ int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, 
 int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family);
 int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family);
 
-// The summary of the PRF file on the printer.
-int runList(Printer* printer, const char* prfName);
+// The summary of the PRF file on the printer; quiet leaves out the
+// commentary on the console. *openError is the errno of a PRF file that
+// could not be opened, else 0.
+int runList(Printer* printer, const char* prfName, bool quiet, int* openError);

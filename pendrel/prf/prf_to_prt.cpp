@@ -52,7 +52,7 @@ void textLoss(Message* l, const DescText& t, std::size_t limit) {
   }
   if (std::memchr(t.bytes, kPrfEndOfText, t.length)) {
     char form[kTextFormMax + 1];
-    form[textFormOfByte(form, kPrfEndOfText, kConsoleForm)] = '\0';
+    form[textFormOfByte(form, kPrfEndOfText, TextForm::kShown)] = '\0';
     messageAdd(reason(l), "it holds the byte %s, which ends the text", form);
   }
   if (t.length > limit)
@@ -192,7 +192,7 @@ void reportPrfWarning(const char* fileName, const PrfItem& item, const char* tex
     return;
   }
   char name[4 * 255 + 1];
-  textFormOf(name, sizeof name, item.name, item.nameLength, kConsoleForm);
+  textFormOf(name, sizeof name, item.name, item.nameLength, TextForm::kShown);
   consolePrintf("%s: %s %d (%s): warning: %s\n", fileName, item.kind, item.index, name, text);
 }
 

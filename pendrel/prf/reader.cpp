@@ -272,7 +272,7 @@ int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown
 
 void printEscapeWarning(unsigned char c) {
   char form[kTextFormMax + 1];
-  form[textFormOfByte(form, c, kConsoleForm)] = '\0';
+  form[textFormOfByte(form, c, TextForm::kShown)] = '\0';
   consolePrintf("warning: \\%s (\\%X hex) appears in a string\n", form, c);
 }
 

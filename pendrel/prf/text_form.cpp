@@ -24,12 +24,12 @@ void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout) {
     // A run that needs no text form goes as it is.
     const unsigned char* run = bytes;
     while (bytes < end &&
-           (!textFormEscapes(*bytes, kConsoleForm) ||
+           (!textFormEscapes(*bytes, TextForm::kShown) ||
             (layout && (*bytes == '\r' || *bytes == '\n' || *bytes == '\t'))))
       bytes++;
     consoleWrite(run, (std::size_t)(bytes - run));
     if (bytes == end) break;
     char form[kTextFormMax];
-    consoleWrite(form, (std::size_t)textFormOfByte(form, *bytes++, kConsoleForm));
+    consoleWrite(form, (std::size_t)textFormOfByte(form, *bytes++, TextForm::kShown));
   }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,6 @@
 #include "runtime/wait.h"
 
 namespace {
-constexpr const char* kCaptureName = "quilprn.cap";
-
 // Room for a full file name: the listing's first line carries one.
 constexpr int kFormatBytes = 136 + kNameCapacity;
 
@@ -185,10 +184,15 @@ bool deliverToCapture(Printer* p) {
   // The capture file's bytes reach the disk only now: a loss there is a
   // listing that was not made.
   bool written = waitWriteAll(p->capture, p->job.data, p->job.size, p->captureMayWait);
-  if (close(p->capture) != 0) written = false;
+  int error = written ? 0 : errno;
+  if (close(p->capture) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   p->capture = -1;
   if (written) return true;
-  consolePrintf("Can't write to the capture file '%s'.\n", kCaptureName);
+  consolePrintf("Can't write to the capture file '%s' (%s).\n", kPrCaptureName,
+                std::strerror(error));
   return false;
 }
 
@@ -225,11 +229,13 @@ void prStart(Printer* p, const Settings& settings) {
 void prSetJobName(Printer* p, const char* name) { p->jobName = name; }
 
 bool prOpenCapture(Printer* p) {
-  int fd = open(kCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(kPrCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
+    int error = errno;
     if (fd >= 0) close(fd);
-    consolePrintf("Can't create the capture file '%s'.\n", kCaptureName);
+    consolePrintf("Can't create the capture file '%s' (%s).\n", kPrCaptureName,
+                  std::strerror(error));
     return false;
   }
   if (p->capture >= 0) close(p->capture);
