@@ -1,7 +1,6 @@
 #include "pendrel/check/check.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
@@ -191,7 +190,7 @@ void visitStep(const Step* s, void* context) {
     case StepKind::kDataShort:
       addQuoted(&t, at, s->length - s->dataPresent);
       messageAdd(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
-          s->dataWanted, s->dataPresent);
+                 s->dataWanted, s->dataPresent);
       break;
   }
   warn(sw->where, &t);
@@ -322,7 +321,7 @@ void widthTable(const Where* w, const std::int16_t* widths, int height) {
     if (bad > 1) messageAdd(&t, " and 0 or less for %d more of bytes 32 to 126", bad - 1);
   } else if (allEqual) {
     messageAdd(&t, "width table gives %d for each byte of 32 to 126, as a fixed pitch would",
-        widths[kFirstWidth]);
+               widths[kFirstWidth]);
   }
   if (t.length) warn(w, &t);
   // No glyph is wider than two ems; the control bytes' entries go unused.

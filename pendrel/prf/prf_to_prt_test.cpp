@@ -287,7 +287,9 @@ TEST(PrfToPrt, WhatTheTextCannotCarryIsSaid) {
     EXPECT_EQ(result, r.warning.empty() ? TextResult::kWhole : TextResult::kLossy);
     EXPECT_GT(out.bytes.size, p.bytes.size() / 2);  // written all the same
     std::string text((const char*)out.bytes.data, out.bytes.size);
-    if (r.warning.empty()) EXPECT_EQ(toPrf(text).output, p.bytes);
+    if (r.warning.empty()) {
+      EXPECT_EQ(toPrf(text).output, p.bytes);
+    }
     bytesFree(&out.bytes);
   }
 }
