@@ -106,11 +106,13 @@ int run(int argc, char** argv) {
     case 'p':
       consolePrintf("Converting the text file: %s\n", prtName);
       consolePrintf("         to the prf file: %s\n", prfName);
-      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force);
+      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force,
+                         settings.limits.waitMs);
     case 't':
       consolePrintf("Converting the prf file: %s\n", prfName);
       consolePrintf("       to the text file: %s\n", prtName);
-      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force);
+      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force,
+                         settings.limits.waitMs);
     case 'l': {
       Printer printer;
       prStart(&printer, settings);
@@ -128,10 +130,10 @@ int run(int argc, char** argv) {
                                                                   : PrinterFamily::kHp;
       if (checksPrf(line.name + stem, prtName, prfName)) {
         consolePrintf("Checking the prf file: %s\n", prfName);
-        return runCheckPrf(&keys, prfName, sizeof prfName, family);
+        return runCheckPrf(&keys, prfName, sizeof prfName, family, settings.limits.waitMs);
       }
       consolePrintf("Checking the text file: %s\n", prtName);
-      return runCheckPrt(&keys, prtName, sizeof prtName, family);
+      return runCheckPrt(&keys, prtName, sizeof prtName, family, settings.limits.waitMs);
     }
   }
   return 0;
