@@ -44,7 +44,8 @@ TEST(Lock, SharedLocksGoTogetherAnExclusiveOneWaits) {
   errno = 0;
   EXPECT_FALSE(lockTake(writer, LockKind::kExclusive, bounded));
   EXPECT_EQ(errno, EWOULDBLOCK);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));  // by a clock of whole milliseconds
+  // By a clock of whole milliseconds.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(45));
   EXPECT_EQ(said, std::vector<std::string>{"f"});
 
   close(reader);

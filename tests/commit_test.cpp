@@ -234,7 +234,8 @@ std::vector<RunResult> roundOf(const std::string& dir,
   return runSideBySide(runs);
 }
 
-const char kCaptureProfile[] = "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
+const char kCaptureProfile[] =
+    "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
 
 // Eight writers in place of one file (each compiles its own description
 // to a name that is a link of it), round after round: the file is always
