@@ -17,6 +17,7 @@ void showWarnings(const Description& d, const PrtResult& r) {
     for (int i = 0; i < r.warningsInFonts; i++) printEscapeWarning(r.warnings[i]);
   for (int i = r.warningsInFonts; i < r.warningCount; i++) printEscapeWarning(r.warnings[i]);
 }
+
 // The numeric escapes that are read otherwise than written (\27E, \300),
 // each with the check's finding at its string's place; the bytes stored
 // stay as the reading takes them.
@@ -26,13 +27,10 @@ void showOddNumbers(const Source* in, const Description& d) {
     char raw[kCountedBytes];
     std::size_t length;
     if (!prtRawString(in, at, raw, &length)) return;
+    TextPlace place = sourcePlaceAfter(in, &cursor, at);
     OddEscape escape;
-    bool placed = false;
-    TextPlace place{};
     for (std::size_t from = 0; findOddEscape(raw, length, &from, &escape);) {
-      if (!escape.numeric) continue;  // the warning above is its own
-      if (!placed) place = sourcePlaceAfter(in, &cursor, at);
-      placed = true;
+      if (!escape.numeric) continue;  // an unknown escape has a warning of its own
       char finding[128];
       oddEscapeFinding(finding, sizeof finding, which, raw, escape, TextForm::kShown);
       reportWarningAt(in->name, place, finding);
