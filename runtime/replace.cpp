@@ -298,12 +298,12 @@ bool targetPrepare(FileTarget* t, const char* name) {
   char dir[kTargetPathCapacity];
   directoryOf(t->path, dir, sizeof dir);
   bool dirWritable = faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
+  int dirError = dirWritable ? 0 : errno;
   t->exists = missing == 0;
   if (!t->exists) {
-    errno = missing;
-    if (errno != ENOENT) return false;
+    errno = missing != ENOENT ? missing : dirError;
     t->inPlace = false;
-    return dirWritable;
+    return missing == ENOENT && dirWritable;
   }
   if (S_ISDIR(t->old.st_mode)) {
     errno = EISDIR;

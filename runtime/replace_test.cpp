@@ -200,15 +200,26 @@ TEST(Replace, NoRoomForTheUsualTemporaryName) {
   }
 }
 
+// Each with the system's reason, for the message that names it.
 TEST(Replace, WhereNothingCanBeWritten) {
   TempDir dir;
-  FileTarget t;
-  EXPECT_FALSE(targetPrepare(&t, dir.path().c_str()));  // a directory
-  EXPECT_FALSE(targetPrepare(&t, dir.file("none/x").c_str()));
   writeFile(dir.file("plain"), "");
-  EXPECT_FALSE(targetPrepare(&t, dir.file("plain/x").c_str()));
   ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
-  EXPECT_FALSE(targetPrepare(&t, dir.file("loop").c_str()));
+  const struct {
+    std::string path;
+    int error;
+  } rows[] = {
+      {dir.path(), EISDIR},
+      {dir.file("none/x"), ENOENT},
+      {dir.file("plain/x"), ENOTDIR},
+      {dir.file("loop"), ELOOP},
+  };
+  for (const auto& row : rows) {
+    FileTarget t;
+    errno = 0;
+    EXPECT_FALSE(targetPrepare(&t, row.path.c_str())) << row.path;
+    EXPECT_EQ(errno, row.error) << row.path;
+  }
 }
 
 TEST(Replace, SameFileThroughAnyLink) {

@@ -297,7 +297,8 @@ TEST(Check, TheFileChecked) {
       {"the PRF even by the description's name", {"x.prt", "check"}, false, garbagePrf,
        cut + "Checking the prf file: x.prf\n" + garbageFinding, 1},
       {"neither", {"x", "check"}, false, "",
-       "Checking the text file: x.prt\nCan't open file x.prt; try another name>\n"
+       "Checking the text file: x.prt\n"
+       "Can't open file x.prt (No such file or directory); try another name>\n"
        "End of input: no answer to read.\n", 1},
       {"a PRF that is not whole", {"x.prf", "check"}, false, garbagePrf.substr(0, 40),
        cut + "Checking the prf file: x.prf\n" +

@@ -130,11 +130,31 @@ Answer askOverwrite(Keys* keys, const char* name) {
 
 bool openFile(Input* in, const char* name) { return inputOpen(in, name); }
 
+namespace {
+// The name typed at a "try another name" prompt, into name; false at the
+// end of standard input, and for Enter alone, which ends the dialogue.
+bool askAnotherName(Keys* keys, char* name, std::size_t capacity) {
+  if (!readLine(keys, name, capacity)) return false;
+  if (name[0] != '\0') return true;
+  consolePrintf("No name given: nothing done.\n");
+  return false;
+}
+
+// The prompt for another name after a file that could not be used, with
+// the system's reason (error), or without one (0) after the user's no.
+void cannotOpen(const char* name, int error) {
+  if (error == 0)
+    consolePrintf("Can't open file %s; try another name>", name);
+  else
+    consolePrintf("Can't open file %s (%s); try another name>", name, std::strerror(error));
+}
+}  // namespace
+
 bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity) {
   for (;;) {
-    if (name[0] != '\0' && inputOpen(in, name)) return true;
-    consolePrintf("Can't open file %s; try another name>", name);
-    if (!readLine(keys, name, capacity)) return false;
+    if (inputOpen(in, name)) return true;
+    cannotOpen(name, errno);
+    if (!askAnotherName(keys, name, capacity)) return false;
   }
 }
 
@@ -178,6 +198,7 @@ InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
 bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
                   const struct stat* input, FileTarget* target, bool ask) {
   for (;;) {
+    int error = ENOENT;  // what the system says of an empty name
     if (name[0] != '\0') {
       // Writing the result would destroy what it is made from.
       if (isSameFile(input, name)) {
@@ -187,8 +208,9 @@ bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inpu
       Answer answer = ask ? askOverwrite(keys, name) : Answer::kYes;
       if (answer == Answer::kNoAnswer) return false;
       if (answer == Answer::kYes && targetPrepare(target, name)) return true;
+      error = answer == Answer::kYes ? errno : 0;  // a no is the user's, no error
     }
-    consolePrintf("Can't open file %s; try another name>", name);
-    if (!readLine(keys, name, capacity)) return false;
+    cannotOpen(name, error);
+    if (!askAnotherName(keys, name, capacity)) return false;
   }
 }

@@ -24,6 +24,7 @@ constexpr const char* kUsage[] = {
 
 enum OptionCode {
   kForce = 'f',
+  kQuiet = 'q',
   kHelp = 256,
   kVersion,
   kFamily,
@@ -39,6 +40,7 @@ constexpr OptionRow kOptions[] = {
      "check for hp or canon printers, whatever the profile says"},
     {"force", 'f', kForce, false, nullptr, "overwrite an existing output file without asking"},
     {"help", 0, kHelp, false, nullptr, "print this text"},
+    {"quiet", 'q', kQuiet, false, nullptr, "leave out the banner and the progress lines"},
     {"size", 0, kSize, true, "POINTS", "the width table's size in points"},
     {"symbol-set", 0, kSymbolSet, true, "ID",
      "the width table's symbol set: 8U (the default), 0N, 10U or 0U"},
@@ -88,7 +90,7 @@ bool readFamily(const char* value, PrinterFamily* family) {
 }  // namespace
 
 void readCommandLine(int argc, char** argv, CommandLine* out) {
-  *out = CommandLine{CommandAction::run, nullptr, 'p', false, nullptr, "", false,
+  *out = CommandLine{CommandAction::run, nullptr, 'p', false, false, nullptr, "", false,
                      PrinterFamily::kHp, WidthsRequest{}, nullptr};
   const char* words[kMaxWords];
   int wordCount = 0;
@@ -104,6 +106,7 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         wordCount++;
         break;
       case kForce: out->force = true; break;
+      case kQuiet: out->quiet = true; break;
       case kFamily:
         if (!readFamily(value, &out->family)) {
           out->action = CommandAction::unknownOption;
@@ -195,4 +198,31 @@ std::size_t stemLength(const char* name, bool* cut) {
   const char* dot = std::strchr(last, '.');
   *cut = dot != nullptr;
   return dot ? (std::size_t)(dot - name) : std::strlen(name);
+}
+
+namespace {
+// The bytes a shell word may hold without quotes, here.
+bool plainInShell(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c != '\0' && std::strchr("._/+-", c));
+}
+}  // namespace
+
+void compileCommand(const char* stem, std::size_t length, char* out, std::size_t capacity) {
+  if (capacity == 0) return;
+  std::size_t at = 0;
+  auto put = [&](const char* text) {
+    for (; *text && at + 1 < capacity; text++) out[at++] = *text;
+  };
+  bool plain = length > 0;
+  for (std::size_t i = 0; i < length; i++) plain = plain && plainInShell(stem[i]);
+  put("pendrel ");
+  if (length > 0 && stem[0] == '-') put("-- ");  // or it would be an option
+  if (!plain) put("'");
+  for (std::size_t i = 0; i < length; i++) {
+    const char one[2] = {stem[i], '\0'};
+    put(stem[i] == '\'' ? "'\\''" : one);
+  }
+  if (!plain) put("'");
+  out[at] = '\0';
 }

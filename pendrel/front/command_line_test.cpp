@@ -108,6 +108,42 @@ TEST(CommandLine, FamilyOfTheCheck) {
   }
 }
 
+TEST(CommandLine, QuietAnywhere) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-q", "fonts"}, {"fonts", "list", "--quiet"}, {"-fq", "fonts", "t"}, {"--qu", "x"}}) {
+    CommandLine line = read(args);
+    EXPECT_EQ((int)line.action, (int)CommandAction::run) << args[0];
+    EXPECT_TRUE(line.quiet) << args[0];
+  }
+  EXPECT_FALSE(read({"fonts"}).quiet);
+}
+
+// The command that makes a PRF file, as a shell reads it back.
+TEST(CommandLine, TheCompileCommandAsTheShellTakesIt) {
+  const struct {
+    std::string stem;
+    const char* command;
+  } rows[] = {
+      {"ljii", "pendrel ljii"},
+      {"../fonts/lj-4_", "pendrel ../fonts/lj-4_"},
+      {"my.printers/A+B-2", "pendrel my.printers/A+B-2"},
+      {"with space", "pendrel 'with space'"},
+      {"it's", "pendrel 'it'\\''s'"},
+      {"$HOME*", "pendrel '$HOME*'"},
+      {"-odd", "pendrel -- -odd"},
+      {"-o d", "pendrel -- '-o d'"},
+      {"", "pendrel ''"},
+  };
+  for (const auto& row : rows) {
+    char out[64];
+    compileCommand(row.stem.data(), row.stem.size(), out, sizeof out);
+    EXPECT_STREQ(out, row.command) << row.stem;
+  }
+  char small[12];
+  compileCommand("with space", 10, small, sizeof small);
+  EXPECT_STREQ(small, "pendrel 'wi");
+}
+
 TEST(CommandLine, TheStemEndsAtTheFirstDotOfTheLastComponent) {
   struct Row {
     const char* name;

@@ -132,14 +132,16 @@ int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily f
   return checkPrf(prfName, family, &c.in);
 }
 
-int runList(Printer* printer, const char* prfName) {
+int runList(Printer* printer, const char* prfName, bool quiet, int* openError) {
   Conversion c;
   ListedFile listed;
   // Read once for both passes, and no further than one byte past the
   // largest valid file, so that an endless input ends too.
   Input file;
+  *openError = 0;
   if (!openFile(&file, prfName)) {
-    listRead(&listed, nullptr, 0, prfName);
+    *openError = errno;
+    listNotOpened(&listed, prfName, *openError);
   } else {
     LockWait lock = consoleLockWait(prfName, printer->limits.waitMs);
     if (readInput(&file, prfName, &c.input, kPrfMaxBytes + 1, &lock) == InputRead::kFailed)
@@ -147,6 +149,6 @@ int runList(Printer* printer, const char* prfName) {
     listRead(&listed, c.input.data, c.input.size, prfName);
   }
   // A file that is not whole prints nothing: the job is never sent.
-  if (!listFontSummary(printer, listed) || !prFinish(printer)) return 1;
+  if (!listFontSummary(printer, listed, quiet) || !prFinish(printer)) return 1;
   return 0;
 }

@@ -31,6 +31,8 @@ int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily f
 int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family,
                 int waitMs);
 
-// The summary of the PRF file on the printer; the file is waited for as
-// the printer's wait is bounded.
-int runList(Printer* printer, const char* prfName);
+// The summary of the PRF file on the printer; quiet leaves out the
+// commentary on the console. *openError is the errno of a PRF file that
+// could not be opened, else 0. The file is waited for as the printer's
+// wait is bounded.
+int runList(Printer* printer, const char* prfName, bool quiet, int* openError);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,6 @@
 #include "runtime/wait.h"
 
 namespace {
-constexpr const char* kCaptureName = "quilprn.cap";
-
 // Room for a full file name: the listing's first line carries one.
 constexpr int kFormatBytes = 136 + kNameCapacity;
 
@@ -182,18 +181,24 @@ bool sendBlock(Printer* p, const unsigned char* block, std::size_t length) {
 }
 
 // The job into the capture file: a regular file gets it whole, so that two
-// listings in one directory leave one of their jobs, not a mix.
+// listings in one directory leave one of their jobs, not a mix. False,
+// with errno set, when it did not arrive.
 bool writeCapture(Printer* p) {
-  if (p->capture >= 0) {
-    bool written = waitWriteAll(p->capture, p->job.data, p->job.size, true);
-    if (close(p->capture) != 0) written = false;
-    p->capture = -1;
-    return written;
+  if (p->capture < 0) {
+    FileTarget target;
+    if (!targetPrepare(&target, kPrCaptureName)) return false;
+    target.lock = consoleLockWait(kPrCaptureName, p->limits.waitMs);
+    return targetWrite(&target, p->job.data, p->job.size);
   }
-  FileTarget target;
-  if (!targetPrepare(&target, kCaptureName)) return false;
-  target.lock = consoleLockWait(kCaptureName, p->limits.waitMs);
-  return targetWrite(&target, p->job.data, p->job.size);
+  bool written = waitWriteAll(p->capture, p->job.data, p->job.size, true);
+  int error = errno;
+  if (close(p->capture) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  p->capture = -1;
+  errno = error;
+  return written;
 }
 
 bool deliverToCapture(Printer* p) {
@@ -201,7 +206,9 @@ bool deliverToCapture(Printer* p) {
   // A loss there is a listing that was not made.
   p->captureMade = false;
   if (writeCapture(p)) return true;
-  consolePrintf("Can't write to the capture file '%s'.\n", kCaptureName);
+  int error = errno;
+  consolePrintf("Can't write to the capture file '%s' (%s).\n", kPrCaptureName,
+                error == EWOULDBLOCK ? "another run is still writing it" : std::strerror(error));
   return false;
 }
 
@@ -238,11 +245,13 @@ void prStart(Printer* p, const Settings& settings) {
 void prSetJobName(Printer* p, const char* name) { p->jobName = name; }
 
 bool prOpenCapture(Printer* p) {
-  int fd = open(kCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(kPrCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
+    int error = errno;
     if (fd >= 0) close(fd);
-    consolePrintf("Can't create the capture file '%s'.\n", kCaptureName);
+    consolePrintf("Can't create the capture file '%s' (%s).\n", kPrCaptureName,
+                  std::strerror(error));
     return false;
   }
   if (p->capture >= 0) close(p->capture);

@@ -24,6 +24,9 @@
 
 constexpr std::size_t kPrBlockBytes = 4096;
 
+// The capture file of the port "file", in the current directory.
+constexpr const char kPrCaptureName[] = "quilprn.cap";
+
 // Where a job goes: a device of the device layer, or a CUPS job. Decided
 // on the first delivery and kept for the run.
 enum class PrRoute { kUndecided, kDevice, kCups };
