@@ -50,16 +50,18 @@ RunOptions tracedOptions(const std::string& dir) {
   return opt;
 }
 
-// Runs side by side, each started at once and then finished in order.
-struct Started {
+// A run of a program, to start side by side with others.
+struct ProgramRun {
   std::string program;
   std::vector<std::string> args;
   RunOptions opt;
 };
 
-std::vector<RunResult> runSideBySide(const std::vector<Started>& runs) {
+// Each started at once, then each finished in order.
+std::vector<RunResult> runSideBySide(const std::vector<ProgramRun>& runs) {
   std::vector<std::unique_ptr<StartedProgram>> started;
-  for (const Started& r : runs) started.emplace_back(new StartedProgram(r.program, r.args, r.opt));
+  for (const ProgramRun& r : runs)
+    started.emplace_back(new StartedProgram(r.program, r.args, r.opt));
   std::vector<RunResult> results;
   for (auto& s : started) results.push_back(s->finish());
   return results;
@@ -85,9 +87,9 @@ struct Output {
 };
 
 // pendrel -f demo under strace with straceOptions.
-Started compileTraced(const Output& out, const std::vector<std::string>& straceOptions) {
-  return Started{stracePath(), straceArgs(straceOptions, pendrelPath(), {"-f", "demo"}),
-             tracedOptions(out.dir.path())};
+ProgramRun compileTraced(const Output& out, const std::vector<std::string>& straceOptions) {
+  return ProgramRun{stracePath(), straceArgs(straceOptions, pendrelPath(), {"-f", "demo"}),
+                    tracedOptions(out.dir.path())};
 }
 
 // The bytes demo.prt compiles to.
@@ -118,7 +120,7 @@ struct FaultRow {
 void expectRows(bool inPlace, const std::vector<FaultRow>& rows) {
   const std::string fresh = compiled();
   std::vector<std::unique_ptr<Output>> outs;
-  std::vector<Started> runs;
+  std::vector<ProgramRun> runs;
   for (const FaultRow& row : rows) {
     outs.emplace_back(new Output(inPlace));
     std::vector<std::string> options = {"-o", "/dev/null"};
@@ -210,7 +212,7 @@ TEST(CommitPoint, ASignalAtEachCallOfARun) {
     ASSERT_LT(from, commitAt);
     ASSERT_LT(commitAt, to);
     std::vector<std::unique_ptr<Output>> outs;
-    std::vector<Started> runs;
+    std::vector<ProgramRun> runs;
     for (std::size_t i = from; i <= to; i++) {
       outs.emplace_back(new Output(inPlace));
       runs.push_back(compileTraced(*outs.back(), {"-o", "/dev/null", "-e",
@@ -229,8 +231,8 @@ TEST(CommitPoint, ASignalAtEachCallOfARun) {
 // The runs of one round side by side, plain: each of args in dir.
 std::vector<RunResult> roundOf(const std::string& dir,
                                const std::vector<std::vector<std::string>>& args) {
-  std::vector<Started> runs;
-  for (const auto& a : args) runs.push_back(Started{pendrelPath(), a, pendrelOptions(dir, "")});
+  std::vector<ProgramRun> runs;
+  for (const auto& a : args) runs.push_back(ProgramRun{pendrelPath(), a, pendrelOptions(dir, "")});
   return runSideBySide(runs);
 }
 
