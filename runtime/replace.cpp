@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/bytes.h"
+#include "runtime/lock.h"
 #include "runtime/signals.h"
 #include "runtime/wait.h"
 
@@ -153,39 +154,54 @@ bool makeRoom(int fd, const struct stat& st, std::size_t n) {
   return false;
 }
 
-// A regular file that must keep its inode. Nothing is written unless the
-// room is sure; the old bytes the write covers are kept until it is done,
-// and put back (the size too) when it fails.
+// A regular file that must keep its inode, under its lock: nothing is
+// written unless the room is sure; the old bytes are kept until the new
+// ones are on the disk, and put back (the size too) when that fails. The
+// new size is set right after the new bytes, so that the file is never a
+// shorter text followed by old bytes for longer than the writing takes.
 bool writeRegularInPlace(FileTarget* t, const unsigned char* bytes, std::size_t n) {
   int fd = open(t->path, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !makeRoom(fd, st, n)) return closeKeepingError(fd, false);
+  // The size and the bytes that an undo puts back are those read under the
+  // lock, never another run's.
+  if (!lockTake(fd, LockKind::kExclusive, t->lock) || fstat(fd, &st) != 0 ||
+      !makeRoom(fd, st, n))
+    return closeKeepingError(fd, false);
   std::size_t oldSize = (std::size_t)st.st_size;
-  std::size_t covered = n < oldSize ? n : oldSize;
   Bytes old;
-  if (!bytesReserve(&old, covered) || !readAt(fd, old.data, covered, 0)) {
-    int why = old.data ? errno : ENOMEM;
+  if (!bytesReserve(&old, oldSize) || !readAt(fd, old.data, oldSize, 0)) {
+    int why = old.capacity >= oldSize ? errno : ENOMEM;
     cutToOldEnd(fd, st);
     bytesFree(&old);
     errno = why;
     return closeKeepingError(fd, false);
   }
   signalsHold();
-  // On the disk before the old end is cut: until then the undo needs only
-  // the bytes kept.
-  bool ok = writeAt(fd, bytes, n, 0) && fsync(fd) == 0 &&
-            (n >= oldSize || ftruncate(fd, (off_t)n) == 0);
+  // The commit point: a signal that came so far ends the run with the file
+  // as it was.
+  if (int sig = signalsTakeEnding()) {
+    cutToOldEnd(fd, st);
+    signalsRelease();
+    bytesFree(&old);
+    close(fd);
+    waitEndBySignal(sig);
+  }
+  bool ok = writeAt(fd, bytes, n, 0) && (n >= oldSize || ftruncate(fd, (off_t)n) == 0) &&
+            fsync(fd) == 0;
   if (!ok) {
     int why = errno;
     errno = 0;
-    if (!writeAt(fd, old.data, covered, 0) || ftruncate(fd, st.st_size) != 0 || fsync(fd) != 0)
+    if (!writeAt(fd, old.data, oldSize, 0) || ftruncate(fd, st.st_size) != 0 || fsync(fd) != 0)
       t->undoError = errno ? errno : EIO;
     errno = why;
   }
   signalsRelease();
   bytesFree(&old);
-  return closeKeepingError(fd, ok);
+  if (!ok) return closeKeepingError(fd, false);
+  // The new bytes are on the disk whatever close says.
+  if (close(fd) != 0) t->closeError = errno;
+  return true;
 }
 
 // A FIFO opens for writing only once a reader has come; the wait is one
@@ -254,24 +270,31 @@ bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n)
   signalsRelease();
   if (fd < 0) return false;
   bool ok = takeOver(t, fd) && waitWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
+  // A close that fails may have lost bytes: the temporary is no copy.
+  ok = closeKeepingError(fd, ok);
   int why = errno;
   signalsHold();
-  if (ok && rename(pendingTemp, t->path) != 0) {
+  int sig = ok ? signalsTakeEnding() : 0;
+  if (ok && !sig && rename(pendingTemp, t->path) != 0) {
     ok = false;
     why = errno;
   }
-  if (!ok) unlink(pendingTemp);
+  if (!ok || sig) unlink(pendingTemp);
   pendingTemp[0] = '\0';
   signalsRelease();
+  // Before the rename, the old file stays.
+  if (sig) waitEndBySignal(sig);
   errno = why;
-  return closeKeepingError(fd, ok);
+  return ok;
 }
 }  // namespace
 
 bool targetPrepare(FileTarget* t, const char* name) {
   int missing;
   if (!followLinks(name, t->path, &t->old, &missing)) return false;
+  t->lock = LockWait{0, name, nullptr};
   t->undoError = 0;
+  t->closeError = 0;
   char dir[kTargetPathCapacity];
   directoryOf(t->path, dir, sizeof dir);
   bool dirWritable = faccessat(AT_FDCWD, dir, W_OK | X_OK, AT_EACCESS) == 0;
@@ -301,6 +324,7 @@ bool targetPrepare(FileTarget* t, const char* name) {
 bool targetWrite(FileTarget* t, const void* bytes, std::size_t n) {
   const unsigned char* p = (const unsigned char*)bytes;
   t->undoError = 0;
+  t->closeError = 0;
   if (!t->inPlace) return replaceFile(t, p, n);
   return S_ISREG(t->old.st_mode) ? writeRegularInPlace(t, p, n) : writeDevice(t, p, n);
 }

@@ -1,6 +1,9 @@
 #include "runtime/replace.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +13,7 @@
 #include <cerrno>
 #include <string>
 
+#include "runtime/signals.h"
 #include "tests/support/files.h"
 #include "tests/support/small_fs.h"
 
@@ -230,6 +234,55 @@ TEST(Replace, SameFileThroughAnyLink) {
   EXPECT_TRUE(isSameFile(&st, dir.file("hard").c_str()));
   EXPECT_FALSE(isSameFile(&st, dir.file("other").c_str()));
   EXPECT_FALSE(isSameFile(&st, dir.file("missing").c_str()));
+}
+
+// An ending signal that came before the commit point ends the program
+// there, by the signal, with the file as it was and no temporary left;
+// replacing and in place alike.
+TEST(Replace, ASignalBeforeTheCommitPointLeavesTheFile) {
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    TempDir dir;
+    writeFile(dir.file("a"), "old contents");
+    if (inPlace) {
+      ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+    }
+    const std::set<std::string> names = listing(dir.path());
+    pid_t child = fork();
+    if (child == 0) {
+      signalsStart();
+      raise(SIGTERM);  // held until a wait or a look for it
+      FileTarget t;
+      const std::string bytes(100000, 'n');
+      if (targetPrepare(&t, dir.file("a").c_str()) && t.inPlace == inPlace)
+        targetWrite(&t, bytes.data(), bytes.size());
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(readFile(dir.file("a")), "old contents");
+    EXPECT_EQ(listing(dir.path()), names);
+  }
+}
+
+// A write in place waits for the lock of another run's write, and at its
+// bound gives up with the file as it was.
+TEST(Replace, AWriteInPlaceWaitsForAnotherRunsLock) {
+  TempDir dir;
+  writeFile(dir.file("a"), "old contents");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+  int other = open(dir.file("a").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  FileTarget t;
+  ASSERT_TRUE(targetPrepare(&t, dir.file("a").c_str()));
+  t.lock.boundMs = 20;
+  EXPECT_FALSE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(readFile(dir.file("b")), "old contents");
+  close(other);
+  EXPECT_TRUE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(readFile(dir.file("b")), "new");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void warn(const Where* w, const Message* t) {
   Check* c = w->check;
   c->warnings++;
   if (c->source == CheckSource::kPrt) {
-    reportPlaceLine(c->file, w->place, "warning", t->text);
+    reportWarningAt(c->file, w->place, t->text);
     return;
   }
   PrfItem item{nullptr, w->index, (const unsigned char*)w->name, w->nameLength};
@@ -380,41 +380,14 @@ void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace p
   controlBytes(&w, "commentary", text, length, true);
 }
 
-void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+void checkRawString(Check* c, PrtString which, const char* raw, std::size_t length,
                     TextPlace quote) {
-  static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
   Where w{c, Subject::kFile, 0, nullptr, 0, quote};
-  for (std::size_t i = 0; i < length; i++) {
-    if (raw[i] != '\\') continue;
-    std::size_t rest = length - i - 1, take;
-    bool good;
-    if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
-      take = 1;
-      good = true;
-    } else if (rest && raw[i + 1] >= '0' && raw[i + 1] <= '9') {
-      // Three characters go with it, digits or not, as far as there are.
-      take = rest < 3 ? rest : 3;
-      int value = 0;
-      good = take == 3;
-      for (std::size_t k = 1; k <= take; k++) {
-        char d = raw[i + k];
-        if (d < '0' || d > '9') good = false;
-        value = value * 10 + (d - '0');
-      }
-      good = good && value <= 255;
-    } else {
-      take = rest ? 1 : 0;
-      good = false;
-    }
-    if (!good) {
-      Message t{};
-      messageAppend(&t, kWhat[(int)which]);
-      messageAppend(&t, ": ");
-      addQuoted(&t, (const unsigned char*)raw + i, (int)(take + 1));
-      messageAdd(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
-      warn(&w, &t);
-    }
-    i += take;
+  OddEscape escape;
+  for (std::size_t from = 0; findOddEscape(raw, length, &from, &escape);) {
+    Message t{};
+    t.length = oddEscapeFinding(t.text, sizeof t.text, which, raw, escape, TextForm::kShown);
+    warn(&w, &t);
   }
 }
 

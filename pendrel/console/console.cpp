@@ -158,7 +158,27 @@ bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity) {
   }
 }
 
-InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
+namespace {
+void sayLockWaiting(const char* name) {
+  consolePrintf("Waiting for %s, which another run is writing\n", name);
+}
+}  // namespace
+
+LockWait consoleLockWait(const char* name, int boundMs) {
+  return LockWait{boundMs, name, sayLockWaiting};
+}
+
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
+                    const LockWait* lock) {
+  if (lock && S_ISREG(in->info.st_mode) && !lockTake(in->fd, LockKind::kShared, *lock)) {
+    int why = errno;
+    inputClose(in);
+    if (why == EWOULDBLOCK)
+      consolePrintf("Can't read the file %s: another run is still writing it\n", name);
+    else
+      consolePrintf("Can't read the file %s: %s\n", name, std::strerror(why));
+    return InputRead::kFailed;
+  }
   int error = 0;
   ReadAll got = inputReadAll(in, out, limit, &error);
   inputClose(in);

@@ -13,6 +13,7 @@
 
 #include "runtime/bytes.h"
 #include "runtime/input.h"
+#include "runtime/lock.h"
 #include "runtime/replace.h"
 
 // File-name buffers hold any name the system can open.
@@ -62,9 +63,16 @@ enum class InputRead {
   kFailed,   // a read failed, or no memory: said on the console
 };
 
+// The wait for a file that another run is writing (runtime/lock.h), up to
+// boundMs (0: no bound), said on the console as it begins: "Waiting for
+// NAME, which another run is writing". name must outlive the wait.
+LockWait consoleLockWait(const char* name, int boundMs);
+
 // Reads the open input named name whole into out, and closes it. A failed
-// read is said with the file's name and the reason.
-InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit);
+// read is said with the file's name and the reason. With lock, a regular
+// file is read under a shared lock, waited for as lock says.
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
+                    const LockWait* lock = nullptr);
 
 // Where a conversion's result is to go: asks before an existing file is
 // overwritten (unless ask is clear), and for another name until one can be

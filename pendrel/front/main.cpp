@@ -132,7 +132,11 @@ int run(int argc, char** argv) {
     printUsage();
     return 1;
   }
-  if (printsOnPrinter(line) && !readTimeLimits(&settings.limits)) return 1;
+  if (printsOnPrinter(line)) {
+    if (!readTimeLimits(&settings.limits)) return 1;
+  } else {
+    settings.limits.waitMs = fileWaitMs();
+  }
   // The names the modes open; a dialogue may put another in their place.
   char prtName[kNameCapacity];
   char prfName[kNameCapacity];
@@ -146,13 +150,15 @@ int run(int argc, char** argv) {
         consolePrintf("Converting the text file: %s\n", prtName);
         consolePrintf("         to the prf file: %s\n", prfName);
       }
-      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force);
+      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force,
+                         settings.limits.waitMs);
     case 't':
       if (!quiet) {
         consolePrintf("Converting the prf file: %s\n", prfName);
         consolePrintf("       to the text file: %s\n", prtName);
       }
-      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force);
+      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force,
+                         settings.limits.waitMs);
     case 'l':
       return listMode(line, settings, prtName, prfName, stem);
     case 'c': {
@@ -161,10 +167,10 @@ int run(int argc, char** argv) {
                                                                   : PrinterFamily::kHp;
       if (checksPrf(line.name + stem, prtName, prfName)) {
         if (!quiet) consolePrintf("Checking the prf file: %s\n", prfName);
-        return runCheckPrf(&keys, prfName, sizeof prfName, family);
+        return runCheckPrf(&keys, prfName, sizeof prfName, family, settings.limits.waitMs);
       }
       if (!quiet) consolePrintf("Checking the text file: %s\n", prtName);
-      return runCheckPrt(&keys, prtName, sizeof prtName, family);
+      return runCheckPrt(&keys, prtName, sizeof prtName, family, settings.limits.waitMs);
     }
   }
   return 0;

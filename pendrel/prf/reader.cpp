@@ -276,21 +276,18 @@ void printEscapeWarning(unsigned char c) {
   consolePrintf("warning: \\%s (\\%X hex) appears in a string\n", form, c);
 }
 
-void reportPlaceLine(const char* fileName, TextPlace at, const char* kind, const char* message) {
-  consolePrintf("%s:%ld:%ld: %s: %s\n", fileName, at.line, at.column, kind, message);
-}
-
 namespace {
-void reportPlace(const Source* in, std::size_t offset, const char* kind, const char* message) {
-  reportPlaceLine(in->name, sourcePlace(in, offset), kind, message);
+// The line that names a place of a text, as compilers write it.
+void reportPlace(const char* file, TextPlace place, const char* kind, const char* text) {
+  consolePrintf("%s:%ld:%ld: %s: %s\n", file, place.line, place.column, kind, text);
 }
 }  // namespace
 
-void reportTextWarning(const Source* in, std::size_t offset, const char* message) {
-  if (in->name)
-    reportPlace(in, offset, "warning", message);
+void reportWarningAt(const char* file, TextPlace place, const char* text) {
+  if (file)
+    reportPlace(file, place, "warning", text);
   else
-    consolePrintf("warning: %s\n", message);
+    consolePrintf("warning: %s\n", text);
 }
 
 bool parseFailed(ParseError* error, const char* message, const Source* in) {
@@ -320,7 +317,7 @@ void reportParseError(const ParseError& error, const Source* in) {
   } else if (in->name) {
     consolePrintf("\n");
   }
-  if (in->name) reportPlace(in, error.place, "error", error.message);
+  if (in->name) reportPlace(in->name, sourcePlace(in, error.place), "error", error.message);
 }
 
 std::int16_t decimalValue(const char* text) {

@@ -36,13 +36,10 @@ bool parseFailedWithoutContext(ParseError* error, const char* message, const Sou
 // own.
 void reportParseError(const ParseError& error, const Source* in);
 
-// The line that names a place of a text, as compilers write it:
-// "NAME:LINE:COLUMN: KIND: MESSAGE" (KIND "error" or "warning").
-void reportPlaceLine(const char* fileName, TextPlace at, const char* kind, const char* message);
-
-// A warning about the text at offset, on a line of its own:
-// "NAME:LINE:COLUMN: warning: MESSAGE" (without a name, "warning: MESSAGE").
-void reportTextWarning(const Source* in, std::size_t offset, const char* message);
+// A warning at a place of a text: "FILE:LINE:COLUMN: warning: TEXT" on a
+// line of its own, the form the error's place takes; "warning: TEXT" for
+// a text without a name.
+void reportWarningAt(const char* file, TextPlace place, const char* text);
 
 bool isWhite(int c);
 void skipWhite(Source* in);

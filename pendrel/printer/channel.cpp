@@ -14,6 +14,7 @@
 #include "pendrel/printer/cups_printer.h"
 #include "pendrel/printer/device.h"
 #include "runtime/line_ends.h"
+#include "runtime/replace.h"
 #include "runtime/wait.h"
 
 namespace {
@@ -179,20 +180,35 @@ bool sendBlock(Printer* p, const unsigned char* block, std::size_t length) {
   return true;
 }
 
-bool deliverToCapture(Printer* p) {
-  if (p->capture < 0) return true;
-  // The capture file's bytes reach the disk only now: a loss there is a
-  // listing that was not made.
-  bool written = waitWriteAll(p->capture, p->job.data, p->job.size, p->captureMayWait);
-  int error = written ? 0 : errno;
+// The job into the capture file: a regular file gets it whole, so that two
+// listings in one directory leave one of their jobs, not a mix. False,
+// with errno set, when it did not arrive.
+bool writeCapture(Printer* p) {
+  if (p->capture < 0) {
+    FileTarget target;
+    if (!targetPrepare(&target, kPrCaptureName)) return false;
+    target.lock = consoleLockWait(kPrCaptureName, p->limits.waitMs);
+    return targetWrite(&target, p->job.data, p->job.size);
+  }
+  bool written = waitWriteAll(p->capture, p->job.data, p->job.size, true);
+  int error = errno;
   if (close(p->capture) != 0 && written) {
     written = false;
     error = errno;
   }
   p->capture = -1;
-  if (written) return true;
+  errno = error;
+  return written;
+}
+
+bool deliverToCapture(Printer* p) {
+  if (!p->captureMade) return true;
+  // A loss there is a listing that was not made.
+  p->captureMade = false;
+  if (writeCapture(p)) return true;
+  int error = errno;
   consolePrintf("Can't write to the capture file '%s' (%s).\n", kPrCaptureName,
-                std::strerror(error));
+                error == EWOULDBLOCK ? "another run is still writing it" : std::strerror(error));
   return false;
 }
 
@@ -209,7 +225,7 @@ bool deliverToDevice(Printer* p) {
 // Room for n more bytes of the job; false when the job can take no more.
 bool reserveJob(Printer* p, std::size_t n) {
   if (p->failure != PrFailure::kNone) return false;
-  if (p->port.kind == PortKind::kCapture && p->capture < 0) {
+  if (p->port.kind == PortKind::kCapture && !p->captureMade) {
     p->failure = PrFailure::kNoCapture;
     return false;
   }
@@ -239,8 +255,12 @@ bool prOpenCapture(Printer* p) {
     return false;
   }
   if (p->capture >= 0) close(p->capture);
-  p->capture = fd;
-  p->captureMayWait = !S_ISREG(st.st_mode);
+  p->capture = -1;
+  p->captureMade = true;
+  if (!S_ISREG(st.st_mode))
+    p->capture = fd;
+  else
+    close(fd);  // written whole at the end, beside it first
   return true;
 }
 
