@@ -191,7 +191,7 @@ void reportPrfWarning(const char* fileName, const PrfItem& item, const char* tex
     consolePrintf("%s: warning: %s\n", fileName, text);
     return;
   }
-  char name[4 * 255 + 1];
+  char name[kTextFormMax * 255 + 1];  // of a longer name, its start
   textFormOf(name, sizeof name, item.name, item.nameLength, TextForm::kShown);
   consolePrintf("%s: %s %d (%s): warning: %s\n", fileName, item.kind, item.index, name, text);
 }
