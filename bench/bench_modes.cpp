@@ -55,7 +55,8 @@ void BM_PrfToPrt(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     Source in = sourceOver(prfBytes.data(), prfBytes.size());
-    if (convertPrfToPrt(&in, &out) != TextResult::kWhole) failed("the text conversion");
+    if (convertPrfToPrt(&in, "bench.prf", &out) != TextResult::kWhole)
+      failed("the text conversion");
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }

@@ -21,8 +21,7 @@ constexpr std::size_t kLineBytes = 1024;
 // The console: where output goes, the line it shows now (as written out,
 // for showing it again), and the scripted keys of a test.
 struct Console {
-  std::FILE* output;     // nullptr: stdout
-  int outputIsTerminal;  // -1: not looked at yet
+  std::FILE* output;  // nullptr: stdout
   const char* script;
   std::size_t scriptLeft;
   char line[kLineBytes];
@@ -43,7 +42,7 @@ struct Terminal {
 // The exit step and the waits write out the console (termFlush); the
 // handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
 // set the terminal's modes.
-Console console = {nullptr, -1, nullptr, 0, {}, 0};
+Console console = {nullptr, nullptr, 0, {}, 0};
 Terminal terminal;
 
 bool isForeground() { return tcgetpgrp(0) == getpgrp(); }
@@ -183,24 +182,8 @@ void termWriteByte(int c) {
 
 void termWrite(const void* bytes, std::size_t n) {
   std::FILE* out = console.output ? console.output : stdout;
-  const unsigned char* p = (const unsigned char*)bytes;
-  const unsigned char* end = p + n;
-  if (console.outputIsTerminal < 0) console.outputIsTerminal = !console.output && isatty(1);
-  while (p < end) {
-    // A run goes as it is, up to a byte that a terminal would obey.
-    const unsigned char* run = p;
-    if (console.outputIsTerminal)
-      while (p < end && *p != 0x1B && *p != 0x9B) p++;
-    else
-      p = end;
-    std::fwrite(run, 1, (std::size_t)(p - run), out);
-    keepShown(run, (std::size_t)(p - run));
-    if (p < end) {
-      const char* shown = *p++ == 0x1B ? "^[" : "\\x9B";
-      std::fputs(shown, out);
-      keepShown((const unsigned char*)shown, std::strlen(shown));
-    }
-  }
+  std::fwrite(bytes, 1, n, out);
+  keepShown((const unsigned char*)bytes, n);
   // A log or a pipe shows each line as it comes.
   if (std::memchr(bytes, '\n', n)) std::fflush(out);
 }
@@ -209,7 +192,6 @@ void termFlush() { std::fflush(console.output ? console.output : stdout); }
 
 void termSetOutput(std::FILE* out) {
   console.output = out;
-  console.outputIsTerminal = -1;
   serveConsole();
 }
 

@@ -173,6 +173,30 @@ TEST(Check, EscapesOfTheTextAtTheirStrings) {
                  "0 errors, 5 warnings\n"));
 }
 
+// Text after the last entry (here an entry past the count): the compile
+// warns of it at its place, once, and writes what it read; the check gives
+// the same line as a finding.
+TEST(Check, TextAfterTheLastEntry) {
+  const std::string read = "\"c\" 1\nCourier 50 0 0 30 0 \"\\e(s0p10h12v0s0b3T\" \"\"\n"
+                           "1\nBold 1 \"\\e(s3B\" \"\"\n";
+  const std::string warning =
+      "x.prt:5:3: warning: text after the last entry is not part of the description\n";
+  TempDir dir;
+  writeFile(dir.file("x.prt"), read);
+  ASSERT_EQ(runPendrel(dir, {"x"}).status, 0);
+  const std::string prf = readFile(dir.file("x.prf"));
+  writeFile(dir.file("x.prt"), read + "  Red 2 \"\" \"\"\n\x1a" "4 more");
+  RunResult compiled = runPendrel(dir, {"-f", "x"});
+  EXPECT_EQ(compiled.status, 0);
+  EXPECT_EQ(compiled.out, crlf(noProfileHead() + "Converting the text file: x.prt\n"
+                               "         to the prf file: x.prf\n" + warning));
+  EXPECT_EQ(readFile(dir.file("x.prf")), prf);
+  RunResult checked = runPendrel(dir, {"x", "check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, crlf(noProfileHead() + "Checking the text file: x.prt\n" + warning +
+                              "0 errors, 1 warning\n"));
+}
+
 // An error the compile would report ends the check with the compile's own
 // report and place, after the findings of what was read before it; the
 // summary comes last.

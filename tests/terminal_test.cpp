@@ -392,21 +392,56 @@ TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {
       << run.seen();
 }
 
-// A parse error shows the bytes after it: on a terminal ESC and 0x9B are
-// shown as text, into a pipe they are the file's own.
-TEST(Terminal, FileBytesCannotDriveTheTerminal) {
-  const std::string context = "x\x1b[?1049h \x9b?25l more";
-  TempDir dir;
-  writeFile(dir.file("bad.prt"), "\"Demo\" " + context);
-  PtyRun run(pendrelPath(), {"bad"}, {dir.path()});
-  EXPECT_EQ(run.wait(), 1);
-  const std::string& shown = run.terminalText();
-  EXPECT_NE(shown.find("just before: x^[[?1049h \\x9B?25l more"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find_first_of("\x1b\x9b"), std::string::npos);
+// The output without its CRs (the terminal adds one of its own).
+std::string lineFeeds(std::string out) {
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  return out;
+}
 
-  RunResult piped = runProgram(pendrelPath(), {"bad"}, RunOptions(dir.path(), ""));
-  EXPECT_EQ(piped.status, 1);
-  EXPECT_NE(piped.out.find("just before: " + context), std::string::npos);
+// Of the console output, the bytes a terminal would obey: controls other
+// than CR, LF and TAB, DEL and C1.
+std::string obeyed(const std::string& out) {
+  std::string found;
+  for (unsigned char c : out)
+    if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F))
+      found += (char)c;
+  return found;
+}
+
+// Bytes from a file reach the console in their text form, on a terminal and
+// through a pipe alike: the context of a parse error, and the commentary
+// that the list mode shows, whose SO, SI, BEL and ESC would switch the
+// terminal's character set, ring and move it.
+TEST(Terminal, FileBytesCannotDriveTheTerminal) {
+  TempDir dir;
+  writeFile(dir.file("bad.prt"), "\"Demo\" x\x1b[?1049h \x9b?25l\x0e more");
+  writeFile(dir.file("quiltype.pro"),
+            "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8; 6: x, 7: y, 8: z");
+  writeFile(dir.file("demo.prf"),
+            prfFile(2, "My\x0e\x0f\a\x1b(0 LaserJet\r\n\tsecond line\x9b" "5m", {}));
+  const std::string context = "just before: x\\e[?1049h \\155?25l\\014 more\n";
+  const std::string commentary = "My\\014\\015\\007\\e(0 LaserJet\n\tsecond line\\1555m\n";
+  for (bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "through a pipe" : "on the terminal");
+    PtyOptions opt(dir.path());
+    opt.stdoutToPipe = piped;
+    {
+      PtyRun run(pendrelPath(), {"bad"}, opt);
+      EXPECT_EQ(run.wait(), 1);
+      const std::string& out = piped ? run.pipedText() : run.terminalText();
+      EXPECT_NE(lineFeeds(out).find(context + "bad.prt:1:8: error: Expecting an integer\n"),
+                std::string::npos) << out;
+      EXPECT_EQ(obeyed(out), "");
+      EXPECT_TRUE(sameSettings(run.settings(), run.initial()));
+    }
+    PtyRun run(pendrelPath(), {"demo", "list"}, opt);
+    EXPECT_EQ(run.wait(), 0);
+    const std::string& out = piped ? run.pipedText() : run.terminalText();
+    EXPECT_NE(lineFeeds(out).find(commentary), std::string::npos) << out;
+    EXPECT_EQ(obeyed(out), "");
+    EXPECT_TRUE(sameSettings(run.settings(), run.initial()))
+        << describe(run.settings()) << " / " << describe(run.initial());
+  }
 }
 
 }  // namespace

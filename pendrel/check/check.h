@@ -9,7 +9,8 @@
 //
 // A check runs as: checkBegin; checkCommentary; for each font, the raw
 // text of each of its strings (a PRT only) and then checkFont; likewise
-// for each entry and checkEntry; checkCountError for each error found
+// for each entry and checkEntry; checkUnreadText for text after the last
+// entry (a PRT only); checkCountError for each error found
 // elsewhere (a parse error, a damaged file); checkEnd. A finding's text is
 // the same for a PRT and for the PRF compiled from it; only its place
 // differs. The caller holds the Check.
@@ -34,7 +35,7 @@ struct CheckFont {
   int style;   // as stored, 0-255: 0 upright, 1 italic, other bold
   int pitch;   // 1 or more: fixed, the width in dots; else proportional
   bool hasWidths;
-  const std::int16_t* widths;        // with hasWidths; entries 0x20-0x7E are read
+  const std::int16_t* widths;        // with hasWidths; entries 0x20-0x7E and 0xA0-0xFF are read
   const std::uint8_t* selectString;  // counted string
   TextPlace namePlace;
   TextPlace selectPlace;  // the opening quote
@@ -90,6 +91,10 @@ void checkRawString(Check* c, PrtString which, const char* raw, std::size_t leng
 // reused for the next one as soon as the call returns.
 void checkFont(Check* c, const CheckFont* font);
 void checkEntry(Check* c, const CheckEntry* entry);
+
+// Text after the last entry of a PRT, which the compile does not read,
+// placed where it begins.
+void checkUnreadText(Check* c, TextPlace place);
 
 // An error reported elsewhere; it counts in the summary.
 void checkCountError(Check* c);

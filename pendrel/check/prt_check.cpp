@@ -58,6 +58,7 @@ int checkPrt(PrinterFamily family, Source* in) {
                     placeOf(t, d.commentaryAt));
   for (int i = 0; i < d.fontCount; i++) checkOneFont(t, d.fonts[i]);
   for (int j = 0; j < d.entryCount; j++) checkOneEntry(t, d.entries[j]);
+  if (result.unread) checkUnreadText(&check, placeOf(t, result.unreadAt));
   if (!read) {
     reportParseError(result.error, in);
     checkCountError(&check);

@@ -109,11 +109,10 @@ int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, 
                 int waitMs) {
   Conversion c;
   if (!prepare(keys, &c, prfName, prtName, capacity, true, force, waitMs)) return 1;
-  TextResult converted = convertPrfToPrt(&c.in, &c.output);
-  if (converted == TextResult::kFailed) return 1;
-  // A damaged file still gives the text of its readable part.
-  bool written = writeOutput(&c);
-  return written && converted == TextResult::kWhole ? 0 : 1;
+  TextResult converted = convertPrfToPrt(&c.in, prfName, &c.output);
+  // A damaged file gives no text: the text file stays as it was.
+  if (converted == TextResult::kFailed || converted == TextResult::kDamaged) return 1;
+  return writeOutput(&c) ? 0 : 1;
 }
 
 int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family,

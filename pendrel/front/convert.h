@@ -2,8 +2,7 @@
 // name until one opens) and read whole, the output is chosen (asking
 // before an existing file is overwritten), the conversion runs in memory,
 // and only its complete result is written. A run that fails leaves the
-// output as it was, except that the text of a damaged PRF file keeps what
-// could be read of it. The check reads its input the same way and writes
+// output as it was (or absent). The check reads its input the same way and writes
 // nothing; the list mode reads its file once for both its passes. Each
 // returns the run's exit status.
 #pragma once

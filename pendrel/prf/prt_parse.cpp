@@ -158,6 +158,12 @@ bool readEntries(Parse& p) {
     if (!readEntry(p, j)) return false;
     p.d->entryCount++;
   }
+  // Entries past the count among it: what follows is never read.
+  skipWhite(p.in);
+  if (p.in->pos < p.in->size && p.in->data[p.in->pos] != kPrfEndOfText) {
+    p.r->unread = true;
+    p.r->unreadAt = p.in->pos;
+  }
   return true;
 }
 
@@ -194,6 +200,8 @@ bool parsePrt(Source* in, Description* d, PrtResult* result) {
   result->failed = false;
   result->error = ParseError();
   result->fontsRead = false;
+  result->unread = false;
+  result->unreadAt = 0;
   result->warningCount = 0;
   result->warningsInFonts = 0;
   in->pos = 0;

@@ -15,10 +15,17 @@
 // Every string of a description may hold the most unknown escapes.
 constexpr int kPrtMaxWarnings = (kPrfMaxFonts + kPrfMaxColorAttrs) * 2 * kMaxUnknownEscapes;
 
+// The compile's warning, and the check's finding, for what it does not read.
+constexpr char kUnreadTextWarning[] = "text after the last entry is not part of the description";
+
 struct PrtResult {
   bool failed;
   ParseError error;
   bool fontsRead;  // the font section was read to its end
+  // Text after the last entry, up to the end or the first 0x1A after it,
+  // that is not white space: where it begins.
+  bool unread;
+  std::size_t unreadAt;
   // The character of each unknown escape, in the order of the text; the
   // first warningsInFonts are the font section's.
   int warningCount;

@@ -63,6 +63,7 @@ bool convertPrtToPrf(Source* in, Sink* out) {
     reportParseError(r.error, in);
     return false;
   }
+  if (r.unread) reportWarningAt(in->name, sourcePlace(in, r.unreadAt), kUnreadTextWarning);
   if (writePrf(d, prfVersionFor(d), out)) return true;
   noRoom();
   return false;

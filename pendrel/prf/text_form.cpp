@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pendrel/console/console.h"
+
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form) {
   std::size_t length = 0;
@@ -14,4 +16,20 @@ std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* tex
   }
   out[length] = '\0';
   return length;
+}
+
+void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout) {
+  const unsigned char* end = bytes + n;
+  while (bytes < end) {
+    // A run that needs no text form goes as it is.
+    const unsigned char* run = bytes;
+    while (bytes < end &&
+           (!textFormEscapes(*bytes, TextForm::kShown) ||
+            (layout && (*bytes == '\r' || *bytes == '\n' || *bytes == '\t'))))
+      bytes++;
+    consoleWrite(run, (std::size_t)(bytes - run));
+    if (bytes == end) break;
+    char form[kTextFormMax];
+    consoleWrite(form, (std::size_t)textFormOfByte(form, *bytes++, TextForm::kShown));
+  }
 }

@@ -174,7 +174,7 @@ struct Page {
 // Bytes from the file are shown in this form on paper, 0x80 to 0x9F too in
 // both families: a Canon printer takes them as controls, and Roman-8 prints
 // nothing there.
-constexpr TextForm kPaperForm = TextForm::kShownCanon;
+constexpr TextForm kPaperForm = TextForm::kShown;
 
 // Before a stretch of lines that belong together and need that many dots:
 // a new page unless they fit on this one (or the page is still empty).
@@ -555,7 +555,7 @@ bool listShowCommentary(const ListedFile& f, bool quiet) {
     sayProblem(f);
     return f.problem == ListProblem::kNone;
   }
-  consoleWrite(d.commentary.bytes, d.commentary.length);
+  consoleShowBytes(d.commentary.bytes, d.commentary.length, true);
   consolePutc('\n');
   if (f.problem != ListProblem::kNone && !f.problemAfterCount) {
     sayProblem(f);

@@ -795,26 +795,29 @@ TEST_F(Listing, LinesBreakWhereAReaderExpects) {
 }
 
 // The commentary's own line ends and tabs shape its lines; control bytes
-// are shown, not sent, 0x80 to 0x9F too.
+// are shown, not sent, 0x80 to 0x9F too. The console shows them in the same
+// forms, its line ends and tabs as they are.
 TEST_F(Listing, CommentaryShowsItsControls) {
   const std::string prefix = ".prf file: t.prf  (";  // 19 columns
   struct Row {
     const char* what;
     std::string commentary;
     std::vector<std::string> lines;  // as printed, ")" included
+    std::string console;             // when it is not the commentary
   };
   const Row rows[] = {
       {"CR LF, LF and CR alone", "one\r\ntwo\nthree\rfour",
-       {prefix + "one", "two", "three", "four)"}},
-      {"an empty line", "a\n\nb", {prefix + "a", "", "b)"}},
+       {prefix + "one", "two", "three", "four)"}, ""},
+      {"an empty line", "a\n\nb", {prefix + "a", "", "b)"}, ""},
       {"tabs to the next multiple of 8", "\tx\n\ty\nab\tc\nabcdefgh\ti",
-       {prefix + "     x", "        y", "ab      c", "abcdefgh        i)"}},
+       {prefix + "     x", "        y", "ab      c", "abcdefgh        i)"}, ""},
       {"a wrap among a tab's blanks drops them", std::string(57, 'a') + "\tb",
-       {prefix + std::string(57, 'a'), "b)"}},
+       {prefix + std::string(57, 'a'), "b)"}, ""},
       {"ESC, 0x9B and other controls", "\x1b(s3B bold\x9b" "1m\x07\x7f\x80\xa0",
-       {prefix + "\\e(s3B bold\\1551m\\007\\127\\128\xa0)"}},
+       {prefix + "\\e(s3B bold\\1551m\\007\\127\\128\xa0)"},
+       "\\e(s3B bold\\1551m\\007\\127\\128\xa0"},
       {"each character of a text form is a column", std::string(30, '\x1b'),
-       {prefix + repeat(29, "\\e") + "\\", "e)"}},
+       {prefix + repeat(29, "\\e") + "\\", "e)"}, repeat(30, "\\e")},
   };
   for (int type : {0x115, 0x132}) {
     Family f = familyFor(type);
@@ -823,7 +826,8 @@ TEST_F(Listing, CommentaryShowsItsControls) {
       SinkPrinter printer(type);
       ConsoleCapture console;
       load(printer, 1);
-      EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
+      EXPECT_EQ(console.text(), crlf((r.console.empty() ? r.commentary : r.console) + "\n\n"))
+          << r.what;
       load(printer, 3);
       std::string head = f.init + f.defaultFont;
       for (const std::string& line : r.lines) head += line + f.newline;

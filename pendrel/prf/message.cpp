@@ -1,0 +1,25 @@
+#include "pendrel/prf/message.h"
+
+#include <cstdio>
+#include <cstring>
+
+void messageAddV(Message* m, const char* format, va_list ap) {
+  int n = std::vsnprintf(m->text + m->length, sizeof m->text - m->length, format, ap);
+  if (n > 0) m->length += (std::size_t)n;
+  if (m->length >= sizeof m->text) m->length = sizeof m->text - 1;
+}
+
+void messageAdd(Message* m, const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  messageAddV(m, format, ap);
+  va_end(ap);
+}
+
+void messageAppend(Message* m, const char* text) {
+  std::size_t n = std::strlen(text), room = sizeof m->text - 1 - m->length;
+  if (n > room) n = room;
+  std::memcpy(m->text + m->length, text, n);
+  m->length += n;
+  m->text[m->length] = '\0';
+}
