@@ -226,12 +226,12 @@ bool tempTemplate(const char* path, char* out) {
   return false;
 }
 
-// Creates the temporary file under pendingTemp; -1 when it cannot. Called
-// with the ending signals held back.
-int createTemp(const FileTarget* t) {
-  if (!tempTemplate(t->path, pendingTemp)) return -1;
-  int fd = mkostemps(pendingTemp, 0, O_CLOEXEC);
-  if (fd < 0) pendingTemp[0] = '\0';
+// Creates the temporary file beside t's under name (kTargetPathCapacity
+// bytes); -1 when it cannot. Called with the ending signals held back.
+int createTemp(const FileTarget* t, char* name) {
+  if (!tempTemplate(t->path, name)) return -1;
+  int fd = mkostemps(name, 0, O_CLOEXEC);
+  if (fd < 0) name[0] = '\0';
   return fd;
 }
 
@@ -250,7 +250,7 @@ bool takeOver(const FileTarget* t, int fd) {
 bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   signalsAddCleanup(removePendingTemp);
   signalsHold();
-  int fd = createTemp(t);
+  int fd = createTemp(t, pendingTemp);
   signalsRelease();
   if (fd < 0) return false;
   bool ok = takeOver(t, fd) && waitWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
@@ -266,6 +266,79 @@ bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n)
   errno = why;
   return closeKeepingError(fd, ok);
 }
+
+// The temporaries of several files written as one, while they have names,
+// for the end of the program to remove; changed only while the ending
+// signals are held back.
+struct PendingSet {
+  char (*names)[kTargetPathCapacity];
+  int count;
+};
+PendingSet pendingSet;
+
+void removePendingSet() {
+  for (int i = 0; i < pendingSet.count; i++)
+    if (pendingSet.names[i][0] != '\0') unlink(pendingSet.names[i]);
+}
+
+// A file of a set on its way: the old bytes of one written in place, for
+// putting them back; whether its temporary holds the old file, after an
+// exchange.
+struct Staged {
+  Bytes old;
+  bool exchanged;
+};
+
+bool readOld(const char* path, Bytes* out) {
+  int fd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return closeKeepingError(fd, false);
+  std::size_t n = (std::size_t)st.st_size;
+  if (!bytesReserve(out, n)) {
+    errno = ENOMEM;
+    return closeKeepingError(fd, false);
+  }
+  bool ok = readAt(fd, out->data, n, 0);
+  if (ok) out->size = n;
+  return closeKeepingError(fd, ok);
+}
+
+// The new bytes in a temporary beside the file, flushed to the disk.
+bool stageTemp(const FileTarget* t, char* name, const Bytes& bytes) {
+  signalsHold();
+  int fd = createTemp(t, name);
+  signalsRelease();
+  if (fd < 0) return false;
+  bool ok = takeOver(t, fd) && waitWriteAll(fd, bytes.data, bytes.size, false) && fsync(fd) == 0;
+  return closeKeepingError(fd, ok);
+}
+
+// The staged file in its place: written in place, or its temporary renamed
+// over it, exchanged with the old file where the system can, so that the
+// old one could come back.
+bool putStaged(FileTarget* t, char* name, Staged* s, const Bytes& bytes) {
+  if (t->inPlace) return writeRegularInPlace(t, bytes.data, bytes.size);
+  if (t->exists && renameat2(AT_FDCWD, name, AT_FDCWD, t->path, RENAME_EXCHANGE) == 0) {
+    s->exchanged = true;
+    return true;
+  }
+  if (rename(name, t->path) != 0) return false;
+  name[0] = '\0';
+  return true;
+}
+
+// Undoes putStaged; false, with errno set, when the old file cannot come
+// back (it was renamed over where nothing could be exchanged).
+bool takeBack(FileTarget* t, char* name, const Staged& s) {
+  if (t->inPlace) return writeRegularInPlace(t, s.old.data, s.old.size);
+  if (s.exchanged) return renameat2(AT_FDCWD, name, AT_FDCWD, t->path, RENAME_EXCHANGE) == 0;
+  if (!t->exists) return unlink(t->path) == 0;
+  errno = ENOTSUP;
+  return false;
+}
+
+bool isDevice(const FileTarget& t) { return t.inPlace && !S_ISREG(t.old.st_mode); }
 }  // namespace
 
 bool targetPrepare(FileTarget* t, const char* name) {
@@ -308,4 +381,66 @@ bool targetWrite(FileTarget* t, const void* bytes, std::size_t n) {
 bool isSameFile(const struct stat* st, const char* name) {
   struct stat other;
   return stat(name, &other) == 0 && other.st_dev == st->st_dev && other.st_ino == st->st_ino;
+}
+
+bool targetsWrite(FileTarget* targets, const Bytes* contents, int n, int* failed) {
+  *failed = 0;
+  using Name = char[kTargetPathCapacity];
+  Name* names = (Name*)std::calloc((std::size_t)n, sizeof(Name));
+  auto* staged = (Staged*)std::calloc((std::size_t)n, sizeof(Staged));
+  bool ok = names && staged;
+  if (!ok) errno = ENOMEM;
+  if (ok) {
+    signalsAddCleanup(removePendingSet);
+    signalsHold();
+    pendingSet = PendingSet{names, n};
+    signalsRelease();
+  }
+  // Every file made ready, none changed yet.
+  for (int i = 0; ok && i < n; i++) {
+    FileTarget* t = &targets[i];
+    t->undoError = 0;
+    *failed = i;
+    if (!t->inPlace)
+      ok = stageTemp(t, names[i], contents[i]);
+    else if (!isDevice(*t))
+      ok = readOld(t->path, &staged[i].old);
+  }
+  // A FIFO or a device takes its bytes once, and nothing takes them back.
+  for (int i = 0; ok && i < n; i++) {
+    *failed = i;
+    if (isDevice(targets[i]))
+      ok = writeDevice(&targets[i], contents[i].data, contents[i].size);
+  }
+  // The files in place, in order, with nothing acted on between the first
+  // and the last; where one cannot be, those before it go back.
+  if (ok) {
+    signalsHold();
+    int put = 0;
+    while (ok && put < n) {
+      *failed = put;
+      FileTarget* t = &targets[put];
+      if (!isDevice(*t)) ok = putStaged(t, names[put], &staged[put], contents[put]);
+      if (ok) put++;
+    }
+    if (!ok) {
+      int why = errno;
+      for (int j = put - 1; j >= 0; j--)
+        if (!isDevice(targets[j]) && !takeBack(&targets[j], names[j], staged[j]))
+          targets[j].undoError = errno ? errno : EIO;
+      errno = why;
+    }
+    signalsRelease();
+  }
+  int why = errno;
+  signalsHold();
+  for (int i = 0; names && i < n; i++)
+    if (names[i][0] != '\0') unlink(names[i]);
+  pendingSet = PendingSet{nullptr, 0};
+  signalsRelease();
+  for (int i = 0; staged && i < n; i++) bytesFree(&staged[i].old);
+  std::free(names);
+  std::free(staged);
+  errno = why;
+  return ok;
 }

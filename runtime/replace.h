@@ -22,6 +22,8 @@
 
 #include <cstddef>
 
+#include "runtime/bytes.h"
+
 constexpr std::size_t kTargetPathCapacity = 4096;
 
 struct FileTarget {
@@ -44,6 +46,18 @@ bool targetPrepare(FileTarget* t, const char* name);
 // undoing, is done. A run that ends meanwhile, however it ends (but by
 // SIGKILL), leaves no temporary file.
 bool targetWrite(FileTarget* t, const void* bytes, std::size_t n);
+
+// Several files written as one (a picture's pages): each target i gets
+// contents[i], prepared as above. First every new file goes to its
+// temporary, flushed to the disk, and the old bytes of each written in
+// place are read; a FIFO or a device then takes its bytes; and only then,
+// in order and with the ending signals held from the first to the last, do
+// the files take their new contents (a temporary renamed, exchanged with
+// the old file where the system can do that). False, with errno set and
+// *failed the index of the file that could not be written: every regular
+// file is then as it was and no new one is there, unless a target's
+// undoError tells that its old contents could not come back.
+bool targetsWrite(FileTarget* targets, const Bytes* contents, int n, int* failed);
 
 // Whether name, followed through its links, is the file of st.
 bool isSameFile(const struct stat* st, const char* name);
