@@ -24,9 +24,10 @@ void damaged(const Description& d, const PrfRead& r, const Source* in) {
 
 }  // namespace
 
-int checkPrf(const char* fileName, PrinterFamily family, Source* in) {
+int checkPrf(const char* fileName, PrinterFamily family, Source* in,
+             const WidthComparison* widths) {
   Check check;
-  checkBegin(&check, fileName, family, CheckSource::kPrf);
+  checkBegin(&check, fileName, family, CheckSource::kPrf, widths);
   Description d;
   PrfRead r;
   readPrf(in->data, in->size, &d, &r);

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "pendrel/check/prf_check.h"
 #include "pendrel/check/prt_check.h"
+#include "pendrel/fonts/compare.h"
+#include "pendrel/fonts/libraries.h"
+#include "pendrel/fonts/preview.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/prf_to_prt.h"
 #include "pendrel/prf/prt_to_prf.h"
@@ -61,18 +65,28 @@ bool readConverted(Keys* keys, Conversion* c, char* name, std::size_t capacity) 
   return false;
 }
 
-bool writeOutput(Conversion* c) {
-  Sink* result = &c->output;
-  if (targetWrite(&c->target, result->bytes.data, result->bytes.size)) return true;
+// A write of the file name that failed, with errno's reason.
+void sayNotWritten(const char* name) {
   if (errno == ENOSPC || errno == EDQUOT)
-    consolePrintf("Error writing the file %s: the disk may be full\n", c->outputName);
+    consolePrintf("Error writing the file %s: the disk may be full\n", name);
   else
-    consolePrintf("Error writing the file %s: %s\n", c->outputName, std::strerror(errno));
-  if (c->target.undoError != 0)
-    consolePrintf("The old contents of the file %s could not be written back: %s\n",
-                  c->outputName, std::strerror(c->target.undoError));
+    consolePrintf("Error writing the file %s: %s\n", name, std::strerror(errno));
+}
+
+void sayNotUndone(const char* name, const FileTarget& target) {
+  if (target.undoError != 0)
+    consolePrintf("The old contents of the file %s could not be written back: %s\n", name,
+                  std::strerror(target.undoError));
+}
+
+bool writeWhole(FileTarget* target, const char* name, const Bytes& bytes) {
+  if (targetWrite(target, bytes.data, bytes.size)) return true;
+  sayNotWritten(name);
+  sayNotUndone(name, *target);
   return false;
 }
+
+bool writeOutput(Conversion* c) { return writeWhole(&c->target, c->outputName, c->output.bytes); }
 
 // Reads the input and settles where the result goes.
 bool prepare(Keys* keys, Conversion* c, char* inName, char* outName, std::size_t capacity,
@@ -82,6 +96,47 @@ bool prepare(Keys* keys, Conversion* c, char* inName, char* outName, std::size_t
     return false;
   c->outputName = outName;
   c->output.text = text;
+  return true;
+}
+
+// The comparison of a width table with the system's font that shares its
+// typeface's metrics, for the check.
+bool compareWithFonts(void*, PrinterFamily family, const CheckFont* f, const char* name,
+                      char* text, std::size_t capacity) {
+  SelectedFace face;
+  readSelectString(family, f->selectString + 1, f->selectString[0], &face);
+  TableToCompare table{name, family, face, f->height, f->widths, f->widthEntries};
+  return compareWidthTable(&table, text, capacity) != Comparison::kAgrees;
+}
+
+constexpr WidthComparison kWithFonts = {compareWithFonts, nullptr};
+
+// The comparison the check makes, or none; false when it cannot be had
+// (said).
+bool widthComparison(bool compareWidths, const WidthComparison** comparison) {
+  *comparison = nullptr;
+  if (!compareWidths) return true;
+  char why[512];
+  if (!fontsLoad(why, sizeof why)) {
+    consolePrintf("pendrel: %s\n", why);
+    return false;
+  }
+  *comparison = &kWithFonts;
+  return true;
+}
+
+// The PRF file of the list mode, read once for both passes, and no
+// further than one byte past the largest valid file, so that an endless
+// input ends too; false when a read failed (said).
+bool readListed(Conversion* c, ListedFile* listed, const char* prfName) {
+  Input file;
+  if (!openFile(&file, prfName)) {
+    listRead(listed, nullptr, 0, prfName);
+    return true;
+  }
+  c->inputFile = file.info;
+  if (readInput(&file, prfName, &c->input, kPrfMaxBytes + 1) == InputRead::kFailed) return false;
+  listRead(listed, c->input.data, c->input.size, prfName);
   return true;
 }
 }  // namespace
@@ -104,34 +159,155 @@ int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, 
   return written && converted == TextResult::kWhole ? 0 : 1;
 }
 
-int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family) {
+int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family,
+                bool compareWidths) {
+  const WidthComparison* comparison;
+  if (!widthComparison(compareWidths, &comparison)) return 1;
   Conversion c;
   if (!readConverted(keys, &c, prtName, capacity)) return 1;
   c.in.name = prtName;
-  return checkPrt(family, &c.in);
+  return checkPrt(family, &c.in, comparison);
 }
 
-int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family) {
+int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family,
+                bool compareWidths) {
+  const WidthComparison* comparison;
+  if (!widthComparison(compareWidths, &comparison)) return 1;
   Conversion c;
   bool tooLong;
   // A valid file is never longer: what lies beyond is not read.
   if (!readWhole(keys, &c, prfName, capacity, kPrfMaxBytes + 1, &tooLong)) return 1;
-  return checkPrf(prfName, family, &c.in);
+  return checkPrf(prfName, family, &c.in, comparison);
 }
 
 int runList(Printer* printer, const char* prfName) {
   Conversion c;
   ListedFile listed;
-  // Read once for both passes, and no further than one byte past the
-  // largest valid file, so that an endless input ends too.
-  Input file;
-  if (!openFile(&file, prfName)) {
-    listRead(&listed, nullptr, 0, prfName);
-  } else {
-    if (readInput(&file, prfName, &c.input, kPrfMaxBytes + 1) == InputRead::kFailed) return 1;
-    listRead(&listed, c.input.data, c.input.size, prfName);
-  }
+  if (!readListed(&c, &listed, prfName)) return 1;
   // A file that is not whole prints nothing: the job is never sent.
   if (!listFontSummary(printer, listed) || !prFinish(printer)) return 1;
+  return 0;
+}
+
+namespace {
+// What a summary drawn into a file holds while it is made: the preview,
+// and for --show-widths each font's select string and table.
+struct Drawn {
+  PreviewOutput out = {};
+  TickFont* ticks = nullptr;
+  std::int16_t (*tables)[kWidthEntries] = nullptr;
+  FileTarget* pages = nullptr;
+
+  ~Drawn() {
+    freePreview(&out);
+    std::free(ticks);
+    std::free(tables);
+    std::free(pages);
+  }
+};
+
+// The fonts of the description whose tables --show-widths marks: in file
+// order, the proportional ones with the table the listing takes for them.
+bool tickFonts(const Description& d, Drawn* drawn) {
+  int n = d.fontCount;
+  drawn->ticks = (TickFont*)std::calloc((std::size_t)n + 1, sizeof(TickFont));
+  drawn->tables = (std::int16_t(*)[kWidthEntries])std::calloc((std::size_t)n + 1,
+                                                               sizeof *drawn->tables);
+  if (!drawn->ticks || !drawn->tables) return false;
+  for (int i = 0; i < n; i++) {
+    const DescFont& f = d.fonts[i];
+    drawn->ticks[i].select = f.select + 1;
+    drawn->ticks[i].selectLength = f.select[0];
+    if (f.pitch > 0) continue;
+    for (int c = 0; c < kWidthEntries; c++)
+      drawn->tables[i][c] = (std::int16_t)listWidth(d, -f.pitch, c);
+    drawn->ticks[i].widths = drawn->tables[i];
+  }
+  return true;
+}
+
+// The PNG pages, each into its file; the count said after.
+bool writePages(Keys* keys, char* file, std::size_t capacity, const char* prfName,
+                const struct stat* input, bool force, Drawn* drawn) {
+  int pages = drawn->out.pages;
+  drawn->pages = (FileTarget*)std::calloc((std::size_t)pages, sizeof(FileTarget));
+  if (!drawn->pages) {
+    consolePrintf("pendrel: out of memory for the preview\n");
+    return false;
+  }
+  if (!chooseOutputs(keys, file, capacity, prfName, input, pages, drawn->pages, !force))
+    return false;
+  int failed;
+  char name[kNameCapacity];
+  if (!targetsWrite(drawn->pages, drawn->out.pngs, pages, &failed)) {
+    pageFileName(file, failed + 1, name, sizeof name);
+    sayNotWritten(name);
+    for (int i = 0; i < pages; i++) {
+      pageFileName(file, i + 1, name, sizeof name);
+      sayNotUndone(name, drawn->pages[i]);
+    }
+    return false;
+  }
+  pageFileName(file, 1, name, sizeof name);
+  if (pages == 1) {
+    consolePrintf("%s: 1 page\n", name);
+  } else {
+    char last[kNameCapacity];
+    pageFileName(file, pages, last, sizeof last);
+    consolePrintf("%s to %s: %d pages\n", name, last, pages);
+  }
+  return true;
+}
+}  // namespace
+
+int runListInto(Keys* keys, Printer* printer, const char* prfName, char* file,
+                std::size_t capacity, const SummaryFile& how) {
+  Conversion c;
+  ListedFile listed;
+  if (!readListed(&c, &listed, prfName) || !listFontSummary(printer, listed)) return 1;
+  prTakeJob(printer, &c.output.bytes);
+  const Bytes& job = c.output.bytes;
+  bool ask = !how.force;
+  if (how.kind == OutputKind::kJob) {
+    if (!chooseOutput(keys, file, capacity, prfName, &c.inputFile, &c.target, ask) ||
+        !writeWhole(&c.target, file, job))
+      return 1;
+    consolePrintf("The summary is in %s.\n", file);
+    return 0;
+  }
+
+  Drawn drawn;
+  PreviewJob preview = {};
+  preview.bytes = job.data;
+  preview.size = job.size;
+  preview.family = how.family;
+  preview.paper = how.preview.paperGiven ? how.preview.paper : systemPaper();
+  preview.format = how.kind == OutputKind::kPdf ? PreviewFormat::kPdf : PreviewFormat::kPng;
+  preview.dpi = how.preview.dpi;
+  preview.prfName = prfName;
+  if (!previewDate(std::getenv("SOURCE_DATE_EPOCH"), &preview.date)) preview.date = -1;
+  if (how.preview.showWidths) {
+    const Description& d = *listFonts(listed);
+    if (!tickFonts(d, &drawn)) {
+      consolePrintf("pendrel: out of memory for the preview\n");
+      return 1;
+    }
+    preview.widthFonts = drawn.ticks;
+    preview.widthFontCount = d.fontCount;
+  }
+  char why[512];
+  if (!makePreview(&preview, &drawn.out, why, sizeof why)) {
+    consolePrintf("pendrel: %s\n", why);
+    return 1;
+  }
+  consoleWrite(drawn.out.notes.data, drawn.out.notes.size);
+  if (drawn.out.notShown[0]) consolePrintf("%s\n", drawn.out.notShown);
+  if (how.kind == OutputKind::kPng)
+    return writePages(keys, file, capacity, prfName, &c.inputFile, how.force, &drawn) ? 0 : 1;
+  if (!chooseOutput(keys, file, capacity, prfName, &c.inputFile, &c.target, ask) ||
+      !writeWhole(&c.target, file, drawn.out.pdf))
+    return 1;
+  int pages = drawn.out.pages;
+  consolePrintf("%s: %d page%s\n", file, pages, pages == 1 ? "" : "s");
   return 0;
 }

@@ -4,14 +4,16 @@
 // and only its complete result is written. A run that fails leaves the
 // output as it was, except that the text of a damaged PRF file keeps what
 // could be read of it. The check reads its input the same way and writes
-// nothing; the list mode reads its file once for both its passes. Each
-// returns the run's exit status.
+// nothing; the list mode reads its file once for both its passes, and
+// with -o writes the summary the same way as the conversions their
+// results. Each returns the run's exit status.
 #pragma once
 
 #include <cstddef>
 
 #include "pendrel/check/language.h"
 #include "pendrel/console/console.h"
+#include "pendrel/front/command_line.h"
 #include "pendrel/printer/channel.h"
 
 // Both names are the caller's buffers of capacity bytes; the dialogues may
@@ -21,9 +23,27 @@ int runPrtToPrf(Keys* keys, char* prtName, char* prfName, std::size_t capacity, 
 int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, bool force);
 
 // The check of a description, or of a PRF file, named by the caller's
-// buffer as above; prints the findings and the summary.
-int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family);
-int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family);
+// buffer as above; prints the findings and the summary. With
+// compareWidths each width table is compared with the system's font that
+// shares its typeface's metrics (the font libraries are loaded first; a
+// system without them is refused).
+int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family,
+                bool compareWidths);
+int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family,
+                bool compareWidths);
 
 // The summary of the PRF file on the printer.
 int runList(Printer* printer, const char* prfName);
+
+// The summary into a file instead (-o FILE): the job's bytes, or drawn as
+// a PDF or PNG pages. file is the caller's buffer of capacity bytes, which
+// a dialogue may replace. Nothing is written unless the whole summary is
+// there; a PDF or PNG pages are named on the console with their count.
+struct SummaryFile {
+  OutputKind kind;
+  PrinterFamily family;  // the language the job's bytes are read in
+  PreviewOptions preview;
+  bool force;
+};
+int runListInto(Keys* keys, Printer* printer, const char* prfName, char* file,
+                std::size_t capacity, const SummaryFile& how);

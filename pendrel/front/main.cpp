@@ -49,6 +49,10 @@ int actOnOptions(const CommandLine& line) {
       consolePrintf("pendrel: %s goes with --widths only\n", line.widthsOption);
       printUsage();
       return 1;
+    case CommandAction::refused:
+      consolePrintf("pendrel: %s\n", line.refusal);
+      if (line.refusalUsage) printUsage();
+      return 1;
     case CommandAction::run:
     case CommandAction::usage:
       break;
@@ -69,6 +73,12 @@ bool checksPrf(const char* cutOff, const char* prtName, const char* prfName) {
   return !exists(prtName) && exists(prfName);
 }
 
+// The printer language of the run: --family's, else the profile's.
+PrinterFamily family(const CommandLine& line, const Settings& settings) {
+  if (line.familyGiven) return line.family;
+  return settings.printer.canonFontAndMoves ? PrinterFamily::kCanon : PrinterFamily::kHp;
+}
+
 int run(int argc, char** argv) {
   CommandLine line;
   readCommandLine(argc, argv, &line);
@@ -76,7 +86,8 @@ int run(int argc, char** argv) {
   if (ended >= 0) return ended;
   Settings settings;
   settings.limits = kDefaultTimeLimits;
-  if (!readTimeLimits(&settings.limits)) return 1;
+  // A run that writes into a file sends nothing to a printer.
+  if (!line.output && !readTimeLimits(&settings.limits)) return 1;
   Profile profile;
   if (!readProfile(&profile)) return 1;
   std::uint16_t type = printerTypeFromName(profile.model);
@@ -100,19 +111,40 @@ int run(int argc, char** argv) {
   char prfName[kNameCapacity];
   std::snprintf(prtName, sizeof prtName, "%.*s.prt", (int)stem, line.name);
   std::snprintf(prfName, sizeof prfName, "%.*s.prf", (int)stem, line.name);
+  // -o: the output of the mode, in place of its own file or the printer.
+  char outName[kNameCapacity];
+  if (line.output) std::snprintf(outName, sizeof outName, "%s", line.output);
   Keys keys;
 
   switch (line.mode) {
-    case 'p':
+    case 'p': {
+      char* out = line.output ? outName : prfName;
       consolePrintf("Converting the text file: %s\n", prtName);
-      consolePrintf("         to the prf file: %s\n", prfName);
-      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force);
-    case 't':
+      consolePrintf("         to the prf file: %s\n", out);
+      return runPrtToPrf(&keys, prtName, out, sizeof prtName, line.force);
+    }
+    case 't': {
+      char* out = line.output ? outName : prtName;
       consolePrintf("Converting the prf file: %s\n", prfName);
-      consolePrintf("       to the text file: %s\n", prtName);
-      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force);
+      consolePrintf("       to the text file: %s\n", out);
+      return runPrfToPrt(&keys, prfName, out, sizeof prfName, line.force);
+    }
     case 'l': {
       Printer printer;
+      if (line.output) {
+        // Into a file: the profile's printer and the capture file are
+        // left alone, only its model counts.
+        settings.port = Port{PortKind::kStandard, 0};
+        prStart(&printer, settings);
+        SummaryFile how{line.outputKind, family(line, settings), line.preview, line.force};
+        if (how.kind == OutputKind::kJob)
+          consolePrintf("Printing a summary into %s\n", outName);
+        else
+          consolePrintf("Drawing the summary into %s\n", outName);
+        int status = runListInto(&keys, &printer, prfName, outName, sizeof outName, how);
+        bytesFree(&printer.job);
+        return status;
+      }
       prStart(&printer, settings);
       // The capture file is the listing's: no other run empties it.
       if (settings.port.kind == PortKind::kCapture && !prOpenCapture(&printer)) return 1;
@@ -123,15 +155,13 @@ int run(int argc, char** argv) {
       return status;
     }
     case 'c': {
-      PrinterFamily family = line.familyGiven ? line.family
-                             : settings.printer.canonFontAndMoves ? PrinterFamily::kCanon
-                                                                  : PrinterFamily::kHp;
+      PrinterFamily checked = family(line, settings);
       if (checksPrf(line.name + stem, prtName, prfName)) {
         consolePrintf("Checking the prf file: %s\n", prfName);
-        return runCheckPrf(&keys, prfName, sizeof prfName, family);
+        return runCheckPrf(&keys, prfName, sizeof prfName, checked, line.compareWidths);
       }
       consolePrintf("Checking the text file: %s\n", prtName);
-      return runCheckPrt(&keys, prtName, sizeof prtName, family);
+      return runCheckPrt(&keys, prtName, sizeof prtName, checked, line.compareWidths);
     }
   }
   return 0;
