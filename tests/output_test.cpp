@@ -11,6 +11,7 @@
 #include <cairo.h>
 #endif
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,10 +134,11 @@ TEST(Output, APdfOfEachExample) {
   }
 }
 
-// A PNG page read back: its size and how much ink it holds.
+// A PNG page read back: its size, its pixels' darkness and their sum.
 struct Picture {
   int width = 0, height = 0;
-  long ink = 0;  // the darkness of every pixel, summed
+  std::vector<unsigned char> dark;
+  long ink = 0;
   explicit Picture(const std::string& path) {
     cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
@@ -145,11 +147,37 @@ struct Picture {
       int stride = cairo_image_surface_get_stride(s);
       const unsigned char* data = cairo_image_surface_get_data(s);
       for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) ink += 255 - data[(std::size_t)y * stride + 4 * x];
+        for (int x = 0; x < width; x++) dark.push_back(255 - data[(std::size_t)y * stride + 4 * x]);
     }
+    for (unsigned char d : dark) ink += d;
     cairo_surface_destroy(s);
   }
 };
+
+// The pictures the README shows are page 1 of their summaries at 100 dpi
+// on Letter paper, as the summary is laid out now: all but a few of their
+// pixels the same (a font or cairo of another version draws a glyph's
+// edge a little otherwise; a change of the layout moves whole lines).
+TEST(Output, TheShippedPicturesArePage1OfTheirSummaries) {
+  for (const Example& e : kShipped) {
+    SCOPED_TRACE(e.stem);
+    TempDir dir;
+    setUp(dir, e);
+    std::string stem = e.stem;
+    ASSERT_EQ(runPendrel(dir, {stem, "list", "-o", "p.png", "--paper=letter",
+                               "--resolution=100"}).status, 0);
+    Picture made(dir.file("p-1.png"));
+    Picture shipped(kExamples + "/" + e.dir + "/" + stem + "-list.png");
+    ASSERT_EQ(shipped.width, 850);
+    ASSERT_EQ(shipped.height, 1100);
+    ASSERT_EQ(made.dark.size(), shipped.dark.size());
+    long differ = 0;
+    for (std::size_t i = 0; i < made.dark.size(); i++)
+      differ += std::abs(made.dark[i] - shipped.dark[i]) > 64;
+    EXPECT_LT(differ, (long)made.dark.size() / 1000)
+        << "remake it as the README says (The printed summary)";
+  }
+}
 
 // A description of many tall fonts, compiled: a summary of several pages.
 std::string longSummary(const TempDir& dir) {
