@@ -118,8 +118,16 @@ TEST(Output, APdfOfEachExample) {
     EXPECT_NE(text.find(".prf file: " + stem + ".prf"), std::string::npos) << text;
     EXPECT_NE(text.find("Quillotype"), std::string::npos) << text;
 
-    // The same bytes again; the date of SOURCE_DATE_EPOCH; the other paper.
+    // The question before it is overwritten; the same bytes again; the
+    // date of SOURCE_DATE_EPOCH; the other paper.
     std::string first = readFile(dir.file(pdf));
+    writeFile(dir.file(pdf), "old");
+    r = runPendrel(dir, {stem, "list", "-o", pdf}, "n\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(pdf + " already exists. Do you want to overwrite it (y or n)>n\r\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(dir.file(pdf)), "old");
     ASSERT_EQ(runPendrel(dir, {"-f", stem, "list", "-o", pdf, "--paper=letter"}).status, 0);
     EXPECT_TRUE(readFile(dir.file(pdf)) == first);
     RunOptions dated;
@@ -256,6 +264,51 @@ TEST(Output, PngPagesOfALongSummary) {
   EXPECT_EQ(r.out.find("already exists"), std::string::npos);
 }
 
+// The pages as the system sees them written, through strace: every one
+// flushed before the first rename, then renamed (or exchanged with the
+// file there) in page order, with the signals held from the first rename
+// to the last.
+TEST(Output, PngPagesAreFlushedThenRenamedInOrderWithTheSignalsHeld) {
+  TempDir dir;
+  std::string strace = tool(dir, "command -v strace");
+  if (strace.empty()) GTEST_SKIP() << "no strace";
+  strace.pop_back();
+  longSummary(dir);
+  writeFile(dir.file("T-2.png"), "old");
+  RunOptions opt;
+  opt.under = {strace, "-o", dir.file("trace"), "-e",
+               "trace=fsync,rename,renameat2,rt_sigprocmask", "--"};
+  RunResult r = runPendrel(dir, {"-f", "tall", "list", "-o", "T.png", "--resolution=36"},
+                           std::nullopt, opt);
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::string trace = readFile(dir.file("trace"));
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, nl; (nl = trace.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(trace.substr(at, nl - at));
+  int fsyncs = 0, renamed = 0, page = 0;
+  bool released = false;
+  for (const std::string& line : lines) {
+    bool rename = line.rfind("rename", 0) == 0;
+    if (line.rfind("fsync(", 0) == 0) {
+      fsyncs++;
+      EXPECT_EQ(renamed, 0) << line;
+    }
+    if (rename) {
+      // T-2.png was there: it is exchanged, the others are renamed.
+      std::string target = "\"T-" + std::to_string(++page) + ".png\"";
+      EXPECT_NE(line.find(target), std::string::npos) << line;
+      EXPECT_EQ(line.find("RENAME_EXCHANGE") != std::string::npos, page == 2) << line;
+      EXPECT_FALSE(released) << line;
+      renamed++;
+    }
+    if (renamed > 0 && line.find("SIG_UNBLOCK") != std::string::npos && !released) released = true;
+  }
+  EXPECT_GE(renamed, 3);
+  EXPECT_EQ(fsyncs, renamed);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(listing(dir.path()).count("T-" + std::to_string(renamed + 1) + ".png"), 0u);
+}
+
 // --show-widths: ticks under the samples of the fonts with tables, and
 // nothing more for a description without one.
 TEST(Output, ShowWidthsMarksTheSamplesOfFontsWithTables) {
@@ -328,6 +381,15 @@ TEST(Output, TheJobIntoAFileIsWhatTheCaptureFileHolds) {
                              "The summary is in " + stem + ".job."));
     EXPECT_EQ(readFile(dir.file(stem + ".job")), capture);
     EXPECT_EQ(readFile(dir.file("quilprn.cap")), "old");
+    // Never into the PRF file it is made from.
+    std::string prf = readFile(dir.file(stem + ".prf"));
+    r = runPendrel(dir, {"-f", stem, "list", "-o", stem + ".prf"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Can't convert " + stem + ".prf into " + stem +
+                         ".prf: they are the same file."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(readFile(dir.file(stem + ".prf")), prf);
   }
 }
 
