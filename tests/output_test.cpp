@@ -276,6 +276,7 @@ TEST(Output, PngPagesAreFlushedThenRenamedInOrderWithTheSignalsHeld) {
   longSummary(dir);
   writeFile(dir.file("T-2.png"), "old");
   RunOptions opt;
+  opt.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // LeakSanitizer cannot work under ptrace
   opt.under = {strace, "-o", dir.file("trace"), "-e",
                "trace=fsync,rename,renameat2,rt_sigprocmask", "--"};
   RunResult r = runPendrel(dir, {"-f", "tall", "list", "-o", "T.png", "--resolution=36"},
