@@ -50,6 +50,23 @@ std::string console(const Example& e, const std::string& first, const std::strin
   return crlf(pendrelBanner(e.banner) + first + "\n" + commentary(e) + "\n\n" + last + "\n");
 }
 
+// The directory's files with their bytes, to see that a run changed none.
+std::vector<std::pair<std::string, std::string>> contents(const TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> all;
+  for (const std::string& name : listing(dir.path())) all.push_back({name, readFile(dir.file(name))});
+  return all;
+}
+
+// A run that leaves the printer's settings out: one that reads them
+// refuses this one.
+RunOptions badWait() {
+  RunOptions opt;
+  opt.env = {{"PENDREL_WAIT", "2.5"}};
+  return opt;
+}
+
+#ifdef PENDREL_WITH_PREVIEW
+
 // A command of the shell in dir, its standard error kept apart; times in
 // UTC.
 std::string tool(const TempDir& dir, const std::string& command) {
@@ -74,23 +91,6 @@ std::string pdfField(const std::string& info, const std::string& key) {
   at = info.find_first_not_of(' ', at + key.size() + 1);
   return info.substr(at, info.find('\n', at) - at);
 }
-
-// The directory's files with their bytes, to see that a run changed none.
-std::vector<std::pair<std::string, std::string>> contents(const TempDir& dir) {
-  std::vector<std::pair<std::string, std::string>> all;
-  for (const std::string& name : listing(dir.path())) all.push_back({name, readFile(dir.file(name))});
-  return all;
-}
-
-// A run that leaves the printer's settings out: one that reads them
-// refuses this one.
-RunOptions badWait() {
-  RunOptions opt;
-  opt.env = {{"PENDREL_WAIT", "2.5"}};
-  return opt;
-}
-
-#ifdef PENDREL_WITH_PREVIEW
 
 TEST(Output, APdfOfEachExample) {
   if (!havePoppler()) GTEST_SKIP() << "poppler-utils not installed";
@@ -433,8 +433,13 @@ TEST(Output, AFailedPrfMakesOrChangesNoFile) {
     const char* what;
     std::string bytes;  // empty: missing
   } inputs[] = {{"missing", ""}, {"cut short", prf.substr(0, prf.size() / 2)}};
+#ifdef PENDREL_WITH_PREVIEW
+  const char* const files[] = {"x.pdf", "x.png", "x.job"};
+#else
+  const char* const files[] = {"x.job"};
+#endif
   for (const auto& input : inputs) {
-    for (const char* file : {"x.pdf", "x.png", "x.job"}) {
+    for (const char* file : files) {
       SCOPED_TRACE(std::string(input.what) + " " + file);
       TempDir dir;
       writeFile(dir.file("quiltype.pro"), readFile(kExamples + "/laserjet2/quiltype.pro"));
