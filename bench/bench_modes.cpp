@@ -72,7 +72,7 @@ void BM_List(benchmark::State& state) {
     prStart(&printer, settings);
     if (!prOpenCapture(&printer)) failed("the capture file");
     listRead(&listed, (const unsigned char*)prfBytes.data(), prfBytes.size(), "largest.prf");
-    if (!listFontSummary(&printer, listed) || !prFinish(&printer)) failed("the listing");
+    if (!listFontSummary(&printer, listed, false) || !prFinish(&printer)) failed("the listing");
     bytesFree(&printer.job);
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());

@@ -1,7 +1,9 @@
 #include "runtime/replace.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/signals.h"
 #include "tests/support/files.h"
 #include "tests/support/small_fs.h"
 
@@ -199,15 +202,26 @@ TEST(Replace, NoRoomForTheUsualTemporaryName) {
   }
 }
 
+// Each with the system's reason, for the message that names it.
 TEST(Replace, WhereNothingCanBeWritten) {
   TempDir dir;
-  FileTarget t;
-  EXPECT_FALSE(targetPrepare(&t, dir.path().c_str()));  // a directory
-  EXPECT_FALSE(targetPrepare(&t, dir.file("none/x").c_str()));
   writeFile(dir.file("plain"), "");
-  EXPECT_FALSE(targetPrepare(&t, dir.file("plain/x").c_str()));
   ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
-  EXPECT_FALSE(targetPrepare(&t, dir.file("loop").c_str()));
+  const struct {
+    std::string path;
+    int error;
+  } rows[] = {
+      {dir.path(), EISDIR},
+      {dir.file("none/x"), ENOENT},
+      {dir.file("plain/x"), ENOTDIR},
+      {dir.file("loop"), ELOOP},
+  };
+  for (const auto& row : rows) {
+    FileTarget t;
+    errno = 0;
+    EXPECT_FALSE(targetPrepare(&t, row.path.c_str())) << row.path;
+    EXPECT_EQ(errno, row.error) << row.path;
+  }
 }
 
 TEST(Replace, SameFileThroughAnyLink) {
@@ -306,6 +320,79 @@ TEST(ReplaceSet, AFailedWriteChangesNothing) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readFile(dir.file("a")), "a");
   EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"a"}));
+}
+
+// An ending signal that came before the commit point ends the program
+// there, by the signal, with the file as it was and no temporary left;
+// replacing and in place alike.
+TEST(Replace, ASignalBeforeTheCommitPointLeavesTheFile) {
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    TempDir dir;
+    writeFile(dir.file("a"), "old contents");
+    if (inPlace) {
+      ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+    }
+    const std::set<std::string> names = listing(dir.path());
+    pid_t child = fork();
+    if (child == 0) {
+      signalsStart();
+      raise(SIGTERM);  // held until a wait or a look for it
+      FileTarget t;
+      const std::string bytes(100000, 'n');
+      if (targetPrepare(&t, dir.file("a").c_str()) && t.inPlace == inPlace)
+        targetWrite(&t, bytes.data(), bytes.size());
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(readFile(dir.file("a")), "old contents");
+    EXPECT_EQ(listing(dir.path()), names);
+  }
+}
+
+// A write in place waits for the lock of another run's write, and at its
+// bound gives up with the file as it was.
+TEST(Replace, AWriteInPlaceWaitsForAnotherRunsLock) {
+  TempDir dir;
+  writeFile(dir.file("a"), "old contents");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+  int other = open(dir.file("a").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  FileTarget t;
+  ASSERT_TRUE(targetPrepare(&t, dir.file("a").c_str()));
+  t.lock.boundMs = 20;
+  EXPECT_FALSE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(readFile(dir.file("b")), "old contents");
+  close(other);
+  EXPECT_TRUE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(readFile(dir.file("b")), "new");
+}
+
+// A signal before the set's commit point: every file as it was, the one
+// written in place too, and no temporary left.
+TEST(ReplaceSet, ASignalBeforeTheCommitPointLeavesThemAll) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  const std::set<std::string> names = listing(dir.path());
+  pid_t child = fork();
+  if (child == 0) {
+    signalsStart();
+    raise(SIGTERM);  // held until a wait or a look for it
+    Set set({dir.file("old"), dir.file("linked"), dir.file("new")}, {"1", "22", "333"});
+    set.write();
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(readFile(dir.file("old")), "old");
+  EXPECT_EQ(readFile(dir.file("other")), "linked");
+  EXPECT_EQ(listing(dir.path()), names);
 }
 
 }  // namespace

@@ -95,10 +95,13 @@ TEST_F(BashCompletion, PendrelNamesQuotedOptionsAfterADashThenModeWords) {
       {{"pendrel", "my\\ dir/"}, "my dir/x", kNames},
       {{"pendrel", "my.printers/"}, "my.printers/canon", kNames},
       {{"pendrel", "-"},
-       "--compare-widths|--count=|--family=|--force|--help|--output=|--paper=|--resolution=|"
-       "--show-widths|--size=|--symbol-set=|--version|--widths=|-f|-o",
+       "--compare-widths|--count=|--family=|--force|--help|--output=|--paper=|--quiet|"
+       "--resolution=|--show-widths|--size=|--symbol-set=|--version|--widths=|-f|-o|-q",
        ""},
       {{"pendrel", "--f"}, "--family=|--force", ""},
+      {{"pendrel", "--q"}, "--quiet", ""},
+      {{"pendrel", "-q", "l"}, "lj4|lj5", kNames},
+      {{"pendrel", "lj4", "--quiet", "l"}, "list", ""},
       {{"pendrel", "--fa"}, "--family=", "-o nospace"},
       {{"pendrel", "--", "-"}, "-odd", kNames},
       {{"pendrel", "-f", "lj4", ""}, "check|list|text", ""},

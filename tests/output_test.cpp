@@ -253,15 +253,19 @@ TEST(Output, PngPagesOfALongSummary) {
   for (int i = 1; i <= pages; i++) EXPECT_EQ(Picture(dir.file(page("Tall", i))).width, 340) << i;
   EXPECT_EQ(readFile(dir.file(page("Tall", pages + 1))), "earlier");
   // Another name, typed after the answer n, for all the pages.
-  r = runPendrel(dir, again, "n\nother\n");
+  r = runPendrel(dir, again, "nother\n");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("other-1.png to other-" + n + ".png: " + n + " pages"), std::string::npos)
       << r.out;
   EXPECT_EQ(readFile(dir.file(page("other", 1))), readFile(dir.file(page("Tall", 1))));
-  // -f asks nothing.
+  // -f asks nothing; -q leaves out the lines that name the file and count
+  // the pages, with the rest of what only tells what the run is doing.
   r = runPendrel(dir, {"-f", "tall", "list", "-o", "Tall.png", "--resolution=40"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("already exists"), std::string::npos);
+  r = runPendrel(dir, {"-qf", "tall", "list", "-o", "Tall.png", "--resolution=40"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
 }
 
 // The pages as the system sees them written, through strace: every one
@@ -382,6 +386,9 @@ TEST(Output, TheJobIntoAFileIsWhatTheCaptureFileHolds) {
                              "The summary is in " + stem + ".job."));
     EXPECT_EQ(readFile(dir.file(stem + ".job")), capture);
     EXPECT_EQ(readFile(dir.file("quilprn.cap")), "old");
+    r = runPendrel(dir, {"-q", "-f", stem, "list", "-o", stem + ".job"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
     // Never into the PRF file it is made from.
     std::string prf = readFile(dir.file(stem + ".prf"));
     r = runPendrel(dir, {"-f", stem, "list", "-o", stem + ".prf"});

@@ -37,7 +37,8 @@ struct Prompt {
 // The kinds of prompt of both programs; each run starts in a directory
 // with demo.prt, demo.prf and w.prd.
 const Prompt kPrompts[] = {
-    {"pendrel input name", false, {"missing"}, "", "Can't open file missing.prt; try another name>"},
+    {"pendrel input name", false, {"missing"}, "",
+     "Can't open file missing.prt (No such file or directory); try another name>"},
     {"pendrel overwrite", false, {"demo"}, "", "Do you want to overwrite it (y or n)>"},
     {"pendrel output name", false, {"demo"}, "n", "Can't open file demo.prf; try another name>"},
     {"tavlet name", true, {}, "", "PRD file name>"},
@@ -64,7 +65,7 @@ std::string program(const Prompt& p) { return p.tavlet ? tavletPath() : pendrelP
 struct Ending {
   std::string what;
   std::string key;  // typed, or empty to send sig
-  int sig;
+  int sig;          // 0: the run ends by itself, with status 1
 };
 
 // Every signal whose default action ends a process and that a process can
@@ -104,10 +105,14 @@ class EveryEnd : public ::testing::TestWithParam<int> {};
 
 // At each prompt, each ending: the terminal's settings as they were, the
 // program ended by that very signal (so that a shell sees it), and the
-// files as they were, with nothing left beside them.
+// files as they were, with nothing left beside them. At a name prompt,
+// Enter alone ends the run as well, with status 1.
 TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
   const Prompt& p = kPrompts[GetParam()];
-  for (const Ending& e : endings()) {
+  std::vector<Ending> all = endings();
+  if (p.text.size() > 5 && p.text.compare(p.text.size() - 5, 5, "name>") == 0)
+    all.push_back({"Enter alone", "\r", 0});
+  for (const Ending& e : all) {
     SCOPED_TRACE(std::string(p.what) + ", " + e.what);
     TempDir dir;
     fillDir(dir);
@@ -120,8 +125,15 @@ TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
       kill(run.job(), e.sig);
     else
       run.type(e.key);
-    EXPECT_EQ(run.wait(), 128 + e.sig);
-    EXPECT_TRUE(run.signaled());
+    if (e.sig == 0) {
+      EXPECT_EQ(run.wait(), 1);
+      EXPECT_FALSE(run.signaled());
+      EXPECT_NE(run.terminalText().find("No name given: nothing done."), std::string::npos)
+          << run.terminalText();
+    } else {
+      EXPECT_EQ(run.wait(), 128 + e.sig);
+      EXPECT_TRUE(run.signaled());
+    }
     EXPECT_TRUE(sameSettings(run.settings(), before))
         << describe(run.settings()) << " after " << describe(before);
     EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
@@ -206,7 +218,8 @@ TEST(Terminal, CtrlCStopsAShellLoop) {
   PtyRun run("/bin/bash",
              {"-c", "for n in 1 2; do \"$0\" missing; echo \"went on: $?\"; done", pendrelPath()},
              {dir.path()});
-  ASSERT_TRUE(run.waitFor("Can't open file missing.prt; try another name>"));
+  ASSERT_TRUE(run.waitFor("Can't open file missing.prt (No such file or directory); try another "
+                          "name>"));
   run.type("\x03");
   EXPECT_EQ(run.wait(), 128 + SIGINT);
   EXPECT_TRUE(run.signaled());

@@ -67,7 +67,7 @@ void warn(const Where* w, const Text* t) {
   Check* c = w->check;
   c->warnings++;
   if (c->source == CheckSource::kPrt) {
-    consolePrintf("%s:%ld:%ld: warning: %s\n", c->file, w->place.line, w->place.column, t->buf);
+    reportWarningAt(c->file, w->place, t->buf);
   } else if (w->subject == Subject::kFile) {
     consolePrintf("%s: warning: %s\n", c->file, t->buf);
   } else {
@@ -316,41 +316,14 @@ void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace p
   controlBytes(&w, "commentary", text, length, true);
 }
 
-void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+void checkRawString(Check* c, PrtString which, const char* raw, std::size_t length,
                     TextPlace quote) {
-  static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
   Where w{c, Subject::kFile, 0, nullptr, 0, quote};
-  for (std::size_t i = 0; i < length; i++) {
-    if (raw[i] != '\\') continue;
-    std::size_t rest = length - i - 1, take;
-    bool good;
-    if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
-      take = 1;
-      good = true;
-    } else if (rest && raw[i + 1] >= '0' && raw[i + 1] <= '9') {
-      // Three characters go with it, digits or not, as far as there are.
-      take = rest < 3 ? rest : 3;
-      int value = 0;
-      good = take == 3;
-      for (std::size_t k = 1; k <= take; k++) {
-        char d = raw[i + k];
-        if (d < '0' || d > '9') good = false;
-        value = value * 10 + (d - '0');
-      }
-      good = good && value <= 255;
-    } else {
-      take = rest ? 1 : 0;
-      good = false;
-    }
-    if (!good) {
-      Text t{};
-      append(&t, kWhat[(int)which]);
-      append(&t, ": ");
-      addQuoted(&t, &w, (const unsigned char*)raw + i, (int)(take + 1));
-      add(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
-      warn(&w, &t);
-    }
-    i += take;
+  OddEscape escape;
+  for (std::size_t from = 0; findOddEscape(raw, length, &from, &escape);) {
+    Text t{};
+    t.length = oddEscapeFinding(t.buf, sizeof t.buf, which, raw, escape, shown(c));
+    warn(&w, &t);
   }
 }
 

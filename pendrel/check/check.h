@@ -20,6 +20,7 @@
 
 #include "pendrel/check/language.h"
 #include "pendrel/prf/description.h"
+#include "pendrel/prf/prt_parse.h"
 #include "pendrel/prf/source.h"
 
 // A PRT's findings stand at the place of a token (TextPlace); a PRF's name
@@ -53,9 +54,6 @@ struct CheckEntry {
 // a font's width table goes to widths (kWidthEntries entries).
 CheckFont checkFontOf(const DescFont& f, std::int16_t* widths);
 CheckEntry checkEntryOf(const DescEntry& e);
-
-// The strings whose raw text is checked for escapes.
-enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };
 
 constexpr int kCheckNameKept = 255;  // of a name, for finding the same name again
 
@@ -100,7 +98,7 @@ void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace p
 // taken a doubled quote as one), placed at its opening quote: each
 // backslash that is not \e, \\ or three digits of at most 255 is a finding,
 // with its offset in the text.
-void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+void checkRawString(Check* c, PrtString which, const char* raw, std::size_t length,
                     TextPlace quote);
 
 // The next font (numbered from 0) and entry (likewise). The records may be

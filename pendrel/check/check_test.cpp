@@ -159,7 +159,7 @@ TEST(Check, EscapesInTheRawText) {
     ConsoleCapture capture;
     Check c;
     checkBegin(&c, "fonts.prt", PrinterFamily::kHp, CheckSource::kPrt, nullptr);
-    checkRawString(&c, CheckString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
+    checkRawString(&c, PrtString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
     int status = checkEnd(&c);
     std::string expected = *r.text ? std::string("fonts.prt:4:7: warning: ") + r.text +
                                          "\n0 errors, 1 warning\n"
@@ -171,8 +171,8 @@ TEST(Check, EscapesInTheRawText) {
   ConsoleCapture capture;
   Check c;
   checkBegin(&c, "a.prt", PrinterFamily::kHp, CheckSource::kPrt, nullptr);
-  checkRawString(&c, CheckString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
-  checkRawString(&c, CheckString::kEntryComment, "\\300", 4, TextPlace{2, 9});
+  checkRawString(&c, PrtString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
+  checkRawString(&c, PrtString::kEntryComment, "\\300", 4, TextPlace{2, 9});
   EXPECT_EQ(checkEnd(&c), 1);
   EXPECT_EQ(capture.text(),
             crlf("a.prt:2:3: warning: attribute string: \"\\q\" at offset 0 is not \\e, \\\\ or \\000 to \\255\n"
@@ -300,9 +300,9 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     t.integer();
     std::string select = t.token();
     TextPlace selectPlace = t.at;
-    checkRawString(&c, CheckString::kSelect, select.data(), select.size(), selectPlace);
+    checkRawString(&c, PrtString::kSelect, select.data(), select.size(), selectPlace);
     std::string comment = t.token();
-    checkRawString(&c, CheckString::kFontComment, comment.data(), comment.size(), t.at);
+    checkRawString(&c, PrtString::kFontComment, comment.data(), comment.size(), t.at);
     std::int16_t widths[256] = {};
     TextPlace widthsPlace{};
     int entries = 0;
@@ -330,9 +330,9 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     t.integer();
     std::string attr = t.token();
     TextPlace attrPlace = t.at;
-    checkRawString(&c, CheckString::kAttr, attr.data(), attr.size(), attrPlace);
+    checkRawString(&c, PrtString::kAttr, attr.data(), attr.size(), attrPlace);
     std::string comment = t.token();
-    checkRawString(&c, CheckString::kEntryComment, comment.data(), comment.size(), t.at);
+    checkRawString(&c, PrtString::kEntryComment, comment.data(), comment.size(), t.at);
     Counted a = escaped(attr);
     CheckEntry e{name.data(), name.size(), a.bytes, namePlace, attrPlace};
     checkEntry(&c, &e);

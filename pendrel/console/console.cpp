@@ -131,15 +131,55 @@ Answer askOverwrite(Keys* keys, const char* name) {
 
 bool openFile(Input* in, const char* name) { return inputOpen(in, name); }
 
+namespace {
+// The name typed at a "try another name" prompt, into name; false at the
+// end of standard input, and for Enter alone, which ends the dialogue.
+bool askAnotherName(Keys* keys, char* name, std::size_t capacity) {
+  if (!readLine(keys, name, capacity)) return false;
+  if (name[0] != '\0') return true;
+  consolePrintf("No name given: nothing done.\n");
+  return false;
+}
+
+// The prompt for another name after a file that could not be used, with
+// the system's reason (error), or without one (0) after the user's no.
+void cannotOpen(const char* name, int error) {
+  if (error == 0)
+    consolePrintf("Can't open file %s; try another name>", name);
+  else
+    consolePrintf("Can't open file %s (%s); try another name>", name, std::strerror(error));
+}
+}  // namespace
+
 bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity) {
   for (;;) {
-    if (name[0] != '\0' && inputOpen(in, name)) return true;
-    consolePrintf("Can't open file %s; try another name>", name);
-    if (!readLine(keys, name, capacity)) return false;
+    if (inputOpen(in, name)) return true;
+    cannotOpen(name, errno);
+    if (!askAnotherName(keys, name, capacity)) return false;
   }
 }
 
-InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
+namespace {
+void sayLockWaiting(const char* name) {
+  consolePrintf("Waiting for %s, which another run is writing\n", name);
+}
+}  // namespace
+
+LockWait consoleLockWait(const char* name, int boundMs) {
+  return LockWait{boundMs, name, sayLockWaiting};
+}
+
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
+                    const LockWait* lock) {
+  if (lock && S_ISREG(in->info.st_mode) && !lockTake(in->fd, LockKind::kShared, *lock)) {
+    int why = errno;
+    inputClose(in);
+    if (why == EWOULDBLOCK)
+      consolePrintf("Can't read the file %s: another run is still writing it\n", name);
+    else
+      consolePrintf("Can't read the file %s: %s\n", name, std::strerror(why));
+    return InputRead::kFailed;
+  }
   int error = 0;
   ReadAll got = inputReadAll(in, out, limit, &error);
   inputClose(in);
@@ -185,6 +225,7 @@ bool chooseOutputs(Keys* keys, char* name, std::size_t capacity, const char* inp
   char at[kNameCapacity];  // the one the prompt names
   for (;;) {
     std::snprintf(at, sizeof at, "%s", name);
+    int error = ENOENT;  // what the system says of an empty name
     bool ready = name[0] != '\0';
     for (int i = 0; ready && i < count; i++) {
       // Writing the result would destroy what it is made from.
@@ -199,13 +240,20 @@ bool chooseOutputs(Keys* keys, char* name, std::size_t capacity, const char* inp
       Answer answer = askOverwrite(keys, at);
       if (answer == Answer::kNoAnswer) return false;
       ready = answer == Answer::kYes;
+      error = 0;  // a no is the user's, no error
       break;
     }
-    for (int i = 0; ready && i < count; i++)
-      ready = outputName(name, pages, i, at, sizeof at) && targetPrepare(&targets[i], at);
+    for (int i = 0; ready && i < count; i++) {
+      ready = outputName(name, pages, i, at, sizeof at);
+      error = ENAMETOOLONG;
+      if (ready) {
+        ready = targetPrepare(&targets[i], at);
+        error = errno;
+      }
+    }
     if (ready) return true;
-    consolePrintf("Can't open file %s; try another name>", at);
-    if (!readLine(keys, name, capacity)) return false;
+    cannotOpen(at, error);
+    if (!askAnotherName(keys, name, capacity)) return false;
   }
 }
 

@@ -31,6 +31,7 @@ constexpr const char* kUsage[] = {
 enum OptionCode {
   kForce = 'f',
   kOutput = 'o',
+  kQuiet = 'q',
   kHelp = 256,
   kVersion,
   kFamily,
@@ -55,6 +56,7 @@ constexpr OptionRow kOptions[] = {
     {"output", 'o', kOutput, true, "FILE",
      "write into FILE; list: FILE.pdf, FILE.png pages or the job"},
     {"paper", 0, kPaper, true, "PAPER", "the preview's paper: letter or a4 (the system's)"},
+    {"quiet", 'q', kQuiet, false, nullptr, "leave out the banner and the progress lines"},
     {"resolution", 0, kResolution, true, "DPI", "the PNG pages' dots per inch: 36 to 1200 (150)"},
     {"show-widths", 0, kShowWidths, false, nullptr,
      "mark where the width tables put each sample's characters"},
@@ -209,6 +211,7 @@ void readCommandLine(int argc, char** argv, CommandLine* out) {
         wordCount++;
         break;
       case kForce: out->force = true; break;
+      case kQuiet: out->quiet = true; break;
       case kFamily:
         if (!readFamily(value, &out->family)) {
           out->action = CommandAction::unknownOption;
@@ -325,4 +328,31 @@ std::size_t stemLength(const char* name, bool* cut) {
   const char* dot = std::strchr(last, '.');
   *cut = dot != nullptr;
   return dot ? (std::size_t)(dot - name) : std::strlen(name);
+}
+
+namespace {
+// The bytes a shell word may hold without quotes, here.
+bool plainInShell(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         (c != '\0' && std::strchr("._/+-", c));
+}
+}  // namespace
+
+void compileCommand(const char* stem, std::size_t length, char* out, std::size_t capacity) {
+  if (capacity == 0) return;
+  std::size_t at = 0;
+  auto put = [&](const char* text) {
+    for (; *text && at + 1 < capacity; text++) out[at++] = *text;
+  };
+  bool plain = length > 0;
+  for (std::size_t i = 0; i < length; i++) plain = plain && plainInShell(stem[i]);
+  put("pendrel ");
+  if (length > 0 && stem[0] == '-') put("-- ");  // or it would be an option
+  if (!plain) put("'");
+  for (std::size_t i = 0; i < length; i++) {
+    const char one[2] = {stem[i], '\0'};
+    put(stem[i] == '\'' ? "'\\''" : one);
+  }
+  if (!plain) put("'");
+  out[at] = '\0';
 }

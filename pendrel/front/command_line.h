@@ -38,6 +38,7 @@ struct CommandLine {
   const char* name;     // with run
   int mode;             // with run: a letter of kModeLetters
   bool force;           // overwrite an existing output without asking
+  bool quiet;           // -q: no banner, no notes on the profile, no progress lines
   const char* unknown;  // with unknownOption and ambiguousOption: the option as written
   char unknownText[256];  // where unknown is kept when it is not an argument as it stands
   bool familyGiven;     // --family: the check's printer family, not the profile's
@@ -71,3 +72,9 @@ void printVersion();  // the version, then the licence
 // path component, so that dots in directory names are kept. *cut is set
 // when there was such a dot.
 std::size_t stemLength(const char* name, bool* cut);
+
+// The command line that compiles the description of a stem (its first
+// length bytes), for the user to type or paste: "pendrel NAME", NAME in
+// single quotes unless it is all letters, digits and "._/+-" (and not
+// empty), after "--" when it begins with "-". Into out, cut to capacity.
+void compileCommand(const char* stem, std::size_t length, char* out, std::size_t capacity);

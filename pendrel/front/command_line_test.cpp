@@ -124,8 +124,6 @@ TEST(CommandLine, OutputAndThePreviewsOptions) {
   };
   constexpr OutputKind kJob = OutputKind::kJob, kPdf = OutputKind::kPdf, kPng = OutputKind::kPng;
   constexpr Paper kLetter = Paper::kLetter, kA4 = Paper::kA4;
-  const std::string notWith = " goes with list -o FILE.pdf or -o FILE.png only";
-  const std::string wrongDpi = kDpiRange;
   const Row rows[] = {
       {{"fonts", "-o", "x.prf"}, nullptr, false, kJob, kLetter, 150},
       {{"fonts", "t", "--output=x.prt"}, nullptr, false, kJob, kLetter, 150},
@@ -189,6 +187,42 @@ TEST(CommandLine, CompareWidthsOfTheCheck) {
   // Two options begin with --co, three with --s.
   EXPECT_EQ((int)read({"fonts", "check", "--co"}).action, (int)CommandAction::ambiguousOption);
   EXPECT_EQ((int)read({"fonts", "--s"}).action, (int)CommandAction::ambiguousOption);
+}
+
+TEST(CommandLine, QuietAnywhere) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-q", "fonts"}, {"fonts", "list", "--quiet"}, {"-fq", "fonts", "t"}, {"--qu", "x"}}) {
+    CommandLine line = read(args);
+    EXPECT_EQ((int)line.action, (int)CommandAction::run) << args[0];
+    EXPECT_TRUE(line.quiet) << args[0];
+  }
+  EXPECT_FALSE(read({"fonts"}).quiet);
+}
+
+// The command that makes a PRF file, as a shell reads it back.
+TEST(CommandLine, TheCompileCommandAsTheShellTakesIt) {
+  const struct {
+    std::string stem;
+    const char* command;
+  } rows[] = {
+      {"ljii", "pendrel ljii"},
+      {"../fonts/lj-4_", "pendrel ../fonts/lj-4_"},
+      {"my.printers/A+B-2", "pendrel my.printers/A+B-2"},
+      {"with space", "pendrel 'with space'"},
+      {"it's", "pendrel 'it'\\''s'"},
+      {"$HOME*", "pendrel '$HOME*'"},
+      {"-odd", "pendrel -- -odd"},
+      {"-o d", "pendrel -- '-o d'"},
+      {"", "pendrel ''"},
+  };
+  for (const auto& row : rows) {
+    char out[64];
+    compileCommand(row.stem.data(), row.stem.size(), out, sizeof out);
+    EXPECT_STREQ(out, row.command) << row.stem;
+  }
+  char small[12];
+  compileCommand("with space", 10, small, sizeof small);
+  EXPECT_STREQ(small, "pendrel 'wi");
 }
 
 TEST(CommandLine, TheStemEndsAtTheFirstDotOfTheLastComponent) {

@@ -41,13 +41,15 @@ struct Conversion {
 
 // Opens and reads the input whole, no further than limit bytes, with
 // tooLong telling whether there were more; false when it could not be had
-// (said on the console).
+// (said on the console). A file that another run is writing is waited for
+// up to waitMs.
 bool readWhole(Keys* keys, Conversion* c, char* name, std::size_t capacity, std::size_t limit,
-               bool* tooLong) {
+               int waitMs, bool* tooLong) {
   Input file;
   if (!openForReading(keys, &file, name, capacity)) return false;
   c->inputFile = file.info;
-  InputRead got = readInput(&file, name, &c->input, limit);
+  LockWait lock = consoleLockWait(name, waitMs);
+  InputRead got = readInput(&file, name, &c->input, limit, &lock);
   if (got == InputRead::kFailed) return false;
   *tooLong = got == InputRead::kTooLong;
   c->in = sourceOver(c->input.data, c->input.size);
@@ -56,9 +58,9 @@ bool readWhole(Keys* keys, Conversion* c, char* name, std::size_t capacity, std:
 
 // The input of a conversion, which must not be longer than any
 // description.
-bool readConverted(Keys* keys, Conversion* c, char* name, std::size_t capacity) {
+bool readConverted(Keys* keys, Conversion* c, char* name, std::size_t capacity, int waitMs) {
   bool tooLong;
-  if (!readWhole(keys, c, name, capacity, kMaxInputBytes, &tooLong)) return false;
+  if (!readWhole(keys, c, name, capacity, kMaxInputBytes, waitMs, &tooLong)) return false;
   if (!tooLong) return true;
   consolePrintf("The file %s is larger than %u MiB: nothing was converted.\n", name,
                 (unsigned)(kMaxInputBytes >> 20));
@@ -67,22 +69,31 @@ bool readConverted(Keys* keys, Conversion* c, char* name, std::size_t capacity) 
 
 // A write of the file name that failed, with errno's reason.
 void sayNotWritten(const char* name) {
-  if (errno == ENOSPC || errno == EDQUOT)
+  if (errno == EWOULDBLOCK)
+    consolePrintf("Error writing the file %s: another run is still writing it\n", name);
+  else if (errno == ENOSPC || errno == EDQUOT)
     consolePrintf("Error writing the file %s: the disk may be full\n", name);
   else
     consolePrintf("Error writing the file %s: %s\n", name, std::strerror(errno));
 }
 
-void sayNotUndone(const char* name, const FileTarget& target) {
+// What a write left to say of the file name besides its error: the old
+// contents that could not go back, or the new ones that are there though
+// closing failed. False when there was either.
+bool sayAfterWrite(const char* name, const FileTarget& target) {
   if (target.undoError != 0)
     consolePrintf("The old contents of the file %s could not be written back: %s\n", name,
                   std::strerror(target.undoError));
+  if (target.closeError != 0)
+    consolePrintf("Error closing the file %s: %s; it holds the new contents\n", name,
+                  std::strerror(target.closeError));
+  return target.undoError == 0 && target.closeError == 0;
 }
 
 bool writeWhole(FileTarget* target, const char* name, const Bytes& bytes) {
-  if (targetWrite(target, bytes.data, bytes.size)) return true;
+  if (targetWrite(target, bytes.data, bytes.size)) return sayAfterWrite(name, *target);
   sayNotWritten(name);
-  sayNotUndone(name, *target);
+  sayAfterWrite(name, *target);
   return false;
 }
 
@@ -90,10 +101,11 @@ bool writeOutput(Conversion* c) { return writeWhole(&c->target, c->outputName, c
 
 // Reads the input and settles where the result goes.
 bool prepare(Keys* keys, Conversion* c, char* inName, char* outName, std::size_t capacity,
-             bool text, bool force) {
-  if (!readConverted(keys, c, inName, capacity) ||
+             bool text, bool force, int waitMs) {
+  if (!readConverted(keys, c, inName, capacity, waitMs) ||
       !chooseOutput(keys, outName, capacity, inName, &c->inputFile, &c->target, !force))
     return false;
+  c->target.lock = consoleLockWait(outName, waitMs);
   c->outputName = outName;
   c->output.text = text;
   return true;
@@ -127,31 +139,39 @@ bool widthComparison(bool compareWidths, const WidthComparison** comparison) {
 
 // The PRF file of the list mode, read once for both passes, and no
 // further than one byte past the largest valid file, so that an endless
-// input ends too; false when a read failed (said).
-bool readListed(Conversion* c, ListedFile* listed, const char* prfName) {
+// input ends too; false when a read failed (said). *openError is the
+// errno of a file that could not be opened, else 0.
+bool readListed(Conversion* c, ListedFile* listed, const char* prfName, int waitMs,
+                int* openError) {
   Input file;
+  *openError = 0;
   if (!openFile(&file, prfName)) {
-    listRead(listed, nullptr, 0, prfName);
+    *openError = errno;
+    listNotOpened(listed, prfName, *openError);
     return true;
   }
   c->inputFile = file.info;
-  if (readInput(&file, prfName, &c->input, kPrfMaxBytes + 1) == InputRead::kFailed) return false;
+  LockWait lock = consoleLockWait(prfName, waitMs);
+  if (readInput(&file, prfName, &c->input, kPrfMaxBytes + 1, &lock) == InputRead::kFailed)
+    return false;
   listRead(listed, c->input.data, c->input.size, prfName);
   return true;
 }
 }  // namespace
 
-int runPrtToPrf(Keys* keys, char* prtName, char* prfName, std::size_t capacity, bool force) {
+int runPrtToPrf(Keys* keys, char* prtName, char* prfName, std::size_t capacity, bool force,
+                int waitMs) {
   Conversion c;
-  if (!prepare(keys, &c, prtName, prfName, capacity, false, force)) return 1;
+  if (!prepare(keys, &c, prtName, prfName, capacity, false, force, waitMs)) return 1;
   c.in.name = prtName;  // as opened: a parse error names its place in it
   if (!convertPrtToPrf(&c.in, &c.output)) return 1;
   return writeOutput(&c) ? 0 : 1;
 }
 
-int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, bool force) {
+int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, bool force,
+                int waitMs) {
   Conversion c;
-  if (!prepare(keys, &c, prfName, prtName, capacity, true, force)) return 1;
+  if (!prepare(keys, &c, prfName, prtName, capacity, true, force, waitMs)) return 1;
   TextResult converted = convertPrfToPrt(&c.in, &c.output);
   if (converted == TextResult::kFailed) return 1;
   // A damaged file still gives the text of its readable part.
@@ -160,49 +180,51 @@ int runPrfToPrt(Keys* keys, char* prfName, char* prtName, std::size_t capacity, 
 }
 
 int runCheckPrt(Keys* keys, char* prtName, std::size_t capacity, PrinterFamily family,
-                bool compareWidths) {
+                int waitMs, bool compareWidths) {
   const WidthComparison* comparison;
   if (!widthComparison(compareWidths, &comparison)) return 1;
   Conversion c;
-  if (!readConverted(keys, &c, prtName, capacity)) return 1;
+  if (!readConverted(keys, &c, prtName, capacity, waitMs)) return 1;
   c.in.name = prtName;
   return checkPrt(family, &c.in, comparison);
 }
 
 int runCheckPrf(Keys* keys, char* prfName, std::size_t capacity, PrinterFamily family,
-                bool compareWidths) {
+                int waitMs, bool compareWidths) {
   const WidthComparison* comparison;
   if (!widthComparison(compareWidths, &comparison)) return 1;
   Conversion c;
-  bool tooLong;
-  // A valid file is never longer: what lies beyond is not read.
-  if (!readWhole(keys, &c, prfName, capacity, kPrfMaxBytes + 1, &tooLong)) return 1;
+  // As the text mode reads it: what it refuses is no file to check.
+  if (!readConverted(keys, &c, prfName, capacity, waitMs)) return 1;
   return checkPrf(prfName, family, &c.in, comparison);
 }
 
-int runList(Printer* printer, const char* prfName) {
+int runList(Printer* printer, const char* prfName, bool quiet, int* openError) {
   Conversion c;
   ListedFile listed;
-  if (!readListed(&c, &listed, prfName)) return 1;
+  if (!readListed(&c, &listed, prfName, printer->limits.waitMs, openError)) return 1;
   // A file that is not whole prints nothing: the job is never sent.
-  if (!listFontSummary(printer, listed) || !prFinish(printer)) return 1;
+  if (!listFontSummary(printer, listed, quiet) || !prFinish(printer)) return 1;
   return 0;
 }
 
 namespace {
 // What a summary drawn into a file holds while it is made: the preview,
-// and for --show-widths each font's select string and table.
+// for --show-widths each font's select string and table, and the PNG
+// pages' targets and names.
 struct Drawn {
   PreviewOutput out = {};
   TickFont* ticks = nullptr;
   std::int16_t (*tables)[kWidthEntries] = nullptr;
   FileTarget* pages = nullptr;
+  char (*names)[kNameCapacity] = nullptr;
 
   ~Drawn() {
     freePreview(&out);
     std::free(ticks);
     std::free(tables);
     std::free(pages);
+    std::free(names);
   }
 };
 
@@ -226,53 +248,51 @@ bool tickFonts(const Description& d, Drawn* drawn) {
   return true;
 }
 
-// The PNG pages, each into its file; the count said after.
+// The PNG pages, each into its file; their names and count said after.
 bool writePages(Keys* keys, char* file, std::size_t capacity, const char* prfName,
-                const struct stat* input, bool force, Drawn* drawn) {
+                const struct stat* input, const SummaryFile& how, Drawn* drawn) {
   int pages = drawn->out.pages;
   drawn->pages = (FileTarget*)std::calloc((std::size_t)pages, sizeof(FileTarget));
-  if (!drawn->pages) {
+  drawn->names = (char(*)[kNameCapacity])std::calloc((std::size_t)pages, kNameCapacity);
+  if (!drawn->pages || !drawn->names) {
     consolePrintf("pendrel: out of memory for the preview\n");
     return false;
   }
-  if (!chooseOutputs(keys, file, capacity, prfName, input, pages, drawn->pages, !force))
+  if (!chooseOutputs(keys, file, capacity, prfName, input, pages, drawn->pages, !how.force))
     return false;
+  for (int i = 0; i < pages; i++) {
+    pageFileName(file, i + 1, drawn->names[i], kNameCapacity);
+    drawn->pages[i].lock = consoleLockWait(drawn->names[i], how.waitMs);
+  }
   int failed;
-  char name[kNameCapacity];
-  if (!targetsWrite(drawn->pages, drawn->out.pngs, pages, &failed)) {
-    pageFileName(file, failed + 1, name, sizeof name);
-    sayNotWritten(name);
-    for (int i = 0; i < pages; i++) {
-      pageFileName(file, i + 1, name, sizeof name);
-      sayNotUndone(name, drawn->pages[i]);
-    }
-    return false;
-  }
-  pageFileName(file, 1, name, sizeof name);
-  if (pages == 1) {
-    consolePrintf("%s: 1 page\n", name);
-  } else {
-    char last[kNameCapacity];
-    pageFileName(file, pages, last, sizeof last);
-    consolePrintf("%s to %s: %d pages\n", name, last, pages);
-  }
+  bool written = targetsWrite(drawn->pages, drawn->out.pngs, pages, &failed);
+  if (!written) sayNotWritten(drawn->names[failed]);
+  for (int i = 0; i < pages; i++) written = sayAfterWrite(drawn->names[i], drawn->pages[i]) && written;
+  if (!written) return false;
+  if (how.quiet) return true;
+  if (pages == 1)
+    consolePrintf("%s: 1 page\n", drawn->names[0]);
+  else
+    consolePrintf("%s to %s: %d pages\n", drawn->names[0], drawn->names[pages - 1], pages);
   return true;
 }
 }  // namespace
 
 int runListInto(Keys* keys, Printer* printer, const char* prfName, char* file,
-                std::size_t capacity, const SummaryFile& how) {
+                std::size_t capacity, const SummaryFile& how, int* openError) {
   Conversion c;
   ListedFile listed;
-  if (!readListed(&c, &listed, prfName) || !listFontSummary(printer, listed)) return 1;
+  if (!readListed(&c, &listed, prfName, how.waitMs, openError) ||
+      !listFontSummary(printer, listed, how.quiet))
+    return 1;
   prTakeJob(printer, &c.output.bytes);
   const Bytes& job = c.output.bytes;
   bool ask = !how.force;
   if (how.kind == OutputKind::kJob) {
-    if (!chooseOutput(keys, file, capacity, prfName, &c.inputFile, &c.target, ask) ||
-        !writeWhole(&c.target, file, job))
-      return 1;
-    consolePrintf("The summary is in %s.\n", file);
+    if (!chooseOutput(keys, file, capacity, prfName, &c.inputFile, &c.target, ask)) return 1;
+    c.target.lock = consoleLockWait(file, how.waitMs);
+    if (!writeWhole(&c.target, file, job)) return 1;
+    if (!how.quiet) consolePrintf("The summary is in %s.\n", file);
     return 0;
   }
 
@@ -303,11 +323,11 @@ int runListInto(Keys* keys, Printer* printer, const char* prfName, char* file,
   consoleWrite(drawn.out.notes.data, drawn.out.notes.size);
   if (drawn.out.notShown[0]) consolePrintf("%s\n", drawn.out.notShown);
   if (how.kind == OutputKind::kPng)
-    return writePages(keys, file, capacity, prfName, &c.inputFile, how.force, &drawn) ? 0 : 1;
-  if (!chooseOutput(keys, file, capacity, prfName, &c.inputFile, &c.target, ask) ||
-      !writeWhole(&c.target, file, drawn.out.pdf))
-    return 1;
+    return writePages(keys, file, capacity, prfName, &c.inputFile, how, &drawn) ? 0 : 1;
+  if (!chooseOutput(keys, file, capacity, prfName, &c.inputFile, &c.target, ask)) return 1;
+  c.target.lock = consoleLockWait(file, how.waitMs);
+  if (!writeWhole(&c.target, file, drawn.out.pdf)) return 1;
   int pages = drawn.out.pages;
-  consolePrintf("%s: %d page%s\n", file, pages, pages == 1 ? "" : "s");
+  if (!how.quiet) consolePrintf("%s: %d page%s\n", file, pages, pages == 1 ? "" : "s");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -73,10 +74,68 @@ bool checksPrf(const char* cutOff, const char* prtName, const char* prfName) {
   return !exists(prtName) && exists(prfName);
 }
 
+// Whether the run sends a summary to the profile's printer (a device, a
+// CUPS queue or the capture file): the runs that do, and they alone, read
+// the printer settings of the environment, so that a setting for printing
+// never stops a run that prints nothing. With -o the summary goes into a
+// file.
+bool printsOnPrinter(const CommandLine& line) { return line.mode == 'l' && !line.output; }
+
 // The printer language of the run: --family's, else the profile's.
-PrinterFamily family(const CommandLine& line, const Settings& settings) {
+PrinterFamily familyOf(const CommandLine& line, const Settings& settings) {
   if (line.familyGiven) return line.family;
   return settings.printer.canonFontAndMoves ? PrinterFamily::kCanon : PrinterFamily::kHp;
+}
+
+// After a listing that found no PRF file: how to make it, where its
+// description is there.
+void sayHowToMake(const char* prtName, const char* stem, std::size_t length) {
+  struct stat st;
+  if (stat(prtName, &st) != 0 || S_ISDIR(st.st_mode)) return;
+  char command[4 * kNameCapacity + 16];
+  compileCommand(stem, length, command, sizeof command);
+  consolePrintf("Make it from %s with: %s\n", prtName, command);
+}
+
+// The list mode with -o: the summary into that file, the profile's
+// printer and the capture file left alone (only its model counts).
+int listIntoFile(Keys* keys, const CommandLine& line, Settings settings, const char* prtName,
+                 const char* prfName, std::size_t stem) {
+  char file[kNameCapacity];
+  std::snprintf(file, sizeof file, "%s", line.output);
+  settings.port = Port{PortKind::kStandard, 0};
+  Printer printer;
+  prStart(&printer, settings);
+  SummaryFile how{line.outputKind, familyOf(line, settings), line.preview, line.force,
+                  line.quiet, settings.limits.waitMs};
+  if (!line.quiet)
+    consolePrintf(how.kind == OutputKind::kJob ? "Printing a summary into %s\n"
+                                               : "Drawing the summary into %s\n",
+                  file);
+  int openError;
+  int status = runListInto(keys, &printer, prfName, file, sizeof file, how, &openError);
+  bytesFree(&printer.job);
+  if (status != 0 && openError == ENOENT) sayHowToMake(prtName, line.name, stem);
+  return status;
+}
+
+int listMode(const CommandLine& line, const Settings& settings, const char* prtName,
+             const char* prfName, std::size_t stem) {
+  Printer printer;
+  prStart(&printer, settings);
+  bool capture = settings.port.kind == PortKind::kCapture;
+  // The capture file is the listing's: no other run empties it.
+  if (capture && !prOpenCapture(&printer)) return 1;
+  if (!line.quiet)
+    consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
+  prSetJobName(&printer, prfName);
+  int openError;
+  int status = runList(&printer, prfName, line.quiet, &openError);
+  bytesFree(&printer.job);
+  if (status == 0 && capture && !line.quiet)
+    consolePrintf("The summary is in the capture file %s.\n", kPrCaptureName);
+  if (status != 0 && openError == ENOENT) sayHowToMake(prtName, line.name, stem);
+  return status;
 }
 
 int run(int argc, char** argv) {
@@ -84,34 +143,39 @@ int run(int argc, char** argv) {
   readCommandLine(argc, argv, &line);
   int ended = actOnOptions(line);
   if (ended >= 0) return ended;
-  Settings settings;
-  settings.limits = kDefaultTimeLimits;
-  // A run that writes into a file sends nothing to a printer.
-  if (!line.output && !readTimeLimits(&settings.limits)) return 1;
+  const bool quiet = line.quiet;
   Profile profile;
-  if (!readProfile(&profile)) return 1;
-  std::uint16_t type = printerTypeFromName(profile.model);
+  if (!readProfile(&profile, quiet)) return 1;
+  std::uint16_t type = printerTypeFromName(profile.model, quiet);
+  Settings settings;
   settings.port = portOfWord(profile.portWord);
   settings.printer = printerKindOfType(type);
-  printBanner(type, settings.port);
+  settings.limits = kDefaultTimeLimits;
+  if (!quiet) printBanner(type, settings.port);
 
+  // A wrong command line is a failure, so that a script's typo shows.
   if (line.action == CommandAction::usage) {
     printUsage();
-    return 0;
+    return 1;
   }
   bool cut;
   std::size_t stem = stemLength(line.name, &cut);
-  if (cut) consolePrintf("File extensions are supplied automatically\n");
+  if (cut && !quiet) consolePrintf("File extensions are supplied automatically\n");
   if (stem + sizeof ".prt" > kNameCapacity) {  // no such file can exist
     printUsage();
-    return 0;
+    return 1;
+  }
+  if (printsOnPrinter(line)) {
+    if (!readTimeLimits(&settings.limits)) return 1;
+  } else {
+    settings.limits.waitMs = fileWaitMs();
   }
   // The names the modes open; a dialogue may put another in their place.
   char prtName[kNameCapacity];
   char prfName[kNameCapacity];
   std::snprintf(prtName, sizeof prtName, "%.*s.prt", (int)stem, line.name);
   std::snprintf(prfName, sizeof prfName, "%.*s.prf", (int)stem, line.name);
-  // -o: the output of the mode, in place of its own file or the printer.
+  // -o: the conversions' output in place of their own file.
   char outName[kNameCapacity];
   if (line.output) std::snprintf(outName, sizeof outName, "%s", line.output);
   Keys keys;
@@ -119,49 +183,32 @@ int run(int argc, char** argv) {
   switch (line.mode) {
     case 'p': {
       char* out = line.output ? outName : prfName;
-      consolePrintf("Converting the text file: %s\n", prtName);
-      consolePrintf("         to the prf file: %s\n", out);
-      return runPrtToPrf(&keys, prtName, out, sizeof prtName, line.force);
+      if (!quiet) {
+        consolePrintf("Converting the text file: %s\n", prtName);
+        consolePrintf("         to the prf file: %s\n", out);
+      }
+      return runPrtToPrf(&keys, prtName, out, sizeof prtName, line.force, settings.limits.waitMs);
     }
     case 't': {
       char* out = line.output ? outName : prtName;
-      consolePrintf("Converting the prf file: %s\n", prfName);
-      consolePrintf("       to the text file: %s\n", out);
-      return runPrfToPrt(&keys, prfName, out, sizeof prfName, line.force);
-    }
-    case 'l': {
-      Printer printer;
-      if (line.output) {
-        // Into a file: the profile's printer and the capture file are
-        // left alone, only its model counts.
-        settings.port = Port{PortKind::kStandard, 0};
-        prStart(&printer, settings);
-        SummaryFile how{line.outputKind, family(line, settings), line.preview, line.force};
-        if (how.kind == OutputKind::kJob)
-          consolePrintf("Printing a summary into %s\n", outName);
-        else
-          consolePrintf("Drawing the summary into %s\n", outName);
-        int status = runListInto(&keys, &printer, prfName, outName, sizeof outName, how);
-        bytesFree(&printer.job);
-        return status;
+      if (!quiet) {
+        consolePrintf("Converting the prf file: %s\n", prfName);
+        consolePrintf("       to the text file: %s\n", out);
       }
-      prStart(&printer, settings);
-      // The capture file is the listing's: no other run empties it.
-      if (settings.port.kind == PortKind::kCapture && !prOpenCapture(&printer)) return 1;
-      consolePrintf("Printing a summary to your printer.  Make sure the printer is online.\n");
-      prSetJobName(&printer, prfName);
-      int status = runList(&printer, prfName);
-      bytesFree(&printer.job);
-      return status;
+      return runPrfToPrt(&keys, prfName, out, sizeof prfName, line.force, settings.limits.waitMs);
     }
+    case 'l':
+      if (line.output) return listIntoFile(&keys, line, settings, prtName, prfName, stem);
+      return listMode(line, settings, prtName, prfName, stem);
     case 'c': {
-      PrinterFamily checked = family(line, settings);
+      PrinterFamily family = familyOf(line, settings);
+      int waitMs = settings.limits.waitMs;
       if (checksPrf(line.name + stem, prtName, prfName)) {
-        consolePrintf("Checking the prf file: %s\n", prfName);
-        return runCheckPrf(&keys, prfName, sizeof prfName, checked, line.compareWidths);
+        if (!quiet) consolePrintf("Checking the prf file: %s\n", prfName);
+        return runCheckPrf(&keys, prfName, sizeof prfName, family, waitMs, line.compareWidths);
       }
-      consolePrintf("Checking the text file: %s\n", prtName);
-      return runCheckPrt(&keys, prtName, sizeof prtName, checked, line.compareWidths);
+      if (!quiet) consolePrintf("Checking the text file: %s\n", prtName);
+      return runCheckPrt(&keys, prtName, sizeof prtName, family, waitMs, line.compareWidths);
     }
   }
   return 0;

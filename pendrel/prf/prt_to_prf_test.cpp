@@ -361,4 +361,52 @@ TEST(PrtToPrf, ErrorReports) {
   }
 }
 
+// A numeric escape that is read otherwise than written gives the check's
+// finding at the place of its string's quote; the bytes stored stay as
+// the reading takes them. Well-formed escapes say nothing.
+TEST(PrtToPrf, NumericEscapesReadOtherwiseThanWritten) {
+  const char kNot[] = " is not \\e, \\\\ or \\000 to \\255\n";
+  // The finding on the piece at offset of the select string on line 2.
+  auto at = [&](const char* piece, int offset) {
+    return std::string("fonts.prt:2:15: warning: select string: \"") + piece + "\" at offset " +
+           std::to_string(offset) + kNot;
+  };
+  const struct {
+    const char* raw;     // the select string's text
+    std::string stored;  // its bytes in the file
+    std::string console;
+  } rows[] = {
+      {"\\27E", "\x1b", at("\\27E", 0)},
+      {"\\1l5", "\x01", at("\\1l5", 0)},
+      {"ab\\9zz", "ab\x09", at("\\9zz", 2)},
+      {"\\15\\e", "\x0f" "e", at("\\15\\", 0)},
+      {"\\256\\300", std::string("\0,", 2), at("\\256", 0) + at("\\300", 4)},
+      {"x\\27", "x\x1b", at("\\27", 1)},
+      {"\\027\\255\\e\\\\", "\x1b\xff\x1b\\", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.raw);
+    const std::string text = std::string("Demo 1\nF 50 0 0 30 0 \"") + row.raw + "\" \"\" 0\n";
+    Source in = sourceOver(text.data(), text.size());
+    in.name = "fonts.prt";
+    Sink out;
+    std::string console;
+    {
+      ConsoleCapture cap;
+      EXPECT_TRUE(convertPrtToPrf(&in, &out));
+      console = cap.text();
+    }
+    EXPECT_EQ(console, crlf(row.console));
+    const std::string prf((const char*)out.bytes.data, out.bytes.size);
+    bytesFree(&out.bytes);
+    const std::string counted = std::string(1, (char)row.stored.size()) + row.stored;
+    EXPECT_NE(prf.find(counted + std::string(1, '\0')), std::string::npos) << hex(prf);
+  }
+  // In a comment and an entry's strings too, each at its own place.
+  Outcome o = toPrf("Demo 1 F 50 0 0 30 0 \"\" \"\\300\" 1 R 1 \"\\1x\" \"\\99\"");
+  EXPECT_EQ(o.console, crlf(std::string("warning: comment: \"\\300\" at offset 0") + kNot +
+                            "warning: attribute string: \"\\1x\" at offset 0" + kNot +
+                            "warning: comment: \"\\99\" at offset 0" + kNot));
+}
+
 }  // namespace

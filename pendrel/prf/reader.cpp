@@ -283,6 +283,13 @@ void reportPlace(const char* message, std::size_t place, const Source* in, bool 
 }
 }  // namespace
 
+void reportWarningAt(const char* file, TextPlace place, const char* text) {
+  if (file)
+    consolePrintf("%s:%ld:%ld: warning: %s\n", file, place.line, place.column, text);
+  else
+    consolePrintf("warning: %s\n", text);
+}
+
 bool parseFailed(ParseError* error, const char* message, const Source* in) {
   error->message = message;
   error->place = in->tokenStart;

@@ -34,6 +34,11 @@ bool parseFailedWithoutContext(ParseError* error, const char* message, const Sou
 // place, on a line of its own.
 void reportParseError(const ParseError& error, const Source* in);
 
+// A warning at a place of a text: "FILE:LINE:COLUMN: warning: TEXT" on a
+// line of its own, the form the error's place takes; "warning: TEXT" for
+// a text without a name.
+void reportWarningAt(const char* file, TextPlace place, const char* text);
+
 bool isWhite(int c);
 void skipWhite(Source* in);
 

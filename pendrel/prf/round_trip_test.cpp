@@ -162,13 +162,20 @@ class Generator {
 
   int value(int lo, int hi) { return between(lo, hi); }
 
+  // How many bytes were spelled as three digits past 255, which the
+  // compile reads as the byte and warns of.
+  int pastByte() const { return pastByte_; }
+
  private:
   std::string spell(int b) {
     char buf[8];
     switch (between(0, 3)) {
-      case 0:  // three digits, sometimes past 255
-        std::snprintf(buf, sizeof buf, "\\%03d", b + (b + 256 <= 999 && chance(30) ? 256 : 0));
+      case 0: {  // three digits, sometimes past 255
+        bool past = b + 256 <= 999 && chance(30);
+        pastByte_ += past;
+        std::snprintf(buf, sizeof buf, "\\%03d", b + (past ? 256 : 0));
         return buf;
+      }
       case 1:
         if (b == 0x1B) return "\\e";
         break;
@@ -185,7 +192,16 @@ class Generator {
   }
 
   std::mt19937 rng_;
+  int pastByte_ = 0;
 };
+
+// How many times piece stands in text.
+int countOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+    n++;
+  return n;
+}
 
 TEST(RoundTrip, RandomDescriptions) {
   std::bitset<256> seen;
@@ -239,7 +255,9 @@ TEST(RoundTrip, RandomDescriptions) {
 
     Outcome prf1 = toPrf(text);
     ASSERT_EQ(prf1.status, 0) << prf1.console;
-    ASSERT_EQ(prf1.console, "");
+    // Only the bytes spelled past 255 draw a word, one line each.
+    EXPECT_EQ(countOf(prf1.console, " is not \\e, \\\\ or \\000 to \\255\r\n"), g.pastByte());
+    EXPECT_EQ(countOf(prf1.console, "\n"), g.pastByte());
     int version = all128 && fonts <= 15 ? 2 : 4;
     std::size_t at = prf1.output.find('\0');
     ASSERT_NE(at, std::string::npos);

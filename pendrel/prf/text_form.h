@@ -11,8 +11,9 @@
 //   never obeyed: a control byte (below 0x20, or 0x7F) appears as it would
 //   be written in a description, ESC as \e and any other as \ddd; for the
 //   Canon family, whose printers take 0x80 to 0x9F as controls, those
-//   bytes too. Every other byte, the quote and the backslash included,
-//   stands for itself.
+//   bytes too (the listing shows them so on paper for both families).
+//   Every other byte, the quote and the backslash included, stands for
+//   itself.
 #pragma once
 
 #include <cstddef>
