@@ -29,7 +29,7 @@ int check(const void* bytes, std::size_t size) {
   Source in = sourceOver(bytes, size);
   in.name = "fuzz.prt";
   PrinterFamily family = size % 2 ? PrinterFamily::kCanon : PrinterFamily::kHp;
-  return fuzz::run([&] { return checkPrt(family, &in); });
+  return fuzz::run([&] { return checkPrt(family, &in, nullptr); });
 }
 }  // namespace
 

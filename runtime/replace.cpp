@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "runtime/bytes.h"
 #include "runtime/lock.h"
@@ -154,54 +155,103 @@ bool makeRoom(int fd, const struct stat& st, std::size_t n) {
   return false;
 }
 
-// A regular file that must keep its inode, under its lock: nothing is
-// written unless the room is sure; the old bytes are kept until the new
-// ones are on the disk, and put back (the size too) when that fails. The
-// new size is set right after the new bytes, so that the file is never a
-// shorter text followed by old bytes for longer than the writing takes.
-bool writeRegularInPlace(FileTarget* t, const unsigned char* bytes, std::size_t n) {
-  int fd = open(t->path, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
+// A regular file that must keep its inode, written under its lock:
+// nothing is written unless the room is sure; the old bytes are kept until
+// the new ones are on the disk, and put back (the size too) when that
+// fails. The new size is set right after the new bytes, so that the file
+// is never a shorter text followed by old bytes for longer than the
+// writing takes.
+struct InPlace {
+  int fd = -1;
+  struct stat st;  // as it was, read under the lock
+  Bytes old;
+};
+
+// Opens and locks the file, makes room for n bytes and reads the old
+// ones; false, with errno set and nothing held, when that cannot be.
+bool inPlaceBegin(FileTarget* t, std::size_t n, InPlace* w) {
+  w->fd = open(t->path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (w->fd < 0) return false;
   // The size and the bytes that an undo puts back are those read under the
   // lock, never another run's.
-  if (!lockTake(fd, LockKind::kExclusive, t->lock) || fstat(fd, &st) != 0 ||
-      !makeRoom(fd, st, n))
-    return closeKeepingError(fd, false);
-  std::size_t oldSize = (std::size_t)st.st_size;
-  Bytes old;
-  if (!bytesReserve(&old, oldSize) || !readAt(fd, old.data, oldSize, 0)) {
-    int why = old.capacity >= oldSize ? errno : ENOMEM;
-    cutToOldEnd(fd, st);
-    bytesFree(&old);
+  bool ok = lockTake(w->fd, LockKind::kExclusive, t->lock) && fstat(w->fd, &w->st) == 0 &&
+            makeRoom(w->fd, w->st, n);
+  std::size_t oldSize = ok ? (std::size_t)w->st.st_size : 0;
+  if (ok && (!bytesReserve(&w->old, oldSize) || !readAt(w->fd, w->old.data, oldSize, 0))) {
+    int why = w->old.capacity >= oldSize ? errno : ENOMEM;
+    cutToOldEnd(w->fd, w->st);
     errno = why;
-    return closeKeepingError(fd, false);
+    ok = false;
   }
+  if (ok) {
+    w->old.size = oldSize;
+    return true;
+  }
+  bytesFree(&w->old);
+  closeKeepingError(w->fd, false);
+  w->fd = -1;
+  return false;
+}
+
+// The old bytes and size back on the disk; false, with errno set, when
+// they could not go.
+bool inPlaceTakeBack(InPlace* w) {
+  errno = 0;
+  if (writeAt(w->fd, w->old.data, w->old.size, 0) && ftruncate(w->fd, w->st.st_size) == 0 &&
+      fsync(w->fd) == 0)
+    return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+// The new bytes on the disk, called with the signals held; a write that
+// fails is undone (undoError when that fails too).
+bool inPlacePut(FileTarget* t, InPlace* w, const unsigned char* bytes, std::size_t n) {
+  std::size_t oldSize = (std::size_t)w->st.st_size;
+  bool ok = writeAt(w->fd, bytes, n, 0) && (n >= oldSize || ftruncate(w->fd, (off_t)n) == 0) &&
+            fsync(w->fd) == 0;
+  if (!ok) {
+    int why = errno;
+    if (!inPlaceTakeBack(w)) t->undoError = errno;
+    errno = why;
+  }
+  return ok;
+}
+
+// Nothing written: the room made is given back, and the file closed.
+void inPlaceAbandon(InPlace* w) {
+  if (w->fd < 0) return;
+  cutToOldEnd(w->fd, w->st);
+  close(w->fd);
+  w->fd = -1;
+  bytesFree(&w->old);
+}
+
+// Closes the file, which gives its lock back. After the new bytes are on
+// the disk a close that fails is closeError, and the write stands.
+bool inPlaceEnd(FileTarget* t, InPlace* w, bool written) {
+  bytesFree(&w->old);
+  int fd = w->fd;
+  w->fd = -1;
+  if (!written) return closeKeepingError(fd, false);
+  if (close(fd) != 0) t->closeError = errno;
+  return true;
+}
+
+bool writeRegularInPlace(FileTarget* t, const unsigned char* bytes, std::size_t n) {
+  InPlace w;
+  if (!inPlaceBegin(t, n, &w)) return false;
   signalsHold();
   // The commit point: a signal that came so far ends the run with the file
   // as it was.
   if (int sig = signalsTakeEnding()) {
-    cutToOldEnd(fd, st);
+    inPlaceAbandon(&w);
     signalsRelease();
-    bytesFree(&old);
-    close(fd);
     waitEndBySignal(sig);
   }
-  bool ok = writeAt(fd, bytes, n, 0) && (n >= oldSize || ftruncate(fd, (off_t)n) == 0) &&
-            fsync(fd) == 0;
-  if (!ok) {
-    int why = errno;
-    errno = 0;
-    if (!writeAt(fd, old.data, oldSize, 0) || ftruncate(fd, st.st_size) != 0 || fsync(fd) != 0)
-      t->undoError = errno ? errno : EIO;
-    errno = why;
-  }
+  bool ok = inPlacePut(t, &w, bytes, n);
   signalsRelease();
-  bytesFree(&old);
-  if (!ok) return closeKeepingError(fd, false);
-  // The new bytes are on the disk whatever close says.
-  if (close(fd) != 0) t->closeError = errno;
-  return true;
+  return inPlaceEnd(t, &w, ok);
 }
 
 // A FIFO opens for writing only once a reader has come; the wait is one
@@ -242,12 +292,12 @@ bool tempTemplate(const char* path, char* out) {
   return false;
 }
 
-// Creates the temporary file under pendingTemp; -1 when it cannot. Called
-// with the ending signals held back.
-int createTemp(const FileTarget* t) {
-  if (!tempTemplate(t->path, pendingTemp)) return -1;
-  int fd = mkostemps(pendingTemp, 0, O_CLOEXEC);
-  if (fd < 0) pendingTemp[0] = '\0';
+// Creates the temporary file beside t's under name (kTargetPathCapacity
+// bytes); -1 when it cannot. Called with the ending signals held back.
+int createTemp(const FileTarget* t, char* name) {
+  if (!tempTemplate(t->path, name)) return -1;
+  int fd = mkostemps(name, 0, O_CLOEXEC);
+  if (fd < 0) name[0] = '\0';
   return fd;
 }
 
@@ -266,7 +316,7 @@ bool takeOver(const FileTarget* t, int fd) {
 bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n) {
   signalsAddCleanup(removePendingTemp);
   signalsHold();
-  int fd = createTemp(t);
+  int fd = createTemp(t, pendingTemp);
   signalsRelease();
   if (fd < 0) return false;
   bool ok = takeOver(t, fd) && waitWriteAll(fd, bytes, n, false) && fsync(fd) == 0;
@@ -287,6 +337,65 @@ bool replaceFile(const FileTarget* t, const unsigned char* bytes, std::size_t n)
   errno = why;
   return ok;
 }
+
+// The temporaries of several files written as one, while they have names,
+// for the end of the program to remove; changed only while the ending
+// signals are held back.
+struct PendingSet {
+  char (*names)[kTargetPathCapacity];
+  int count;
+};
+PendingSet pendingSet;
+
+void removePendingSet() {
+  for (int i = 0; i < pendingSet.count; i++)
+    if (pendingSet.names[i][0] != '\0') unlink(pendingSet.names[i]);
+}
+
+// A file of a set on its way: one written in place opened, locked and its
+// old bytes read; whether its temporary holds the old file, after an
+// exchange.
+struct Staged {
+  InPlace inPlace;
+  bool exchanged = false;
+};
+
+// The new bytes in a temporary beside the file, flushed to the disk and
+// closed.
+bool stageTemp(const FileTarget* t, char* name, const Bytes& bytes) {
+  signalsHold();
+  int fd = createTemp(t, name);
+  signalsRelease();
+  if (fd < 0) return false;
+  bool ok = takeOver(t, fd) && waitWriteAll(fd, bytes.data, bytes.size, false) && fsync(fd) == 0;
+  return closeKeepingError(fd, ok);
+}
+
+// The staged file in its place: written in place, or its temporary renamed
+// over it, exchanged with the old file where the system can, so that the
+// old one could come back.
+bool putStaged(FileTarget* t, char* name, Staged* s, const Bytes& bytes) {
+  if (t->inPlace) return inPlacePut(t, &s->inPlace, bytes.data, bytes.size);
+  if (t->exists && renameat2(AT_FDCWD, name, AT_FDCWD, t->path, RENAME_EXCHANGE) == 0) {
+    s->exchanged = true;
+    return true;
+  }
+  if (rename(name, t->path) != 0) return false;
+  name[0] = '\0';
+  return true;
+}
+
+// Undoes putStaged; false, with errno set, when the old file cannot come
+// back (it was renamed over where nothing could be exchanged).
+bool takeBack(FileTarget* t, char* name, Staged* s) {
+  if (t->inPlace) return inPlaceTakeBack(&s->inPlace);
+  if (s->exchanged) return renameat2(AT_FDCWD, name, AT_FDCWD, t->path, RENAME_EXCHANGE) == 0;
+  if (!t->exists) return unlink(t->path) == 0;
+  errno = ENOTSUP;
+  return false;
+}
+
+bool isDevice(const FileTarget& t) { return t.inPlace && !S_ISREG(t.old.st_mode); }
 }  // namespace
 
 bool targetPrepare(FileTarget* t, const char* name) {
@@ -332,4 +441,79 @@ bool targetWrite(FileTarget* t, const void* bytes, std::size_t n) {
 bool isSameFile(const struct stat* st, const char* name) {
   struct stat other;
   return stat(name, &other) == 0 && other.st_dev == st->st_dev && other.st_ino == st->st_ino;
+}
+
+bool targetsWrite(FileTarget* targets, const Bytes* contents, int n, int* failed) {
+  *failed = 0;
+  using Name = char[kTargetPathCapacity];
+  Name* names = (Name*)std::calloc((std::size_t)n, sizeof(Name));
+  Staged* staged = new (std::nothrow) Staged[n];
+  bool ok = names && staged;
+  if (!ok) errno = ENOMEM;
+  if (ok) {
+    signalsAddCleanup(removePendingSet);
+    signalsHold();
+    pendingSet = PendingSet{names, n};
+    signalsRelease();
+  }
+  // Every file made ready, none changed yet: a signal meanwhile ends the
+  // run with them all as they were.
+  for (int i = 0; ok && i < n; i++) {
+    FileTarget* t = &targets[i];
+    t->undoError = t->closeError = 0;
+    *failed = i;
+    if (!t->inPlace)
+      ok = stageTemp(t, names[i], contents[i]);
+    else if (!isDevice(*t))
+      ok = inPlaceBegin(t, contents[i].size, &staged[i].inPlace);
+  }
+  // A FIFO or a device takes its bytes once, and nothing takes them back.
+  for (int i = 0; ok && i < n; i++) {
+    *failed = i;
+    if (isDevice(targets[i])) ok = writeDevice(&targets[i], contents[i].data, contents[i].size);
+  }
+  // The commit point, then the files in place, in order, with nothing
+  // acted on between the first and the last; where one cannot be, those
+  // before it go back.
+  int sig = 0, put = 0;
+  if (ok) {
+    signalsHold();
+    sig = signalsTakeEnding();
+    while (!sig && ok && put < n) {
+      *failed = put;
+      FileTarget* t = &targets[put];
+      if (!isDevice(*t)) ok = putStaged(t, names[put], &staged[put], contents[put]);
+      if (ok) put++;
+    }
+    if (!ok) {
+      int why = errno;
+      for (int j = put - 1; j >= 0; j--)
+        if (!isDevice(targets[j]) && !takeBack(&targets[j], names[j], &staged[j]))
+          targets[j].undoError = errno ? errno : EIO;
+      errno = why;
+    }
+    signalsRelease();
+  }
+  int why = errno;
+  bool done = ok && !sig;
+  for (int i = 0; staged && i < n; i++) {
+    if (staged[i].inPlace.fd < 0) continue;
+    if (done)
+      inPlaceEnd(&targets[i], &staged[i].inPlace, true);
+    else
+      inPlaceAbandon(&staged[i].inPlace);
+  }
+  // What the temporaries hold now is not wanted: the new files that did
+  // not go in place, or the old ones exchanged for the new.
+  signalsHold();
+  for (int i = 0; names && i < n; i++)
+    if (names[i][0] != '\0') unlink(names[i]);
+  pendingSet = PendingSet{nullptr, 0};
+  signalsRelease();
+  std::free(names);
+  delete[] staged;
+  // Before the first file went in place, every one stays as it was.
+  if (sig) waitEndBySignal(sig);
+  errno = why;
+  return done;
 }

@@ -30,6 +30,7 @@
 
 #include <cstddef>
 
+#include "runtime/bytes.h"
 #include "runtime/lock.h"
 
 constexpr std::size_t kTargetPathCapacity = 4096;
@@ -59,6 +60,21 @@ bool targetPrepare(FileTarget* t, const char* name);
 // the disk but closing it failed. A run that ends meanwhile, however it
 // ends (but by SIGKILL), leaves no temporary file.
 bool targetWrite(FileTarget* t, const void* bytes, std::size_t n);
+
+// Several files written as one (a picture's pages): each target i gets
+// contents[i], prepared as above. First every new file goes to its
+// temporary, flushed to the disk and closed, and each to be written in
+// place is locked and its old bytes read; a FIFO or a device then takes
+// its bytes; and only then, with the ending signals held from the first
+// to the last, do the files take their new contents, in order (a
+// temporary renamed, or exchanged with the old file where the system can,
+// so that it could come back). The commit point is before the first: a
+// signal that came so far ends the program with every file as it was.
+// False, with errno set and *failed the index of the file that could not
+// be written: every regular file is then as it was and no new one is
+// there, unless a target's undoError tells that its old contents could not
+// come back. closeError as for targetWrite.
+bool targetsWrite(FileTarget* targets, const Bytes* contents, int n, int* failed);
 
 // Whether name, followed through its links, is the file of st.
 bool isSameFile(const struct stat* st, const char* name);

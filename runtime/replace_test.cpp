@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/signals.h"
 #include "tests/support/files.h"
@@ -236,6 +238,90 @@ TEST(Replace, SameFileThroughAnyLink) {
   EXPECT_FALSE(isSameFile(&st, dir.file("missing").c_str()));
 }
 
+// Several files as one: a replaced file, a new one and one with two links,
+// each with its new contents, and nothing left beside them.
+std::vector<Bytes> contentsOf(const std::vector<std::string>& texts) {
+  std::vector<Bytes> all(texts.size());
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    bytesReserve(&all[i], texts[i].size() + 1);
+    std::memcpy(all[i].data, texts[i].data(), texts[i].size());
+    all[i].size = texts[i].size();
+  }
+  return all;
+}
+
+struct Set {
+  std::vector<FileTarget> targets;
+  std::vector<Bytes> contents;
+  int failed = -1;
+  Set(const std::vector<std::string>& paths, const std::vector<std::string>& texts)
+      : targets(paths.size()), contents(contentsOf(texts)) {
+    for (std::size_t i = 0; i < paths.size(); i++)
+      EXPECT_TRUE(targetPrepare(&targets[i], paths[i].c_str())) << paths[i];
+  }
+  ~Set() {
+    for (Bytes& b : contents) bytesFree(&b);
+  }
+  bool write() { return targetsWrite(targets.data(), contents.data(), (int)targets.size(), &failed); }
+};
+
+TEST(ReplaceSet, EveryFileTakesItsContents) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  ino_t before = inodeOf(dir.file("old")), linked = inodeOf(dir.file("linked"));
+  Set set({dir.file("old"), dir.file("new"), dir.file("linked")}, {"1", "22", "333"});
+  ASSERT_TRUE(set.write());
+  EXPECT_EQ(readFile(dir.file("old")), "1");
+  EXPECT_NE(inodeOf(dir.file("old")), before);
+  EXPECT_EQ(readFile(dir.file("new")), "22");
+  EXPECT_EQ(readFile(dir.file("other")), "333");
+  EXPECT_EQ(inodeOf(dir.file("linked")), linked);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"linked", "new", "old", "other"}));
+}
+
+// One that cannot be put in place (its name became a directory with
+// something in it): those before it, renamed or written in place, go
+// back, and nothing new is left.
+TEST(ReplaceSet, OneThatFailsTakesTheOthersBack) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  Set set({dir.file("old"), dir.file("linked"), dir.file("new"), dir.file("last")},
+          {"1", "22", "333", "4444"});
+  ASSERT_EQ(mkdir(dir.file("new").c_str(), 0755), 0);
+  writeFile(dir.file("new/x"), "");
+  EXPECT_FALSE(set.write());
+  EXPECT_EQ(set.failed, 2);
+  EXPECT_EQ(readFile(dir.file("old")), "old");
+  EXPECT_EQ(readFile(dir.file("other")), "linked");
+  for (const FileTarget& t : set.targets) EXPECT_EQ(t.undoError, 0);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"linked", "new", "old", "other"}));
+}
+
+// A write that fails before any file changes (the file-size limit, in a
+// child): all as it was, no temporary left.
+TEST(ReplaceSet, AFailedWriteChangesNothing) {
+  TempDir dir;
+  writeFile(dir.file("a"), "a");
+  pid_t child = fork();
+  if (child == 0) {
+    struct rlimit limit = {100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    signal(SIGXFSZ, SIG_IGN);  // as the programs have it
+    Set set({dir.file("a"), dir.file("b"), dir.file("c")},
+            {"new a", std::string(200, 'b'), "new c"});
+    _exit(!set.write() && errno == EFBIG && set.failed == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(dir.file("a")), "a");
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"a"}));
+}
+
 // An ending signal that came before the commit point ends the program
 // there, by the signal, with the file as it was and no temporary left;
 // replacing and in place alike.
@@ -283,6 +369,30 @@ TEST(Replace, AWriteInPlaceWaitsForAnotherRunsLock) {
   close(other);
   EXPECT_TRUE(targetWrite(&t, "new", 3));
   EXPECT_EQ(readFile(dir.file("b")), "new");
+}
+
+// A signal before the set's commit point: every file as it was, the one
+// written in place too, and no temporary left.
+TEST(ReplaceSet, ASignalBeforeTheCommitPointLeavesThemAll) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  const std::set<std::string> names = listing(dir.path());
+  pid_t child = fork();
+  if (child == 0) {
+    signalsStart();
+    raise(SIGTERM);  // held until a wait or a look for it
+    Set set({dir.file("old"), dir.file("linked"), dir.file("new")}, {"1", "22", "333"});
+    set.write();
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(readFile(dir.file("old")), "old");
+  EXPECT_EQ(readFile(dir.file("other")), "linked");
+  EXPECT_EQ(listing(dir.path()), names);
 }
 
 }  // namespace

@@ -73,11 +73,16 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
+    "      --compare-widths  check the width tables against the system's fonts too\n"
     "      --count=N         the width table's entries: 128 or 256 (128 for 0U)\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
     "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
+    "  -o, --output=FILE     write into FILE; list: FILE.pdf, FILE.png pages or the job\n"
+    "      --paper=PAPER     the preview's paper: letter or a4 (the system's)\n"
     "  -q, --quiet           leave out the banner and the progress lines\n"
+    "      --resolution=DPI  the PNG pages' dots per inch: 36 to 1200 (150)\n"
+    "      --show-widths     mark where the width tables put each sample's characters\n"
     "      --size=POINTS     the width table's size in points\n"
     "      --symbol-set=ID   the width table's symbol set: 8U (the default), 0N, 10U or 0U\n"
     "      --version         print the version and the licence\n"

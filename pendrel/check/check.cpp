@@ -336,11 +336,24 @@ void widthTable(const Where* w, const std::int16_t* widths, int height) {
   }
 }
 
+std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
+
+void compareWidths(const Where* w, const CheckFont* f) {
+  char name[4 * kNameKept + 1];
+  textFormOf(name, sizeof name, (const unsigned char*)f->name, kept(f->nameLength),
+             TextForm::kShown);
+  Message t{};
+  if (w->check->widths->compare(w->check->widths->context, w->check->family, f, name, t.text,
+                                sizeof t.text)) {
+    t.length = std::strlen(t.text);
+    warn(w, &t);
+  }
+}
+
 bool sameCounted(const std::uint8_t* a, const std::uint8_t* b) {
   return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
-std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
 }  // namespace
 
 CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
@@ -351,6 +364,7 @@ CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
   font.style = f.style;
   font.pitch = f.pitch;
   font.hasWidths = f.pitch <= 0;
+  font.widthEntries = f.widthEntries;
   if (font.hasWidths) {
     for (int c = 0; c < kWidthEntries; c++) widths[c] = descWidth(f, c);
     font.widths = widths;
@@ -367,10 +381,12 @@ CheckEntry checkEntryOf(const DescEntry& e) {
   return entry;
 }
 
-void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source) {
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source,
+                const WidthComparison* widths) {
   c->file = fileName;
   c->family = family;
   c->source = source;
+  c->widths = widths;
   c->errors = c->warnings = 0;
   c->fonts = c->entries = 0;
 }
@@ -427,6 +443,7 @@ void checkFont(Check* c, const CheckFont* f) {
     }
   }
   if (f->hasWidths) widthTable(&atWidths, f->widths, f->height);
+  if (f->hasWidths && c->widths) compareWidths(&atWidths, f);
 
   if (index < kPrfMaxFonts) {
     Check::Seen* s = &c->seen[index];

@@ -35,7 +35,9 @@ struct CheckFont {
   int style;   // as stored, 0-255: 0 upright, 1 italic, other bold
   int pitch;   // 1 or more: fixed, the width in dots; else proportional
   bool hasWidths;
-  const std::int16_t* widths;        // with hasWidths; entries 0x20-0x7E and 0xA0-0xFF are read
+  const std::int16_t* widths;        // with hasWidths: kWidthEntries, 0 past the table's;
+                                     // entries 0x20-0x7E and 0xA0-0xFF are checked
+  int widthEntries;                  // the table's: 128 or 256
   const std::uint8_t* selectString;  // counted string
   TextPlace namePlace;
   TextPlace selectPlace;  // the opening quote
@@ -57,12 +59,23 @@ CheckEntry checkEntryOf(const DescEntry& e);
 
 constexpr int kCheckNameKept = 255;  // of a name, for finding the same name again
 
+// The comparison of a font's width table with a font of the system,
+// which the caller may give (the check knows no fonts): true with the
+// finding's text in text when there is one. name is the font's name as
+// the findings show it.
+struct WidthComparison {
+  bool (*compare)(void* context, PrinterFamily family, const CheckFont* font, const char* name,
+                  char* text, std::size_t capacity);
+  void* context;
+};
+
 // What a check keeps as it goes: its counts, and the names and select
 // strings of the fonts so far.
 struct Check {
   const char* file;
   PrinterFamily family;
   CheckSource source;
+  const WidthComparison* widths;  // nullptr: the tables are not compared
   int errors;
   int warnings;
   int fonts;  // fonts and entries so far
@@ -74,8 +87,11 @@ struct Check {
   } seen[100];
 };
 
-// Starts a check of the file so named (as it appears in the findings).
-void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source);
+// Starts a check of the file so named (as it appears in the findings);
+// with widths, each width table is also compared, a finding at its
+// opening brace (or its font, in a PRF).
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source,
+                const WidthComparison* widths);
 
 // The commentary, length bytes; its line ends and TABs are allowed.
 void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace place);

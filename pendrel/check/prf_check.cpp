@@ -5,9 +5,10 @@
 #include "pendrel/prf/prf_reader.h"
 #include "pendrel/prf/prf_to_prt.h"
 
-int checkPrf(const char* fileName, PrinterFamily family, Source* in) {
+int checkPrf(const char* fileName, PrinterFamily family, Source* in,
+             const WidthComparison* widths) {
   Check check;
-  checkBegin(&check, fileName, family, CheckSource::kPrf);
+  checkBegin(&check, fileName, family, CheckSource::kPrf, widths);
   Description d;
   PrfRead r;
   readPrf(in->data, in->size, &d, &r);

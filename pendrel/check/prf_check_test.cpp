@@ -23,7 +23,7 @@ struct Outcome {
 Outcome check(const std::string& bytes, PrinterFamily family = PrinterFamily::kHp) {
   ConsoleCapture capture;
   Source in = sourceOver(bytes.data(), bytes.size());
-  int status = checkPrf("fonts.prf", family, &in);
+  int status = checkPrf("fonts.prf", family, &in, nullptr);
   return {capture.text(), status};
 }
 

@@ -46,9 +46,9 @@ void checkOneEntry(Text& t, const DescEntry& e) {
 }
 }  // namespace
 
-int checkPrt(PrinterFamily family, Source* in) {
+int checkPrt(PrinterFamily family, Source* in, const WidthComparison* widths) {
   Check check;
-  checkBegin(&check, in->name ? in->name : "", family, CheckSource::kPrt);
+  checkBegin(&check, in->name ? in->name : "", family, CheckSource::kPrt, widths);
   Description d;
   PrtResult result;
   bool read = parsePrt(in, &d, &result);

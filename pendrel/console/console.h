@@ -81,3 +81,15 @@ InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
 // standard input or Enter alone at the prompt.
 bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
                   const struct stat* input, FileTarget* target, bool ask);
+
+// The same for a set of PNG pages: with pages above 0 the outputs are
+// page 1 to pages of the picture name (pageFileName), into targets. One
+// question, about the first page file that exists, holds for all; after
+// the answer n, or where a page cannot be written, the name typed is that
+// of the picture, for all the pages.
+bool chooseOutputs(Keys* keys, char* name, std::size_t capacity, const char* inputName,
+                   const struct stat* input, int pages, FileTarget* targets, bool ask);
+
+// Page `page` (from 1) of the PNG pages of a picture file: its name
+// without ".png" (in any case), then "-", the number and ".png".
+void pageFileName(const char* file, int page, char* out, std::size_t capacity);

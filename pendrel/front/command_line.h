@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "pendrel/check/language.h"
+#include "pendrel/fonts/paper.h"
 #include "pendrel/fonts/widths_mode.h"
 
 enum class CommandAction {
@@ -17,6 +18,19 @@ enum class CommandAction {
   familyWithoutCheck,  // --family on a command line that is not a check
   widths,         // --widths: a font's width table, and nothing else
   withoutWidths,  // --size, --symbol-set or --count without --widths
+  refused,        // options that do not go together, or a wrong value: refusal says which
+};
+
+// What -o FILE makes of the list mode's summary, by FILE's ending (in any
+// case): a PDF, PNG pages, or else the job's bytes.
+enum class OutputKind { kJob, kPdf, kPng };
+
+// The preview's options, with -o FILE.pdf or FILE.png.
+struct PreviewOptions {
+  bool paperGiven;  // --paper; else the system's
+  Paper paper;
+  int dpi;          // --resolution, or the default
+  bool showWidths;  // --show-widths
 };
 
 struct CommandLine {
@@ -31,10 +45,19 @@ struct CommandLine {
   PrinterFamily family;
   WidthsRequest widths;      // with widths
   const char* widthsOption;  // with withoutWidths: the first such option
+  bool compareWidths;        // --compare-widths: the check compares the width tables too
+  const char* output;        // -o FILE; nullptr: the mode's own file, or the printer
+  OutputKind outputKind;     // of output, for the list mode
+  PreviewOptions preview;
+  char refusal[160];         // with refused: the message, after "pendrel: "
+  bool refusalUsage;         // with refused: the usage text follows the message
 };
 
 // The mode letters: a mode word counts by its first letter, in either case.
 constexpr const char kModeLetters[] = "ptlc";
+
+// FILE's kind, by its ending.
+OutputKind outputKindOf(const char* file);
 
 // Reads argv; the first --help, --version or unknown option decides.
 void readCommandLine(int argc, char** argv, CommandLine* out);

@@ -50,6 +50,10 @@ int actOnOptions(const CommandLine& line) {
       consolePrintf("pendrel: %s goes with --widths only\n", line.widthsOption);
       printUsage();
       return 1;
+    case CommandAction::refused:
+      consolePrintf("pendrel: %s\n", line.refusal);
+      if (line.refusalUsage) printUsage();
+      return 1;
     case CommandAction::run:
     case CommandAction::usage:
       break;
@@ -73,8 +77,15 @@ bool checksPrf(const char* cutOff, const char* prtName, const char* prfName) {
 // Whether the run sends a summary to the profile's printer (a device, a
 // CUPS queue or the capture file): the runs that do, and they alone, read
 // the printer settings of the environment, so that a setting for printing
-// never stops a run that prints nothing.
-bool printsOnPrinter(const CommandLine& line) { return line.mode == 'l'; }
+// never stops a run that prints nothing. With -o the summary goes into a
+// file.
+bool printsOnPrinter(const CommandLine& line) { return line.mode == 'l' && !line.output; }
+
+// The printer language of the run: --family's, else the profile's.
+PrinterFamily familyOf(const CommandLine& line, const Settings& settings) {
+  if (line.familyGiven) return line.family;
+  return settings.printer.canonFontAndMoves ? PrinterFamily::kCanon : PrinterFamily::kHp;
+}
 
 // After a listing that found no PRF file: how to make it, where its
 // description is there.
@@ -84,6 +95,28 @@ void sayHowToMake(const char* prtName, const char* stem, std::size_t length) {
   char command[4 * kNameCapacity + 16];
   compileCommand(stem, length, command, sizeof command);
   consolePrintf("Make it from %s with: %s\n", prtName, command);
+}
+
+// The list mode with -o: the summary into that file, the profile's
+// printer and the capture file left alone (only its model counts).
+int listIntoFile(Keys* keys, const CommandLine& line, Settings settings, const char* prtName,
+                 const char* prfName, std::size_t stem) {
+  char file[kNameCapacity];
+  std::snprintf(file, sizeof file, "%s", line.output);
+  settings.port = Port{PortKind::kStandard, 0};
+  Printer printer;
+  prStart(&printer, settings);
+  SummaryFile how{line.outputKind, familyOf(line, settings), line.preview, line.force,
+                  line.quiet, settings.limits.waitMs};
+  if (!line.quiet)
+    consolePrintf(how.kind == OutputKind::kJob ? "Printing a summary into %s\n"
+                                               : "Drawing the summary into %s\n",
+                  file);
+  int openError;
+  int status = runListInto(keys, &printer, prfName, file, sizeof file, how, &openError);
+  bytesFree(&printer.job);
+  if (status != 0 && openError == ENOENT) sayHowToMake(prtName, line.name, stem);
+  return status;
 }
 
 int listMode(const CommandLine& line, const Settings& settings, const char* prtName,
@@ -142,35 +175,40 @@ int run(int argc, char** argv) {
   char prfName[kNameCapacity];
   std::snprintf(prtName, sizeof prtName, "%.*s.prt", (int)stem, line.name);
   std::snprintf(prfName, sizeof prfName, "%.*s.prf", (int)stem, line.name);
+  // -o: the conversions' output in place of their own file.
+  char outName[kNameCapacity];
+  if (line.output) std::snprintf(outName, sizeof outName, "%s", line.output);
   Keys keys;
 
   switch (line.mode) {
-    case 'p':
+    case 'p': {
+      char* out = line.output ? outName : prfName;
       if (!quiet) {
         consolePrintf("Converting the text file: %s\n", prtName);
-        consolePrintf("         to the prf file: %s\n", prfName);
+        consolePrintf("         to the prf file: %s\n", out);
       }
-      return runPrtToPrf(&keys, prtName, prfName, sizeof prtName, line.force,
-                         settings.limits.waitMs);
-    case 't':
+      return runPrtToPrf(&keys, prtName, out, sizeof prtName, line.force, settings.limits.waitMs);
+    }
+    case 't': {
+      char* out = line.output ? outName : prtName;
       if (!quiet) {
         consolePrintf("Converting the prf file: %s\n", prfName);
-        consolePrintf("       to the text file: %s\n", prtName);
+        consolePrintf("       to the text file: %s\n", out);
       }
-      return runPrfToPrt(&keys, prfName, prtName, sizeof prfName, line.force,
-                         settings.limits.waitMs);
+      return runPrfToPrt(&keys, prfName, out, sizeof prfName, line.force, settings.limits.waitMs);
+    }
     case 'l':
+      if (line.output) return listIntoFile(&keys, line, settings, prtName, prfName, stem);
       return listMode(line, settings, prtName, prfName, stem);
     case 'c': {
-      PrinterFamily family = line.familyGiven ? line.family
-                             : settings.printer.canonFontAndMoves ? PrinterFamily::kCanon
-                                                                  : PrinterFamily::kHp;
+      PrinterFamily family = familyOf(line, settings);
+      int waitMs = settings.limits.waitMs;
       if (checksPrf(line.name + stem, prtName, prfName)) {
         if (!quiet) consolePrintf("Checking the prf file: %s\n", prfName);
-        return runCheckPrf(&keys, prfName, sizeof prfName, family, settings.limits.waitMs);
+        return runCheckPrf(&keys, prfName, sizeof prfName, family, waitMs, line.compareWidths);
       }
       if (!quiet) consolePrintf("Checking the text file: %s\n", prtName);
-      return runCheckPrt(&keys, prtName, sizeof prtName, family, settings.limits.waitMs);
+      return runCheckPrt(&keys, prtName, sizeof prtName, family, waitMs, line.compareWidths);
     }
   }
   return 0;
