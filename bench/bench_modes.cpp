@@ -55,7 +55,8 @@ void BM_PrfToPrt(benchmark::State& state) {
   for (auto _ : state) {
     freshRun(state);
     Source in = sourceOver(prfBytes.data(), prfBytes.size());
-    if (convertPrfToPrt(&in, &out) != TextResult::kWhole) failed("the text conversion");
+    if (convertPrfToPrt(&in, "bench.prf", &out) != TextResult::kWhole)
+      failed("the text conversion");
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());
 }
@@ -72,7 +73,7 @@ void BM_List(benchmark::State& state) {
     prStart(&printer, settings);
     if (!prOpenCapture(&printer)) failed("the capture file");
     listRead(&listed, (const unsigned char*)prfBytes.data(), prfBytes.size(), "largest.prf");
-    if (!listFontSummary(&printer, listed) || !prFinish(&printer)) failed("the listing");
+    if (!listFontSummary(&printer, listed, false) || !prFinish(&printer)) failed("the listing");
     bytesFree(&printer.job);
   }
   state.SetBytesProcessed(state.iterations() * (long)prfBytes.size());

@@ -45,7 +45,7 @@ std::string listingJob(const std::string& prf) {
   prStart(&printer, settings);
   static ListedFile listed;
   listRead(&listed, (const unsigned char*)prf.data(), prf.size(), "largest.prf");
-  if (!listFontSummary(&printer, listed)) std::exit(1);
+  if (!listFontSummary(&printer, listed, false)) std::exit(1);
   Bytes job;
   prTakeJob(&printer, &job);
   std::string bytes((const char*)job.data, job.size);

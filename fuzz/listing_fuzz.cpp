@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int freeFd = fuzz::lowestFreeFd();
   bool whole = fuzz::run([&] {
     listRead(&listed, data + 1, size - 1, "a.prf");
-    return listFontSummary(&printer, listed);
+    return listFontSummary(&printer, listed, false);
   });
   termSetOutput(null);
   std::fclose(out);
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::memcmp(job.data + job.size - expected.size, expected.data, expected.size) == 0);
   }
   // Per record at most a label, the sample line, two selections of at most
-  // 255 bytes each and the moves; every other byte of the file is shown at
+  // 255 bytes each, the default font and the moves; every other byte of the file is shown at
   // most once: in at most four characters, a tab's eight blanks, or a line
   // end (with a form feed now and then).
   FUZZ_CHECK((long)job.size <= 1024 + 115 * 1024 + 32 * (long)size);

@@ -35,6 +35,8 @@ texts = {
     "end_of_text": '"ends"\n1\nC 50 0 0 30 0 "a" "b"\n\x1a',
     "warnings": '"w"\n1\nC 50 0 0 30 0 "\\q\\12x\\" "\\e\\e"\n1\nE 3 "\\255\\000" ""\n',
     "negative": '"n"\n-1\n',
+    "quoted_names": '"My ""big"" LaserJet"\n1\n"Courier New" 50 0 0 30 0 "\\e(s3T" ""\n'
+    '2\n"" 1 "" ""\n"a;b\t""c""" 2 "" ""\nafter the last entry\n',
 }
 for name, text in texts.items():
     put("prt_to_prf_fuzz", name, text)
@@ -83,6 +85,9 @@ prfs = {
                      [(b"C%d" % j, j, b"\x9b%dm" % j, b"") for j in range(12)]),
     "v2_no_colour_section": prf(2, b"short", [courier]),
     "v5": prf(5, b"new", []),
+    "v2_quoted_names": prf(2, b'My "big"\r\nLaserJet',
+                           [(b"Courier New", 50, 0, 30, b"\x1b(s3T", b"")],
+                           [(b"", 1, b"", b""), (b'a;b\t"c"', 2, b"", b"")]),
 }
 for name, data in prfs.items():
     put("prf_to_prt_fuzz", name, data)

@@ -1,8 +1,9 @@
 // A walk over a PRF file that the text-to-PRF conversion wrote: checks its
-// structure and tells whether it meets the conditions under which its text
-// form converts back to the same bytes (names without white space, a
-// commentary without quotes, strings within the raw-string limit, a
-// colour/attribute section present).
+// structure (the version it chooses among them) and tells whether it meets
+// the conditions under which its text form converts back to the same
+// bytes (names and the commentary without 0x1A or a line feed that no
+// carriage return comes before, within their limits; strings within the
+// raw-string limit; a colour/attribute section present).
 #pragma once
 
 #include <string>
@@ -48,12 +49,17 @@ class PrfCursor {
   std::size_t pos_ = 0;
 };
 
-inline bool nameRoundTrips(const std::string& n) {
-  if (n.empty() || n[0] == '"') return false;
-  for (char c : n)
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == 0x1A) return false;
+// A text copied as it is, within the compile's limit for it.
+inline bool textRoundTrips(const std::string& t, std::size_t limit) {
+  if (t.size() > limit) return false;
+  for (std::size_t i = 0; i < t.size(); i++) {
+    if (t[i] == 0x1A) return false;
+    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) return false;
+  }
   return true;
 }
+
+inline bool nameRoundTrips(const std::string& n) { return textRoundTrips(n, 79); }
 
 // The length of the string token the text form of s reads back as.
 inline bool countedRoundTrips(const std::string& s) {
@@ -69,13 +75,7 @@ inline bool countedRoundTrips(const std::string& s) {
   return cost <= 255;
 }
 
-inline bool commentaryRoundTrips(const std::string& t) {
-  for (std::size_t i = 0; i < t.size(); i++) {
-    if (t[i] == '"' || t[i] == 0x1A) return false;
-    if (t[i] == '\n' && (i == 0 || t[i - 1] != '\r')) return false;
-  }
-  return true;
-}
+inline bool commentaryRoundTrips(const std::string& t) { return textRoundTrips(t, 255); }
 
 // False when the bytes are not a well-formed file of the writer.
 inline bool walkPrf(const std::string& bytes, PrfShape* shape) {
@@ -112,6 +112,10 @@ inline bool walkPrf(const std::string& bytes, PrfShape* shape) {
     }
   }
   if (tables != proportional) return false;
+  // Version 2 where it fits: at most 15 fonts, and no table of 256 entries
+  // (every table of a version 4 file has them).
+  bool fits2 = shape->fonts <= 15 && (shape->version == 2 || proportional == 0);
+  if ((shape->version == 2) != fits2) return false;
   if (in.atEnd()) {
     shape->roundTrips = false;  // the text always has a count line
     return true;

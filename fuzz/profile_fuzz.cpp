@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(here >= 0 && chdir(fuzz::workDir().c_str()) == 0);
   std::remove("quilprn.cap");
   bool read = fuzz::run([] {
-    if (!readProfile(&profile)) return false;
-    printBanner(printerTypeFromName(profile.model), portOfWord(profile.portWord));
+    if (!readProfile(&profile, false)) return false;
+    printBanner(printerTypeFromName(profile.model, false), portOfWord(profile.portWord));
     return true;
   });
   FUZZ_CHECK(fchdir(here) == 0);

@@ -1,8 +1,9 @@
 // Description text to PRF. Besides "no crash": a text that converts, and
 // whose PRF meets the round-trip conditions, must come back through the
-// text form as the same bytes. The checker reads the same text and must
-// end as the compile ends: with status 1 after the compile's parse error,
-// and with a status of its own for a text that compiles.
+// text form, without a warning, as the same bytes. The checker reads the
+// same text and must end as the compile ends: with status 1 after the
+// compile's parse error, and with a status of its own for a text that
+// compiles.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,7 +29,7 @@ int check(const void* bytes, std::size_t size) {
   Source in = sourceOver(bytes, size);
   in.name = "fuzz.prt";
   PrinterFamily family = size % 2 ? PrinterFamily::kCanon : PrinterFamily::kHp;
-  return fuzz::run([&] { return checkPrt(family, &in); });
+  return fuzz::run([&] { return checkPrt(family, &in, nullptr); });
 }
 }  // namespace
 
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static Source in;
   in = sourceOver(prf.bytes.data, prf.bytes.size);
-  FUZZ_CHECK(fuzz::run([&] { return convertPrfToPrt(&in, &text); }) == TextResult::kWhole);
+  FUZZ_CHECK(fuzz::run([&] { return convertPrfToPrt(&in, "fuzz.prf", &text); }) ==
+             TextResult::kWhole);
   FUZZ_CHECK(toPrf(text.bytes.data, text.bytes.size, &again));
   FUZZ_CHECK(bytesOf(again) == first);
   return 0;

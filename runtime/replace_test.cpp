@@ -1,6 +1,9 @@
 #include "runtime/replace.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "runtime/signals.h"
 #include "tests/support/files.h"
 #include "tests/support/small_fs.h"
 
@@ -196,15 +202,26 @@ TEST(Replace, NoRoomForTheUsualTemporaryName) {
   }
 }
 
+// Each with the system's reason, for the message that names it.
 TEST(Replace, WhereNothingCanBeWritten) {
   TempDir dir;
-  FileTarget t;
-  EXPECT_FALSE(targetPrepare(&t, dir.path().c_str()));  // a directory
-  EXPECT_FALSE(targetPrepare(&t, dir.file("none/x").c_str()));
   writeFile(dir.file("plain"), "");
-  EXPECT_FALSE(targetPrepare(&t, dir.file("plain/x").c_str()));
   ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
-  EXPECT_FALSE(targetPrepare(&t, dir.file("loop").c_str()));
+  const struct {
+    std::string path;
+    int error;
+  } rows[] = {
+      {dir.path(), EISDIR},
+      {dir.file("none/x"), ENOENT},
+      {dir.file("plain/x"), ENOTDIR},
+      {dir.file("loop"), ELOOP},
+  };
+  for (const auto& row : rows) {
+    FileTarget t;
+    errno = 0;
+    EXPECT_FALSE(targetPrepare(&t, row.path.c_str())) << row.path;
+    EXPECT_EQ(errno, row.error) << row.path;
+  }
 }
 
 TEST(Replace, SameFileThroughAnyLink) {
@@ -219,6 +236,163 @@ TEST(Replace, SameFileThroughAnyLink) {
   EXPECT_TRUE(isSameFile(&st, dir.file("hard").c_str()));
   EXPECT_FALSE(isSameFile(&st, dir.file("other").c_str()));
   EXPECT_FALSE(isSameFile(&st, dir.file("missing").c_str()));
+}
+
+// Several files as one: a replaced file, a new one and one with two links,
+// each with its new contents, and nothing left beside them.
+std::vector<Bytes> contentsOf(const std::vector<std::string>& texts) {
+  std::vector<Bytes> all(texts.size());
+  for (std::size_t i = 0; i < texts.size(); i++) {
+    bytesReserve(&all[i], texts[i].size() + 1);
+    std::memcpy(all[i].data, texts[i].data(), texts[i].size());
+    all[i].size = texts[i].size();
+  }
+  return all;
+}
+
+struct Set {
+  std::vector<FileTarget> targets;
+  std::vector<Bytes> contents;
+  int failed = -1;
+  Set(const std::vector<std::string>& paths, const std::vector<std::string>& texts)
+      : targets(paths.size()), contents(contentsOf(texts)) {
+    for (std::size_t i = 0; i < paths.size(); i++)
+      EXPECT_TRUE(targetPrepare(&targets[i], paths[i].c_str())) << paths[i];
+  }
+  ~Set() {
+    for (Bytes& b : contents) bytesFree(&b);
+  }
+  bool write() { return targetsWrite(targets.data(), contents.data(), (int)targets.size(), &failed); }
+};
+
+TEST(ReplaceSet, EveryFileTakesItsContents) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  ino_t before = inodeOf(dir.file("old")), linked = inodeOf(dir.file("linked"));
+  Set set({dir.file("old"), dir.file("new"), dir.file("linked")}, {"1", "22", "333"});
+  ASSERT_TRUE(set.write());
+  EXPECT_EQ(readFile(dir.file("old")), "1");
+  EXPECT_NE(inodeOf(dir.file("old")), before);
+  EXPECT_EQ(readFile(dir.file("new")), "22");
+  EXPECT_EQ(readFile(dir.file("other")), "333");
+  EXPECT_EQ(inodeOf(dir.file("linked")), linked);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"linked", "new", "old", "other"}));
+}
+
+// One that cannot be put in place (its name became a directory with
+// something in it): those before it, renamed or written in place, go
+// back, and nothing new is left.
+TEST(ReplaceSet, OneThatFailsTakesTheOthersBack) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  Set set({dir.file("old"), dir.file("linked"), dir.file("new"), dir.file("last")},
+          {"1", "22", "333", "4444"});
+  ASSERT_EQ(mkdir(dir.file("new").c_str(), 0755), 0);
+  writeFile(dir.file("new/x"), "");
+  EXPECT_FALSE(set.write());
+  EXPECT_EQ(set.failed, 2);
+  EXPECT_EQ(readFile(dir.file("old")), "old");
+  EXPECT_EQ(readFile(dir.file("other")), "linked");
+  for (const FileTarget& t : set.targets) EXPECT_EQ(t.undoError, 0);
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"linked", "new", "old", "other"}));
+}
+
+// A write that fails before any file changes (the file-size limit, in a
+// child): all as it was, no temporary left.
+TEST(ReplaceSet, AFailedWriteChangesNothing) {
+  TempDir dir;
+  writeFile(dir.file("a"), "a");
+  pid_t child = fork();
+  if (child == 0) {
+    struct rlimit limit = {100, 100};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    signal(SIGXFSZ, SIG_IGN);  // as the programs have it
+    Set set({dir.file("a"), dir.file("b"), dir.file("c")},
+            {"new a", std::string(200, 'b'), "new c"});
+    _exit(!set.write() && errno == EFBIG && set.failed == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(dir.file("a")), "a");
+  EXPECT_EQ(listing(dir.path()), (std::set<std::string>{"a"}));
+}
+
+// An ending signal that came before the commit point ends the program
+// there, by the signal, with the file as it was and no temporary left;
+// replacing and in place alike.
+TEST(Replace, ASignalBeforeTheCommitPointLeavesTheFile) {
+  for (bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    TempDir dir;
+    writeFile(dir.file("a"), "old contents");
+    if (inPlace) {
+      ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+    }
+    const std::set<std::string> names = listing(dir.path());
+    pid_t child = fork();
+    if (child == 0) {
+      signalsStart();
+      raise(SIGTERM);  // held until a wait or a look for it
+      FileTarget t;
+      const std::string bytes(100000, 'n');
+      if (targetPrepare(&t, dir.file("a").c_str()) && t.inPlace == inPlace)
+        targetWrite(&t, bytes.data(), bytes.size());
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(readFile(dir.file("a")), "old contents");
+    EXPECT_EQ(listing(dir.path()), names);
+  }
+}
+
+// A write in place waits for the lock of another run's write, and at its
+// bound gives up with the file as it was.
+TEST(Replace, AWriteInPlaceWaitsForAnotherRunsLock) {
+  TempDir dir;
+  writeFile(dir.file("a"), "old contents");
+  ASSERT_EQ(link(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+  int other = open(dir.file("a").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  FileTarget t;
+  ASSERT_TRUE(targetPrepare(&t, dir.file("a").c_str()));
+  t.lock.boundMs = 20;
+  EXPECT_FALSE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(readFile(dir.file("b")), "old contents");
+  close(other);
+  EXPECT_TRUE(targetWrite(&t, "new", 3));
+  EXPECT_EQ(readFile(dir.file("b")), "new");
+}
+
+// A signal before the set's commit point: every file as it was, the one
+// written in place too, and no temporary left.
+TEST(ReplaceSet, ASignalBeforeTheCommitPointLeavesThemAll) {
+  TempDir dir;
+  writeFile(dir.file("old"), "old");
+  writeFile(dir.file("linked"), "linked");
+  ASSERT_EQ(link(dir.file("linked").c_str(), dir.file("other").c_str()), 0);
+  const std::set<std::string> names = listing(dir.path());
+  pid_t child = fork();
+  if (child == 0) {
+    signalsStart();
+    raise(SIGTERM);  // held until a wait or a look for it
+    Set set({dir.file("old"), dir.file("linked"), dir.file("new")}, {"1", "22", "333"});
+    set.write();
+    _exit(99);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(readFile(dir.file("old")), "old");
+  EXPECT_EQ(readFile(dir.file("other")), "linked");
+  EXPECT_EQ(listing(dir.path()), names);
 }
 
 }  // namespace

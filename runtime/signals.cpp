@@ -169,9 +169,19 @@ void signalsStart() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-void signalsHold() { sigprocmask(SIG_BLOCK, &crash.set, nullptr); }
+namespace {
+// Holds nest: a step that holds the signals inside another's held step
+// leaves them held when it is done.
+int holdDepth;
+}  // namespace
 
-void signalsRelease() { sigprocmask(SIG_UNBLOCK, &crash.set, nullptr); }
+void signalsHold() {
+  if (holdDepth++ == 0) sigprocmask(SIG_BLOCK, &crash.set, nullptr);
+}
+
+void signalsRelease() {
+  if (holdDepth > 0 && --holdDepth == 0) sigprocmask(SIG_UNBLOCK, &crash.set, nullptr);
+}
 
 int signalsTakeEnding() {
   if (ending.pending) {

@@ -29,6 +29,7 @@ void signalsRunCleanups();
 // that must not be cut in two (giving a file a name and recording it for
 // the cleanup); one that came meanwhile is acted on at the release. The
 // other ending signals wait anyway: no wait may run while they are held.
+// A hold inside a hold ends with the outer one.
 void signalsHold();
 void signalsRelease();
 

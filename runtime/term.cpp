@@ -23,8 +23,7 @@ constexpr std::size_t kHeldBytes = 64 * 1024;
 // The console: where output goes, the line it shows now (as written out,
 // for showing it again), and the scripted keys of a test.
 struct Console {
-  std::FILE* output;     // nullptr: stdout
-  int outputIsTerminal;  // -1: not looked at yet
+  std::FILE* output;  // nullptr: stdout
   const char* script;
   std::size_t scriptLeft;
   char line[kLineBytes];
@@ -51,7 +50,7 @@ struct Terminal {
 // The exit step and the waits write out the console and what it holds
 // (termFlush); the handlers of Ctrl-Z and of a continue, and the cleanup
 // restoreTerminal, set the terminal's modes.
-Console console = {nullptr, -1, nullptr, 0, {}, 0};
+Console console = {nullptr, nullptr, 0, {}, 0};
 Held held;
 Terminal terminal;
 
@@ -205,29 +204,12 @@ void termWriteByte(int c) {
 }
 
 void termWrite(const void* bytes, std::size_t n) {
-  const unsigned char* p = (const unsigned char*)bytes;
-  const unsigned char* end = p + n;
-  if (console.outputIsTerminal < 0) console.outputIsTerminal = !console.output && isatty(1);
-  while (p < end) {
-    // A run goes as it is, up to a byte that a terminal would obey.
-    const unsigned char* run = p;
-    if (console.outputIsTerminal)
-      while (p < end && *p != 0x1B && *p != 0x9B) p++;
-    else
-      p = end;
-    hold(run, (std::size_t)(p - run));
-    keepShown(run, (std::size_t)(p - run));
-    if (p < end) {
-      const char* shown = *p++ == 0x1B ? "^[" : "\\x9B";
-      hold(shown, std::strlen(shown));
-      keepShown((const unsigned char*)shown, std::strlen(shown));
-    }
-  }
+  hold(bytes, n);
+  keepShown((const unsigned char*)bytes, n);
 }
 
 void termWriteLines(const void* bytes, std::size_t n) {
-  if (console.outputIsTerminal < 0) console.outputIsTerminal = !console.output && isatty(1);
-  if (!console.outputIsTerminal && 2 * n <= kHeldBytes) {
+  if (2 * n <= kHeldBytes) {
     // Straight into what is held.
     if (2 * n > kHeldBytes - held.length) termFlush();
     bool afterCr = false;
@@ -258,7 +240,6 @@ void termFlush() {
 void termSetOutput(std::FILE* out) {
   termFlush();
   console.output = out;
-  console.outputIsTerminal = -1;
   serveConsole();
 }
 

@@ -20,8 +20,8 @@ void termStart();
 // output first. An ending signal while waiting ends the program by it.
 int termReadByte();
 
-// One byte to standard output. On a terminal, ESC and 0x9B are shown as
-// "^[" and "\x9B", so that bytes from a file cannot drive the terminal.
+// One byte to standard output, as it is: bytes from a file are put in
+// their text form before they come here.
 void termWriteByte(int c);
 
 // The n bytes at bytes, as termWriteByte writes them one by one.

@@ -51,7 +51,10 @@ void waitSetConsole(void (*flush)(), void (*endLine)()) {
 void waitCheckSignals() {
   if (programExiting()) return;
   int sig = signalsTakeEnding();
-  if (!sig) return;
+  if (sig) waitEndBySignal(sig);
+}
+
+void waitEndBySignal(int sig) {
   if (console.endLine) console.endLine();
   programEndBySignal(sig);
 }

@@ -12,6 +12,10 @@
 // one did (nothing while the program is ending already).
 void waitCheckSignals();
 
+// Ends the program by sig, an ending signal the caller took itself
+// (signalsTakeEnding), as a wait would have: its line ended first.
+[[noreturn]] void waitEndBySignal(int sig);
+
 // Waits up to ms milliseconds.
 void waitPause(int ms);
 

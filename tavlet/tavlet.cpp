@@ -19,9 +19,13 @@ namespace {
 constexpr int kStatusOk = 0;
 constexpr int kStatusFailed = 1;  // end of input, no name, damaged file, failed write
 
-Console con{termReadByte, termWriteByte};
+// Output goes straight to the terminal's writer; the console that reads
+// the name and the key is main's.
+void sayBytes(const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; i++) termWriteByte((unsigned char)bytes[i]);
+}
 
-void say(const char* text) { consolePuts(con, text); }
+void say(const char* text) { sayBytes(text, std::strlen(text)); }
 
 constexpr const char* kUsage =
     "Usage: tavlet\n"
@@ -79,7 +83,7 @@ const char* readCommandLine(int argc, char** argv) {
   }
 }
 
-void sayName(const NameLine& name) { consoleWrite(con, name.text, (std::size_t)name.length); }
+void sayName(const NameLine& name) { sayBytes(name.text, (std::size_t)name.length); }
 
 [[noreturn]] void failFile(const PrdResult& r) {
   char message[160];
@@ -96,7 +100,7 @@ void sayReason(const char* reason) {
 
 void cannotOpen(const char* name, std::size_t length, const char* reason) {
   say("Can't open ");
-  consoleWrite(con, name, length);
+  sayBytes(name, length);
   sayReason(reason);
   say("\n");
 }
@@ -133,7 +137,7 @@ bool openGiven(const char* given, NameLine* name, Input* file) {
 
 // The prompt until a name opens for reading and writing; Enter alone ends
 // the run.
-void openByName(NameLine* name, Input* file) {
+void openByName(Console& con, NameLine* name, Input* file) {
   for (;;) {
     say("PRD file name>");
     NameRead got = readName(con, name);
@@ -151,7 +155,7 @@ void openByName(NameLine* name, Input* file) {
 }
 
 // True for y, false for n; any other key repeats the question.
-bool ask(const char* question) {
+bool ask(Console& con, const char* question) {
   for (;;) {
     say(question);
     int key = readKey(con);
@@ -159,7 +163,7 @@ bool ask(const char* question) {
       say("\nEnd of input: no changes made\n");
       programExit(kStatusFailed);
     }
-    con.writeByte(key);
+    termWriteByte(key);
     say("\n");
     if (key == 'y') return true;
     if (key == 'n') return false;
@@ -222,12 +226,13 @@ const char* writeReason(int error) {
 int main(int argc, char** argv) {
   termStart();
   const char* given = readCommandLine(argc, argv);
+  Console con{termReadByte, termWriteByte};
   con.echo = termIsTerminal();  // the terminal's own echo is off from the first read
   say("Tavlet: Make a .prd file (un)swappable, version " TAVLET_VERSION "\n");
 
   NameLine name;
   Input file;
-  if (!given || !openGiven(given, &name, &file)) openByName(&name, &file);
+  if (!given || !openGiven(given, &name, &file)) openByName(con, &name, &file);
   Bytes bytes;
   PrdBytes prd = readReach(&file, name, &bytes);
   PrdResult current = readSwapOffset(prd);
@@ -236,8 +241,8 @@ int main(int argc, char** argv) {
   bool swappable = current.value != 0;
   sayName(name);
   say(swappable ? " is currently: swappable\n" : " is currently: not swappable\n");
-  bool change = ask(swappable ? "Would you like to make it NOT swappable (y or n)>"
-                              : "Would you like to make it swappable (y or n)>");
+  bool change = ask(con, swappable ? "Would you like to make it NOT swappable (y or n)>"
+                                   : "Would you like to make it swappable (y or n)>");
   if (!change) {
     say("no changes made\n");
     inputClose(&file);

@@ -2,6 +2,7 @@
 // them, each with the finding it must give at its place, in both printer
 // families; the compile's own errors; the PRF side; the command line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -172,6 +173,30 @@ TEST(Check, EscapesOfTheTextAtTheirStrings) {
                  "0 errors, 5 warnings\n"));
 }
 
+// Text after the last entry (here an entry past the count): the compile
+// warns of it at its place, once, and writes what it read; the check gives
+// the same line as a finding.
+TEST(Check, TextAfterTheLastEntry) {
+  const std::string read = "\"c\" 1\nCourier 50 0 0 30 0 \"\\e(s0p10h12v0s0b3T\" \"\"\n"
+                           "1\nBold 1 \"\\e(s3B\" \"\"\n";
+  const std::string warning =
+      "x.prt:5:3: warning: text after the last entry is not part of the description\n";
+  TempDir dir;
+  writeFile(dir.file("x.prt"), read);
+  ASSERT_EQ(runPendrel(dir, {"x"}).status, 0);
+  const std::string prf = readFile(dir.file("x.prf"));
+  writeFile(dir.file("x.prt"), read + "  Red 2 \"\" \"\"\n\x1a" "4 more");
+  RunResult compiled = runPendrel(dir, {"-f", "x"});
+  EXPECT_EQ(compiled.status, 0);
+  EXPECT_EQ(compiled.out, crlf(noProfileHead() + "Converting the text file: x.prt\n"
+                               "         to the prf file: x.prf\n" + warning));
+  EXPECT_EQ(readFile(dir.file("x.prf")), prf);
+  RunResult checked = runPendrel(dir, {"x", "check"});
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.out, crlf(noProfileHead() + "Checking the text file: x.prt\n" + warning +
+                              "0 errors, 1 warning\n"));
+}
+
 // An error the compile would report ends the check with the compile's own
 // report and place, after the findings of what was read before it; the
 // summary comes last.
@@ -296,7 +321,8 @@ TEST(Check, TheFileChecked) {
       {"the PRF even by the description's name", {"x.prt", "check"}, false, garbagePrf,
        cut + "Checking the prf file: x.prf\n" + garbageFinding, 1},
       {"neither", {"x", "check"}, false, "",
-       "Checking the text file: x.prt\nCan't open file x.prt; try another name>\n"
+       "Checking the text file: x.prt\n"
+       "Can't open file x.prt (No such file or directory); try another name>\n"
        "End of input: no answer to read.\n", 1},
       {"a PRF that is not whole", {"x.prf", "check"}, false, garbagePrf.substr(0, 40),
        cut + "Checking the prf file: x.prf\n" +
@@ -315,6 +341,46 @@ TEST(Check, TheFileChecked) {
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, crlf(noProfileHead() + row.console));
     EXPECT_EQ(listing(dir.path()), before);
+  }
+}
+
+// The check reads as the conversions read: what the text mode or the
+// compile refuses to read, the check refuses with the same line and
+// status, before any finding.
+TEST(Check, RefusesWhatTheConversionsRefuse) {
+  const std::string tooLarge = "The file x.%s is larger than 16 MiB: nothing was converted.\n";
+  const std::string prf = prfFile(4, "c", {font("Courier", 50, 0, 30, "\x1b(s3T")}, {});
+  const std::string prt = writePrt("c", {hpFixed()}, {}).text;
+  const std::string zeros(17 << 20, '\0');
+  const struct {
+    const char* what;
+    const char* extension;
+    std::string bytes;  // empty: a link to /dev/zero
+    const char* conversion;
+  } rows[] = {
+      {"a PRF followed by 17 MiB of zeros", "prf", prf + zeros, "t"},
+      {"a PRF that never ends", "prf", "", "t"},
+      {"a description followed by 17 MiB of blanks", "prt", prt + std::string(17 << 20, ' '),
+       "p"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    const std::string name = dir.file(std::string("x.") + row.extension);
+    if (row.bytes.empty())
+      ASSERT_EQ(symlink("/dev/zero", name.c_str()), 0);
+    else
+      writeFile(name, row.bytes);
+    char refusal[128];
+    std::snprintf(refusal, sizeof refusal, tooLarge.c_str(), row.extension);
+    RunResult checked = runPendrel(dir, {std::string("x.") + row.extension, "check"});
+    EXPECT_EQ(checked.status, 1);
+    const std::string tail = crlf(refusal);
+    ASSERT_GE(checked.out.size(), tail.size());
+    EXPECT_EQ(checked.out.substr(checked.out.size() - tail.size()), tail) << checked.out;
+    RunResult converted = runPendrel(dir, {"-f", "x", row.conversion});
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_EQ(converted.out.substr(converted.out.size() - tail.size()), tail) << converted.out;
   }
 }
 

@@ -95,8 +95,13 @@ TEST_F(BashCompletion, PendrelNamesQuotedOptionsAfterADashThenModeWords) {
       {{"pendrel", "my\\ dir/"}, "my dir/x", kNames},
       {{"pendrel", "my.printers/"}, "my.printers/canon", kNames},
       {{"pendrel", "-"},
-       "--count=|--family=|--force|--help|--size=|--symbol-set=|--version|--widths=|-f", ""},
+       "--compare-widths|--count=|--family=|--force|--help|--output=|--paper=|--quiet|"
+       "--resolution=|--show-widths|--size=|--symbol-set=|--version|--widths=|-f|-o|-q",
+       ""},
       {{"pendrel", "--f"}, "--family=|--force", ""},
+      {{"pendrel", "--q"}, "--quiet", ""},
+      {{"pendrel", "-q", "l"}, "lj4|lj5", kNames},
+      {{"pendrel", "lj4", "--quiet", "l"}, "list", ""},
       {{"pendrel", "--fa"}, "--family=", "-o nospace"},
       {{"pendrel", "--", "-"}, "-odd", kNames},
       {{"pendrel", "-f", "lj4", ""}, "check|list|text", ""},
@@ -111,7 +116,8 @@ TEST_F(BashCompletion, PendrelNamesQuotedOptionsAfterADashThenModeWords) {
 // The values of the width table's options, and theirs are no words.
 TEST_F(BashCompletion, PendrelWidthsOptionsAndTheirValues) {
   check({
-      {{"pendrel", "--s"}, "--size=|--symbol-set=", ""},
+      {{"pendrel", "--s"}, "--show-widths|--size=|--symbol-set=", ""},
+      {{"pendrel", "--co"}, "--compare-widths|--count=", ""},
       {{"pendrel", "--w"}, "--widths=", "-o nospace"},
       {{"pendrel", "--symbol-set=1"}, "--symbol-set=10U", ""},
       {{"pendrel", "--sy", "=", ""}, "0N|0U|10U|8U", ""},
@@ -121,6 +127,25 @@ TEST_F(BashCompletion, PendrelWidthsOptionsAndTheirValues) {
       {{"pendrel", "--size="}, "", ""},
       {{"pendrel", "--size", "10", "l"}, "lj4|lj5", kNames},
       {{"pendrel", "--widths", "x.afm", "--size=10", "lj4", ""}, "check|list|text", ""},
+  });
+}
+
+// -o and the preview's options: files for -o, the papers, and their values
+// are no words.
+TEST_F(BashCompletion, PendrelOutputAndPreviewOptions) {
+  check({
+      {{"pendrel", "lj4", "list", "-o", "no"}, "notes.txt", kNames},
+      {{"pendrel", "-fo", "no"}, "notes.txt", kNames},
+      {{"pendrel", "--output=no"}, "--output=notes.txt", kNames},
+      {{"pendrel", "--out", "=", "no"}, "notes.txt", kNames},
+      {{"pendrel", "--paper="}, "--paper=a4|--paper=letter", ""},
+      {{"pendrel", "--pa", "=", "l"}, "letter", ""},
+      {{"pendrel", "--resolution="}, "", ""},
+      {{"pendrel", "--p"}, "--paper=", "-o nospace"},
+      {{"pendrel", "-o", "x.pdf", "--resolution", "100", "l"}, "lj4|lj5", kNames},
+      {{"pendrel", "-o", "x.pdf", "--paper=a4", "lj4", ""}, "check|list|text", ""},
+      {{"pendrel", "lj4", "-o", "x.png", "--show-widths", ""}, "check|list|text", ""},
+      {{"pendrel", "lj4", "check", "--com"}, "--compare-widths", ""},
   });
 }
 

@@ -56,10 +56,9 @@ TEST(Conversion, ReportsThatEndTheRun) {
        "just before: \nCourier\ndemo.prt:2:1: error: Expected a smaller number\n",
        ""},
       {"a PRF file of version 5", "t", std::string("Demo\0\x1A\x05\0\x01\0", 10),
-       "Incompatible PRF file version (5), requires new Pendrel version.\n", "\"Demo\"\r\n"},
+       "Incompatible PRF file version (5), requires new Pendrel version.\n", ""},
       {"a PRF file cut short", "t", kDemoPrf.substr(0, 20),
-       "Invalid .prf file format (unexpected end of file)\njust before: ",
-       "\"Demo\"\r\n1\r\nCourier 50 0"},
+       "Invalid .prf file format (unexpected end of file)\njust before: \n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,6 +71,96 @@ TEST(Conversion, ReportsThatEndTheRun) {
     EXPECT_EQ(fileExists(output), !c.left.empty());
     EXPECT_EQ(readFile(output), c.left);
   }
+}
+
+// Names with blanks and quotes, and a commentary with quotes, come back
+// through the text as they went; what the text cannot carry is said, and
+// the text written all the same.
+TEST(Conversion, TheTextReadsBack) {
+  TempDir dir;
+  writeFile(dir.file("demo.prt"),
+            "\"My \"\"big\"\" LaserJet\"\n1\n\"Courier New\" 50 0 0 30 0 \"\\e(s3T\" \"\"\n"
+            "1\n\"\" 1 \"\\e(s3B\" \"\"\n");
+  ASSERT_EQ(runPendrel(dir, {"demo"}).status, 0);
+  const std::string prf = readFile(dir.file("demo.prf"));
+  RunResult r = runPendrel(dir, {"-f", "demo", "t"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToText));
+  EXPECT_EQ(readFile(dir.file("demo.prt")),
+            crlf("\"My \"\"big\"\" LaserJet\"\n1\n\"Courier New\" 50 0 0 30 0 \"\\e(s3T\" \"\"\n"
+                 "1\n\"\" 1 \"\\e(s3B\" \"\"\n"));
+  ASSERT_EQ(runPendrel(dir, {"-f", "demo"}).status, 0);
+  EXPECT_EQ(readFile(dir.file("demo.prf")), prf);
+
+  writeFile(dir.file("demo.prf"),
+            Prf().text("a\nb").byte(0x1A).byte(2).byte(0).byte(0).byte(0).bytes);
+  r = runPendrel(dir, {"-f", "demo", "t"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, crlf(kNoProfile + kToText +
+                        "demo.prf: warning: commentary will not compile back as it is: it holds a "
+                        "line feed without a carriage return before it, which the text gives as "
+                        "CR LF\n"));
+  EXPECT_EQ(readFile(dir.file("demo.prt")), "\"a\r\nb\"\r\n0\r\n0\r\n");
+}
+
+// A text conversion that fails leaves the text file as it was, however it
+// fails, and makes none where there was none; the console says what it
+// always said.
+TEST(Conversion, AFailedTextConversionKeepsTheText) {
+  // Bytes of no description, whose 0x00 makes their thirteenth a version.
+  std::string random;
+  for (int i = 0; i < 300; i++) random += (char)(i * 7919 % 251 + 1);
+  random[10] = '\0';
+  random[12] = 57;
+  Prf twoTables;
+  twoTables.text("Demo").byte(0x1A).byte(2).byte(1).byte(2);
+  twoTables.text("P").byte(50).byte(0).word(0).word(0).byte(0).counted("").counted("");
+  for (int j = 0; j < 128; j++) twoTables.word(10);
+  const std::string noFonts = Prf().text("Demo").byte(0x1A).byte(2).byte(0).byte(0).bytes;
+  struct Row {
+    const char* what;
+    std::string prf;
+    std::string console;  // after the progress lines, before CR LF
+  };
+  const Row rows[] = {
+      {"random bytes", random,
+       "Incompatible PRF file version (57), requires new Pendrel version.\n"},
+      {"version 5", std::string("Demo\0\x1A\x05\0\x01\0", 10),
+       "Incompatible PRF file version (5), requires new Pendrel version.\n"},
+      {"101 fonts", Prf().text("Demo").byte(0x1A).byte(2).byte(101).byte(0).bytes,
+       "Invalid .prf file format (number of fonts)\njust before: \\000\n"},
+      {"a width table count that is wrong", twoTables.bytes,
+       "Invalid .prf file format (number of width tables)\njust before: \n"},
+      {"16 colour entries", noFonts + "\x10x",
+       "Invalid .prf file format (number of colors/general attributes)\njust before: x\n"},
+      {"cut short in a font", kDemoPrf.substr(0, 20),
+       "Invalid .prf file format (unexpected end of file)\njust before: \n"},
+      {"no end of the commentary", "Demo",
+       "Invalid .prf file format (unexpected end of file)\njust before: \n"},
+  };
+  const std::string old = "\"my own\" 0\r\n";
+  for (const Row& r : rows) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(r.what) + (existing ? ", over a text" : ", no text before"));
+      TempDir dir;
+      writeFile(dir.file("demo.prf"), r.prf);
+      if (existing) writeFile(dir.file("demo.prt"), old);
+      RunResult run = runPendrel(dir, {"-f", "demo", "t"});
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.out, crlf(kNoProfile + kToText + r.console));
+      EXPECT_EQ(fileExists(dir.file("demo.prt")), existing);
+      if (existing) {
+        EXPECT_EQ(readFile(dir.file("demo.prt")), old);
+      }
+    }
+  }
+  // The end of input at the overwrite question, for a file that converts.
+  TempDir dir;
+  writeFile(dir.file("demo.prf"), kDemoPrf);
+  writeFile(dir.file("demo.prt"), old);
+  RunResult run = runPendrel(dir, {"demo", "t"}, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(readFile(dir.file("demo.prt")), old);
 }
 
 // Where a description goes wrong, as the last line of the report names it:

@@ -528,31 +528,59 @@ TEST(Devices, SettingsThatCanNeverWorkAreReportedAtOnce) {
   }
 }
 
-// Before anything else, in every mode: nothing is read or written.
-TEST(Devices, TimeLimitsThatAreNoNumberOfSecondsAreRefusedAtOnce) {
-  struct Row {
+// The printer settings are read by the list mode, which prints, alone: a
+// time limit that is no number of seconds is refused there after the
+// banner, before anything is read or written, and every other run goes on
+// as it does without it.
+TEST(Devices, TimeLimitsThatAreNoNumberOfSecondsAreRefusedByTheListingAlone) {
+  const std::string seconds = "a number of seconds from 0.001 to 86400.\n";
+  const struct {
     const char* variable;
     const char* value;
-    const char* mode;
+    std::string must;  // what the value must be
+  } rows[] = {
+      {"PENDREL_CONFIRM", "30s", seconds},
+      {"PENDREL_ACCEPT", "0", seconds},
+      {"PENDREL_CUPS_CONNECT", "-1", seconds},
+      {"PENDREL_PAUSE", "", seconds},
+      {"PENDREL_WAIT", "2.5", "a whole number of seconds from 0 (no limit) to 86400.\n"},
   };
-  const Row rows[] = {
-      {"PENDREL_CONFIRM", "30s", "list"},
-      {"PENDREL_ACCEPT", "0", "list"},
-      {"PENDREL_CUPS_CONNECT", "-1", "t"},
-      {"PENDREL_PAUSE", "", "p"},
-  };
-  for (const Row& row : rows) {
+  const std::vector<std::vector<std::string>> others = {
+      {"-f", "demo"}, {"-f", "demo", "t"}, {"demo", "check"}, {"demo", "x"}, {"-q", "-f", "demo"}};
+  for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.variable) + "=" + row.value);
     TempDir dir;
     RunOptions opt = listOptions(dir, "laserjet", "file", {{row.variable, row.value}}, samplePrf());
-    RunResult r = runProgram(pendrelPath(), {"demo", row.mode}, opt);
+    RunResult r = runProgram(pendrelPath(), {"demo", "list"}, opt);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, crlf(std::string("The printer setting ") + row.variable + "=\"" + row.value +
-                          "\" can never work: the value must be a number of seconds from 0.001 "
-                          "to 86400.\n"));
+    EXPECT_EQ(r.out, crlf(pendrelBanner("LaserJet file") + "The printer setting " + row.variable +
+                          "=\"" + row.value + "\" can never work: the value must be " + row.must));
     EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
     EXPECT_FALSE(fileExists(dir.file("demo.prt")));
+    for (const auto& args : others) {
+      SCOPED_TRACE(testing::PrintToString(args));
+      TempDir with, without;
+      RunOptions set = listOptions(with, "laserjet", "file", {{row.variable, row.value}}, kDemoPrf);
+      RunOptions unset = listOptions(without, "laserjet", "file", {}, kDemoPrf);
+      writeFile(with.file("demo.prt"), kDemoTokens);
+      writeFile(without.file("demo.prt"), kDemoTokens);
+      RunResult a = runProgram(pendrelPath(), args, set);
+      RunResult b = runProgram(pendrelPath(), args, unset);
+      EXPECT_EQ(a.status, b.status);
+      EXPECT_EQ(a.out, b.out);
+      EXPECT_EQ(readFile(with.file("demo.prf")), readFile(without.file("demo.prf")));
+      EXPECT_EQ(readFile(with.file("demo.prt")), readFile(without.file("demo.prt")));
+      EXPECT_FALSE(fileExists(with.file("quilprn.cap")));
+    }
   }
+  // The compile with a wait that only a printer would mind.
+  TempDir dir;
+  writeFile(dir.file("demo.prt"), kDemoTokens);
+  RunOptions wait;
+  wait.env = {{"PENDREL_WAIT", "2.5"}};
+  RunResult r = runPendrel(dir, {"demo"}, std::nullopt, wait);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
 }
 
 TEST(Devices, StandardPrinterDevice) {

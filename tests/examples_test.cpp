@@ -92,9 +92,15 @@ TEST(Examples, EachListsIntoTheCaptureFile) {
     std::string commentary = prf.substr(0, prf.find('\0'));
     EXPECT_EQ(r.out, crlf(banner(e) +
                           "Printing a summary to your printer.  Make sure the printer is online.\n" +
-                          commentary + "\n\n"));
+                          commentary + "\n\n" +
+                          "The summary is in the capture file quilprn.cap.\n"));
     std::string cap = readFile(dir.file("quilprn.cap"));
     EXPECT_EQ(cap, readFile(sourceDir() + "/tests/fixtures/" + stem + "-list.cap"));
+    // Quiet, the console is left empty and the capture file the same.
+    RunResult quiet = runPendrel(dir, {"-q", stem, "list"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(readFile(dir.file("quilprn.cap")), cap);
     // The reset, then font 0, before the listing's own set-up.
     EXPECT_EQ(cap.substr(0, e.reset.size()), e.reset);
     EXPECT_NE(cap.find(e.init), std::string::npos);

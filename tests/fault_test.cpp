@@ -77,9 +77,10 @@ TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
     std::string tail;  // of the console, from the commentary on
   };
   const Row rows[] = {
-      {"short", kDemoPrf, "Demo\n\nCan't write to the capture file 'quilprn.cap'.\n"},
+      {"short", kDemoPrf,
+       "Demo\n\nCan't write to the capture file 'quilprn.cap' (No space left on device).\n"},
       {"long", prfFile(2, "long", many),
-       "long\n\nCan't write to the capture file 'quilprn.cap'.\n"},
+       "long\n\nCan't write to the capture file 'quilprn.cap' (No space left on device).\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -92,6 +93,22 @@ TEST(FullDisk, CaptureFileOnAFullDiskEndsWithStatus1) {
     ASSERT_GE(r.out.size(), crlf(row.tail).size());
     EXPECT_EQ(r.out.substr(r.out.size() - crlf(row.tail).size()), crlf(row.tail));
   }
+}
+
+// Where no capture file can be made, the listing says why and prints
+// nothing.
+TEST(BadOutputs, CaptureFileInAReadOnlyDirectory) {
+  if (!permissionsBind()) GTEST_SKIP() << "permission bits do not bind here";
+  TempDir dir;
+  writeFile(dir.file("quiltype.pro"), kFileProfile);
+  writeFile(dir.file("demo.prf"), kDemoPrf);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+  RunResult r = runPendrel(dir, {"demo", "list"}, std::nullopt, boundBy(true));
+  chmod(dir.path().c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf(std::string(kFileBanner) +
+                        "Can't create the capture file 'quilprn.cap' (Permission denied).\n"));
+  EXPECT_FALSE(fileExists(dir.file("quilprn.cap")));
 }
 
 // An input or output that cannot be used: the dialogue asks for another
@@ -134,38 +151,47 @@ void checkDialogue(const DialogueRow& row) {
   }
 }
 
+// Each with the system's reason: a directory, a file the user may not read.
 TEST(BadInputs, DirectoriesAndUnreadableFilesAreNotOpened) {
-  const std::string prtRetry = "Can't open file demo.prt; try another name>good.prt\r\r\n";
-  const std::string prfRetry = "Can't open file demo.prf; try another name>good.prf\r\r\n";
-  const std::string notFound =
-      "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\r\n";
+  auto retry = [](const std::string& ext, const char* reason) {
+    return "Can't open file demo." + ext + " (" + reason + "); try another name>good." + ext +
+           "\r\r\n";
+  };
+  auto notFound = [](const char* reason) {
+    const std::string line =
+        std::string("Can't find the .prf file 'demo.prf' (") + reason +
+        ").  Not using multiple native fonts.\r\n";
+    return line + line;
+  };
+  const char* const kDirectory = "Is a directory";
+  const char* const kDenied = "Permission denied";
   const DialogueRow rows[] = {
       {"description text that is a directory", "p",
-       [](const TempDir& d) { makeDir(d.file("demo.prt")); }, "good.prt\r", prtRetry, "demo.prf",
-       kDemoPrf, false},
+       [](const TempDir& d) { makeDir(d.file("demo.prt")); }, "good.prt\r",
+       retry("prt", kDirectory), "demo.prf", kDemoPrf, false},
       {"PRF file that is a directory", "t", [](const TempDir& d) { makeDir(d.file("demo.prf")); },
-       "good.prf\r", prfRetry, "demo.prt", kDemoText, false},
+       "good.prf\r", retry("prf", kDirectory), "demo.prt", kDemoText, false},
       {"PRF file for the listing that is a directory", "list",
-       [](const TempDir& d) { makeDir(d.file("demo.prf")); }, "", notFound + notFound, "", "",
+       [](const TempDir& d) { makeDir(d.file("demo.prf")); }, "", notFound(kDirectory), "", "",
        false},
       {"unreadable description text", "p",
        [](const TempDir& d) {
          writeFile(d.file("demo.prt"), kDemoTokens);
          chmod(d.file("demo.prt").c_str(), 0);
        },
-       "good.prt\r", prtRetry, "demo.prf", kDemoPrf, true},
+       "good.prt\r", retry("prt", kDenied), "demo.prf", kDemoPrf, true},
       {"unreadable PRF file", "t",
        [](const TempDir& d) {
          writeFile(d.file("demo.prf"), kDemoPrf);
          chmod(d.file("demo.prf").c_str(), 0);
        },
-       "good.prf\r", prfRetry, "demo.prt", kDemoText, true},
+       "good.prf\r", retry("prf", kDenied), "demo.prt", kDemoText, true},
       {"unreadable PRF file for the listing", "list",
        [](const TempDir& d) {
          writeFile(d.file("demo.prf"), kDemoPrf);
          chmod(d.file("demo.prf").c_str(), 0);
        },
-       "", notFound + notFound, "", "", true},
+       "", notFound(kDenied), "", "", true},
   };
   for (const DialogueRow& row : rows) checkDialogue(row);
 }
@@ -179,8 +205,8 @@ TEST(BadOutputs, AnOutputThatCannotBeCreatedIsAskedForAgain) {
          makeDir(d.file("demo.prf"));
        },
        "plain/x.prf\rout.prf\r",
-       "Can't open file demo.prf; try another name>plain/x.prf\r\r\n"
-       "Can't open file plain/x.prf; try another name>out.prf\r\r\n",
+       "Can't open file demo.prf (Is a directory); try another name>plain/x.prf\r\r\n"
+       "Can't open file plain/x.prf (Not a directory); try another name>out.prf\r\r\n",
        "out.prf", kDemoPrf, false},
       {"PRT name under a regular file", "t", [](const TempDir& d) {
          writeFile(d.file("demo.prf"), kDemoPrf);
@@ -189,7 +215,7 @@ TEST(BadOutputs, AnOutputThatCannotBeCreatedIsAskedForAgain) {
        "nplain/x.prt\rout.prt\r",
        "demo.prt already exists. Do you want to overwrite it (y or n)>n\r\n"
        "Can't open file demo.prt; try another name>plain/x.prt\r\r\n"
-       "Can't open file plain/x.prt; try another name>out.prt\r\r\n",
+       "Can't open file plain/x.prt (Not a directory); try another name>out.prt\r\r\n",
        "out.prt", kDemoText, false},
   };
   for (const DialogueRow& row : rows) checkDialogue(row);
@@ -214,7 +240,7 @@ TEST(BadOutputs, ReadOnlyDirectoryIsAskedForAgain) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(std::string(kNoProfile) + (toPrf ? kToPrf : kToText)) +
                          "Can't open file demo." + (toPrf ? "prf" : "prt") +
-                         "; try another name>" + out + "\r\r\n");
+                         " (Permission denied); try another name>" + out + "\r\r\n");
     EXPECT_EQ(readFile(out), toPrf ? kDemoPrf : std::string(kDemoText));
     EXPECT_FALSE(fileExists(dir.file(toPrf ? "demo.prf" : "demo.prt")));
   }
@@ -250,7 +276,7 @@ TEST(BadProfiles, AProfileThatCannotBeReadIsPassedOver) {
     RunOptions opt = boundBy(row.needsPermissions);
     opt.env = {{"PATH", first.path() + ":" + second.path()}};
     RunResult r = runPendrel(here, {}, std::nullopt, opt);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);  // the usage: no name
     const std::string banner =
         crlf("Pendrel: Create printer description, version 2.0Laser (4.0)(Canon lpt2)\n");
     EXPECT_EQ(r.out.substr(0, banner.size()), banner);
@@ -295,9 +321,10 @@ TEST(EndOfInput, AtEveryPromptOfTheConversions) {
     std::string console;  // from the progress lines to the report
   };
   const Row rows[] = {
-      {"PRF name prompt", "t", none, none, "", "Can't open file demo.prf; try another name>"},
+      {"PRF name prompt", "t", none, none, "",
+       "Can't open file demo.prf (No such file or directory); try another name>"},
       {"PRF name prompt, in the middle of a name", "t", none, none, "half",
-       "Can't open file demo.prf; try another name>half"},
+       "Can't open file demo.prf (No such file or directory); try another name>half"},
       {"overwrite question of the text", "t", kDemoTokens, kDemoPrf, "",
        "demo.prt already exists. Do you want to overwrite it (y or n)>"},
       {"overwrite question after a wrong key", "p", kDemoTokens, "old", "q",

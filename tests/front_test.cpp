@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,15 +25,27 @@ RunOptions withPath(const std::string& path) {
   return opt;
 }
 
-TEST(CommandLine, WrongCommandLinesGetTheUsage) {
+// A wrong command line is a failure, so that a script's typo shows; --help
+// is the one way to the usage with status 0.
+TEST(CommandLine, WrongCommandLinesGetTheUsageAndFail) {
   TempDir dir;
   const std::vector<std::vector<std::string>> wrong = {
-      {}, {"a", "b", "c"}, {"fonts", "x"}, {"fonts", ""}, {"fonts", "7"}};
+      {}, {"a", "b", "c"}, {"fonts", "x"}, {"fonts", ""}, {"fonts", "7"}, {"ljii", "show"},
+      {std::string(5000, 's')}};
   for (const auto& args : wrong) {
+    SCOPED_TRACE(testing::PrintToString(args).substr(0, 40));
     RunResult r = runPendrel(dir, args);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(noProfileHead() + kUsage));
+    std::vector<std::string> quiet = args;
+    quiet.insert(quiet.begin(), "-q");
+    r = runPendrel(dir, quiet);  // the banner is left out, the usage is not
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(kUsage));
   }
+  RunResult help = runPendrel(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.substr(0, std::strlen(kUsage)), kUsage);
 }
 
 TEST(CommandLine, ModeWordsByFirstLetter) {
@@ -60,10 +73,16 @@ TEST(CommandLine, ModeWordsByFirstLetter) {
 
 const char kHelp[] =
     "Options, anywhere on the line (\"--\" ends them):\n"
+    "      --compare-widths  check the width tables against the system's fonts too\n"
     "      --count=N         the width table's entries: 128 or 256 (128 for 0U)\n"
     "      --family=FAMILY   check for hp or canon printers, whatever the profile says\n"
     "  -f, --force           overwrite an existing output file without asking\n"
     "      --help            print this text\n"
+    "  -o, --output=FILE     write into FILE; list: FILE.pdf, FILE.png pages or the job\n"
+    "      --paper=PAPER     the preview's paper: letter or a4 (the system's)\n"
+    "  -q, --quiet           leave out the banner and the progress lines\n"
+    "      --resolution=DPI  the PNG pages' dots per inch: 36 to 1200 (150)\n"
+    "      --show-widths     mark where the width tables put each sample's characters\n"
     "      --size=POINTS     the width table's size in points\n"
     "      --symbol-set=ID   the width table's symbol set: 8U (the default), 0N, 10U or 0U\n"
     "      --version         print the version and the licence\n"
@@ -114,7 +133,8 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
       {"at the first dot of the file name", {"demo.v2.prt", "-f"}, kCut + progress(kToPrf, "demo"),
        0, {{"demo.prf", kDemoPrf}, {"demo.v2.prf", kAbsent}}},
       {"a hidden name is the empty stem", {".hidden"},
-       kCut + progress(kToPrf, "") + "Can't open file .prt; try another name>\n"
+       kCut + progress(kToPrf, "") +
+           "Can't open file .prt (No such file or directory); try another name>\n"
                                      "End of input: no answer to read.\n",
        1, {{".prf", kAbsent}}},
       {"without -f the question comes", {"demo"},
@@ -128,7 +148,7 @@ TEST(CommandLine, NamesAndOptionsEndToEnd) {
       {"-- ends the options", {"-f", "--", "-odd"}, progress(kToPrf, "-odd"), 0,
        {{"-odd.prf", kDemoPrf}}},
       {"- alone is a name", {"-f", "-"}, progress(kToPrf, "-"), 0, {{"-.prf", kDemoPrf}}},
-      {"three words", {"demo", "t", "x"}, usage, 0, {{"demo.prf", old}, {"demo.prt", kDemoTokens}}},
+      {"three words", {"demo", "t", "x"}, usage, 1, {{"demo.prf", old}, {"demo.prt", kDemoTokens}}},
       {"--help", {"demo", "--help"}, usage + kHelp, 0, {{"demo.prf", old}}, false, false, true,
        true},
       {"--version", {"--vers"}, kVersion, 0, {{"demo.prf", old}}, false, false, true, true},
@@ -235,6 +255,86 @@ TEST(CommandLine, LongStemsWork) {
   EXPECT_NE(r.out.find("Converting the prf file: " + stem + ".prf\r\n"), std::string::npos);
 }
 
+// -q leaves out the banner, the notes on the profile and the lines that
+// say what the run is doing; whatever asks, warns or fails stays, as does
+// the check's report.
+TEST(CommandLine, QuietLeavesOutWhatOnlyTellsProgress) {
+  const std::string escape = "warning: \\q (\\71 hex) appears in a string\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input;
+    std::string console;
+    int status;
+    bool listing = false;  // with a profile of an unknown model and the capture file
+  } rows[] = {
+      {"a compile", {"-q", "demo.prt", "-f"}, "", "", 0},
+      {"the text mode's question", {"--quiet", "demo", "t"}, "y",
+       "demo.prt already exists. Do you want to overwrite it (y or n)>y\n", 0},
+      {"the prompt for another name", {"-q", "missing"}, "demo.prt\r",
+       "Can't open file missing.prt (No such file or directory); try another "
+       "name>demo.prt\r\n", 0},
+      {"Enter alone", {"-q", "missing"}, "\r",
+       "Can't open file missing.prt (No such file or directory); try another name>\r\n"
+       "No name given: nothing done.\n", 1},
+      {"an error with its place", {"-q", "bad"}, "",
+       "Expecting an integer\njust before: x\nbad.prt:1:6: error: Expecting an integer\n", 1},
+      {"a warning", {"-q", "-f", "warn"}, "", escape + escape, 0},
+      {"a check", {"-q", "demo", "check"}, "", "no problems found\n", 0},
+      {"a check's findings", {"-q", "warn", "c"}, "",
+       "warn.prt:1:28: warning: select string: \"\\q\" at offset 6 is not \\e, \\\\ or \\000 to "
+       "\\255\n"
+       "warn.prt:1:28: warning: select string: \"q\" at offset 5 is not a printer command\n"
+       "0 errors, 2 warnings\n", 1},
+      {"a listing into the capture file", {"-q", "demo", "list"}, "", "", 0, true},
+      {"a wrong option", {"-q", "-x"}, "", std::string("pendrel: unknown option -x\n") + kUsage, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("demo.prt"), kDemoTokens);
+    writeFile(dir.file("demo.prf"), kDemoPrf);
+    writeFile(dir.file("bad.prt"), "Demo x");
+    writeFile(dir.file("warn.prt"), "Demo 1 Courier 50 0 0 30 0 \"\\e(s3T\\q\" \"\" 0");
+    if (row.listing) writeFile(dir.file("quiltype.pro"), "m mystery file, a 1, b 2, c 3, d ;");
+    RunResult r = runPendrel(dir, row.args, row.input);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, crlf(row.console));  // an echoed Enter stands as "\r" before its line end
+    if (row.listing) {
+      EXPECT_NE(readFile(dir.file("quilprn.cap")).find("Courier"), std::string::npos);
+    }
+  }
+}
+
+// The README's loop over descriptions, as it stands there: quiet, it says
+// nothing of the descriptions that compile, and stops at the first that
+// fails with its error.
+TEST(CommandLine, TheReadmeLoopIsQuiet) {
+  std::string loop;
+  const std::string readme = readFile(sourceDir() + "/README.md");
+  for (std::size_t at = 0; (at = readme.find("\n    for d in ", at)) != std::string::npos; at++)
+    loop = readme.substr(at + 5, readme.find('\n', at + 1) - at - 5);
+  ASSERT_NE(loop.find(" -q "), std::string::npos) << loop;
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("printers").c_str(), 0755), 0);
+  writeFile(dir.file("printers/a.prt"), kDemoTokens);
+  writeFile(dir.file("printers/b.prt"), kDemoTokens);
+  writeFile(dir.file("printers/b.prf"), "old");
+  const std::string bin = pendrelPath().substr(0, pendrelPath().rfind('/'));
+  RunOptions opt(dir.path(), "");
+  opt.env = {{"PATH", bin + ":/usr/bin:/bin"}};
+  RunResult r = runProgram("/bin/sh", {"-c", loop}, opt);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(readFile(dir.file("printers/a.prf")), kDemoPrf);
+  EXPECT_EQ(readFile(dir.file("printers/b.prf")), kDemoPrf);
+  writeFile(dir.file("printers/a.prt"), "Demo x");
+  r = runProgram("/bin/sh", {"-c", loop}, opt);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, crlf("Expecting an integer\njust before: x\n"
+                        "printers/a.prt:1:6: error: Expecting an integer\n"));
+}
+
 struct ProfileCase {
   const char* profile;
   const char* bannerModel;  // the banner's parenthesised text
@@ -266,7 +366,7 @@ TEST(Profile, ModelsAndPortWords) {
     TempDir dir;
     writeFile(dir.file("quiltype.pro"), c.profile);
     RunResult r = runPendrel(dir, {});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, crlf(std::string(c.before) + banner(c.bannerModel) + kUsage));
   }
 }
@@ -313,7 +413,8 @@ TEST(Profile, CaptureFileThatCannotBeCreated) {
   RunResult r = runPendrel(dir, {"demo", "list"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            crlf(banner("LaserJet file") + "Can't create the capture file 'quilprn.cap'.\n"));
+            crlf(banner("LaserJet file") +
+                 "Can't create the capture file 'quilprn.cap' (Is a directory).\n"));
 }
 
 TEST(Profile, FoundAlongPathAfterTheCurrentDirectory) {

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char kPrompt[] = "Can't open file missing.prt; try another name>";
+const char kPrompt[] =
+    "Can't open file missing.prt (No such file or directory); try another name>";
 
 TEST(KeysOnATerminal, OneAtATimeWithoutTheTerminalsEcho) {
   TempDir dir;
@@ -34,10 +35,11 @@ TEST(KeysOnATerminal, OneAtATimeWithoutTheTerminalsEcho) {
   ASSERT_TRUE(run.waitFor("\b \b"));
   // Enter is the carriage return alone: the line ends, the prompt comes back.
   run.type("zz\r");
-  ASSERT_TRUE(run.waitFor("Can't open file zz; try another name>"));
+  const std::string again = "Can't open file zz (No such file or directory); try another name>";
+  ASSERT_TRUE(run.waitFor(again));
   // Each key once (the terminal's echo is off); the terminal itself turns
   // the program's line feed into CR LF.
-  EXPECT_EQ(run.seenSince(start), "x\b \bzz\r\r\r\nCan't open file zz; try another name>");
+  EXPECT_EQ(run.seenSince(start), "x\b \bzz\r\r\r\n" + again);
 
   run.type("\x03");  // Ctrl-C
   EXPECT_EQ(run.wait(), 128 + SIGINT);

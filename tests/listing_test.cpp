@@ -16,6 +16,7 @@
 
 namespace {
 const char kPrinting[] = "Printing a summary to your printer.  Make sure the printer is online.\n";
+const char kInCapture[] = "The summary is in the capture file quilprn.cap.\n";
 
 std::string profile(const std::string& model, const std::string& port = "file") {
   return "1: " + model + " " + port + ", 2: 80, 3: 24, 4: 8, 5: 8 32 8; 6: x, 7: y, 8: z";
@@ -71,7 +72,7 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
       {{"Red", 1, attr0, "red ink"}, {"Underline", 2, "\x1b&d0D", ""}});
   RunResult r = list(dir, "laserjetii", prf);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "Demo fonts\n\n"));
+  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "Demo fonts\n\n" + kInCapture));
   // The second label is 54 columns or more: its sample is on a line of its
   // own. The font 60 dots high has 10 more above its line, 5 below.
   const std::string expected = lines({
@@ -88,8 +89,8 @@ TEST(ListMode, HpModelVersion2WithColourEntries) {
       "\x1b*p+5Y" + kHpLine,
       "The Color/Attribute numbers for this .prf file are as follows" + kHpLine,
       kHpLine,
-      "\\e0 is: Red\r" + k55 + "0: " + attr0 + "Quillotype" + attr0 + kHpLine,
-      "\\e1 is: Underline\r" + k55 + "1: \x1b&d0DQuillotype" + attr0 + kHpLine,
+      "\\e0 is: Red\r" + k55 + "0: " + attr0 + "Quillotype" + attr0 + kHpFont + kHpLine,
+      "\\e1 is: Underline\r" + k55 + "1: \x1b&d0DQuillotype" + attr0 + kHpFont + kHpLine,
       kHpLine,
       "\x0c" + kHpReset,
   });
@@ -105,7 +106,7 @@ TEST(ListMode, CanonModelVersion4PastNineFonts) {
                      i == 10 ? widthRun(256, -50) : std::vector<int>{}});
   RunResult r = list(dir, "canon", prfFile(4, "", fonts, {}));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n"));
+  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "\n\n" + kInCapture));
   const std::string sel0 = "\x9b" "0m";
   const std::string end = "Quillotype" + sel0 + kCanonFont + kCanonLine;
   const std::string expected = lines({
@@ -140,7 +141,7 @@ TEST(ListMode, CustomTypeMixesTheFamiliesVersion1) {
                             {}, false) + "ignored";
   RunResult r = list(dir, "0320", prf);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "old\n"));
+  EXPECT_EQ(listConsole(r.out), crlf(std::string(kPrinting) + "old\n" + kInCapture));
   const std::string expected = lines({
       kHpReset + kHpInit + kCanonFont + ".prf file: demo.prf  (old)" + kCanonLine,
       kCanonLine,
@@ -185,8 +186,10 @@ TEST(ListMode, MissingAndUnusableFiles) {
   };
   const Row rows[] = {
       {"missing", "",
-       "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n"
-       "Can't find the .prf file 'demo.prf'.  Not using multiple native fonts.\n"},
+       "Can't find the .prf file 'demo.prf' (No such file or directory).  Not using multiple "
+       "native fonts.\n"
+       "Can't find the .prf file 'demo.prf' (No such file or directory).  Not using multiple "
+       "native fonts.\n"},
       {"version 5", v5,
        "new\nIncompatible PRF file version (5), native fonts not available.\n"
        "Incompatible PRF file version (5), native fonts not available.\n"},
@@ -203,6 +206,60 @@ TEST(ListMode, MissingAndUnusableFiles) {
       EXPECT_TRUE(fileExists(dir.file("quilprn.cap"))) << row.what;
       EXPECT_EQ(readFile(dir.file("quilprn.cap")), "") << row.what;
     }
+  }
+}
+
+// A listing that finds no PRF file where its description is ends by saying
+// how to make it, with the stem as the shell takes it; a PRF file that is
+// there but cannot be opened, or no description, gets no such line.
+TEST(ListMode, AMissingPrfFileSaysHowToMakeIt) {
+  const auto notFound = [](const std::string& prf, const char* reason) {
+    const std::string line = "Can't find the .prf file '" + prf + "' (" + reason +
+                             ").  Not using multiple native fonts.\n";
+    return line + line;
+  };
+  const char* const kMissing = "No such file or directory";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string console;  // after the line of the list mode
+  } rows[] = {
+      {"a stem", {"demo", "list"},
+       notFound("demo.prf", kMissing) + "Make it from demo.prt with: pendrel demo\n"},
+      {"a name with its extension", {"demo.prf", "list"},
+       notFound("demo.prf", kMissing) + "Make it from demo.prt with: pendrel demo\n"},
+      {"a path with dots", {"sub.d/demo.v2", "l"},
+       notFound("sub.d/demo.prf", kMissing) +
+           "Make it from sub.d/demo.prt with: pendrel sub.d/demo\n"},
+      {"a stem the shell would split", {"it's a+b_c", "list"},
+       notFound("it's a+b_c.prf", kMissing) +
+           "Make it from it's a+b_c.prt with: pendrel 'it'\\''s a+b_c'\n"},
+      {"a stem like an option", {"--", "-odd", "list"},
+       notFound("-odd.prf", kMissing) + "Make it from -odd.prt with: pendrel -- -odd\n"},
+      {"no description", {"none", "list"}, notFound("none.prf", kMissing)},
+      {"a description that is a directory", {"dir", "list"}, notFound("dir.prf", kMissing)},
+      {"a PRF file that is a directory", {"twice", "list"},
+       notFound("twice.prf", "Is a directory")},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir dir;
+    writeFile(dir.file("quiltype.pro"), profile("laserjetii"));
+    for (const char* prt : {"demo.prt", "it's a+b_c.prt", "-odd.prt", "twice.prt"})
+      writeFile(dir.file(prt), kDemoTokens);
+    ASSERT_EQ(mkdir(dir.file("sub.d").c_str(), 0755), 0);
+    writeFile(dir.file("sub.d/demo.prt"), kDemoTokens);
+    ASSERT_EQ(mkdir(dir.file("dir.prt").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir.file("twice.prf").c_str(), 0755), 0);
+    RunResult r = runPendrel(dir, row.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listConsole(r.out), crlf(kPrinting + row.console));
+    // Quiet, the messages and the advice stay.
+    std::vector<std::string> quiet = row.args;
+    quiet.insert(quiet.begin(), "-q");
+    r = runPendrel(dir, quiet);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, crlf(row.console));
   }
 }
 
@@ -228,7 +285,7 @@ TEST(ListMode, PrfThroughAFifoOrAPipe) {
   TempDir plain;
   RunResult expected = list(plain, "laserjetii", prf);
   ASSERT_EQ(expected.status, 0);
-  ASSERT_EQ(listConsole(expected.out), crlf(std::string(kPrinting) + "Demo\n\n"));
+  ASSERT_EQ(listConsole(expected.out), crlf(std::string(kPrinting) + "Demo\n\n" + kInCapture));
   std::string capture = readFile(plain.file("quilprn.cap"));
   ASSERT_NE(capture.find("\\e0 is: Red"), std::string::npos);
 

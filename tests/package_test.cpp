@@ -32,10 +32,14 @@ TEST_F(DebianPackage, HoldsTheInstalledFiles) {
   r = shell("dpkg-deb -f " + shellQuoted(deb_) + " Depends");
   EXPECT_NE(r.out.find("libc6 (>= "), std::string::npos) << r.out;
 #ifdef PENDREL_WITH_FONTS
-  // The libraries pendrel loads when it makes a width table, and the fonts.
+  // The libraries pendrel loads when it makes a width table or draws a
+  // preview, and the fonts.
   r = shell("dpkg-deb -f " + shellQuoted(deb_) + " Recommends");
   for (const char* p : {"libfreetype6", "libfontconfig1", "fonts-urw-base35", "fonts-liberation2"})
     EXPECT_NE(r.out.find(p), std::string::npos) << r.out;
+#endif
+#ifdef PENDREL_WITH_PREVIEW
+  EXPECT_NE(r.out.find("libcairo2"), std::string::npos) << r.out;
 #endif
   r = shell("dpkg-deb -c " + shellQuoted(deb_));
   ASSERT_EQ(r.status, 0) << r.out;

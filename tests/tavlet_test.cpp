@@ -14,6 +14,7 @@
 
 #include "tests/support/harness.h"
 #include "tests/support/prd_image.h"
+#include "tests/support/strace.h"
 
 namespace {
 
@@ -296,29 +297,13 @@ TEST(Tavlet, ReadOnlyFileIsNotOpened) {
   EXPECT_EQ(readFile(dir.file("ro.prd")), worked().bytes);
 }
 
-// strace, where it is installed and may trace here.
-std::string stracePath() {
-  static std::string path = [] {
-    for (const char* p : {"/usr/bin/strace", "/bin/strace"}) {
-      std::string cmd = std::string(p) + " -o /dev/null /bin/true 2>/dev/null";
-      if (access(p, X_OK) == 0 && std::system(cmd.c_str()) == 0) return std::string(p);
-    }
-    return std::string();
-  }();
-  return path;
-}
-
 // tavlet under strace with options before the program's own arguments.
 // LeakSanitizer cannot work under a tracer; nothing else minds.
 RunResult traced(const TempDir& dir, const std::vector<std::string>& straceOptions,
                  const std::string& input, const std::vector<std::string>& args = {}) {
-  std::vector<std::string> all = {"-f", "-qqq"};
-  all.insert(all.end(), straceOptions.begin(), straceOptions.end());
-  all.push_back(tavletPath());
-  all.insert(all.end(), args.begin(), args.end());
   RunOptions opt(dir.path(), input);
   opt.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-  return runProgram(stracePath(), all, opt);
+  return runProgram(stracePath(), straceArgs(straceOptions, tavletPath(), args), opt);
 }
 
 // A copy of a program under its own name, a PRD file under another
@@ -410,23 +395,6 @@ TEST(Tavlet, FailedWritesLeaveOneWordOrTheOther) {
   EXPECT_EQ(r.status, 1);
 }
 
-// The calls of a run, by name, in order, from strace's log.
-std::vector<std::string> callNames(const std::string& log) {
-  std::vector<std::string> names;
-  std::istringstream lines(log);
-  std::string line;
-  while (std::getline(lines, line)) {
-    // "PID  name(...": the PID is padded to a width of its own.
-    std::size_t start = line.find_first_not_of(' ', line.find(' '));
-    std::size_t paren = line.find('(');
-    if (start == std::string::npos || paren == std::string::npos || paren < start ||
-        line.compare(start, 3, "---") == 0 || line.compare(start, 3, "+++") == 0)
-      continue;
-    names.push_back(line.substr(start, paren - start));
-  }
-  return names;
-}
-
 // SIGTERM at each call from the read of the answer to the run's last look
 // for a signal: before the write the word stays as it was, from the write
 // on it is the new one, and the run ends by the signal either way.
@@ -448,8 +416,7 @@ TEST(Tavlet, SignalAtEachCallAfterTheAnswer) {
   std::size_t writeAt = write - names.begin();
   ASSERT_LT(writeAt, to);
   for (std::size_t i = from; i <= to; i++) {
-    long nth = std::count(names.begin(), names.begin() + i + 1, names[i]);
-    std::string fault = "inject=" + names[i] + ":signal=TERM:when=" + std::to_string(nth);
+    std::string fault = faultAt(names, i, "signal=TERM");
     SCOPED_TRACE(fault);
     writeFile(dir.file("fonts.prd"), worked().bytes);
     RunResult r = traced(dir, {"-o", "/dev/null", "-e", fault}, "fonts.prd\ny");

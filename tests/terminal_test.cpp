@@ -37,7 +37,8 @@ struct Prompt {
 // The kinds of prompt of both programs; each run starts in a directory
 // with demo.prt, demo.prf and w.prd.
 const Prompt kPrompts[] = {
-    {"pendrel input name", false, {"missing"}, "", "Can't open file missing.prt; try another name>"},
+    {"pendrel input name", false, {"missing"}, "",
+     "Can't open file missing.prt (No such file or directory); try another name>"},
     {"pendrel overwrite", false, {"demo"}, "", "Do you want to overwrite it (y or n)>"},
     {"pendrel output name", false, {"demo"}, "n", "Can't open file demo.prf; try another name>"},
     {"tavlet name", true, {}, "", "PRD file name>"},
@@ -64,7 +65,7 @@ std::string program(const Prompt& p) { return p.tavlet ? tavletPath() : pendrelP
 struct Ending {
   std::string what;
   std::string key;  // typed, or empty to send sig
-  int sig;
+  int sig;          // 0: the run ends by itself, with status 1
 };
 
 // Every signal whose default action ends a process and that a process can
@@ -104,10 +105,14 @@ class EveryEnd : public ::testing::TestWithParam<int> {};
 
 // At each prompt, each ending: the terminal's settings as they were, the
 // program ended by that very signal (so that a shell sees it), and the
-// files as they were, with nothing left beside them.
+// files as they were, with nothing left beside them. At a name prompt,
+// Enter alone ends the run as well, with status 1.
 TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
   const Prompt& p = kPrompts[GetParam()];
-  for (const Ending& e : endings()) {
+  std::vector<Ending> all = endings();
+  if (p.text.size() > 5 && p.text.compare(p.text.size() - 5, 5, "name>") == 0)
+    all.push_back({"Enter alone", "\r", 0});
+  for (const Ending& e : all) {
     SCOPED_TRACE(std::string(p.what) + ", " + e.what);
     TempDir dir;
     fillDir(dir);
@@ -120,8 +125,15 @@ TEST_P(EveryEnd, GivesTheSettingsBackAndEndsByTheSignal) {
       kill(run.job(), e.sig);
     else
       run.type(e.key);
-    EXPECT_EQ(run.wait(), 128 + e.sig);
-    EXPECT_TRUE(run.signaled());
+    if (e.sig == 0) {
+      EXPECT_EQ(run.wait(), 1);
+      EXPECT_FALSE(run.signaled());
+      EXPECT_NE(run.terminalText().find("No name given: nothing done."), std::string::npos)
+          << run.terminalText();
+    } else {
+      EXPECT_EQ(run.wait(), 128 + e.sig);
+      EXPECT_TRUE(run.signaled());
+    }
     EXPECT_TRUE(sameSettings(run.settings(), before))
         << describe(run.settings()) << " after " << describe(before);
     EXPECT_EQ(readFile(dir.file("demo.prf")), kDemoPrf);
@@ -206,7 +218,8 @@ TEST(Terminal, CtrlCStopsAShellLoop) {
   PtyRun run("/bin/bash",
              {"-c", "for n in 1 2; do \"$0\" missing; echo \"went on: $?\"; done", pendrelPath()},
              {dir.path()});
-  ASSERT_TRUE(run.waitFor("Can't open file missing.prt; try another name>"));
+  ASSERT_TRUE(run.waitFor("Can't open file missing.prt (No such file or directory); try another "
+                          "name>"));
   run.type("\x03");
   EXPECT_EQ(run.wait(), 128 + SIGINT);
   EXPECT_TRUE(run.signaled());
@@ -379,21 +392,56 @@ TEST(Terminal, TavletEchoesWhenOutputIsAPipe) {
       << run.seen();
 }
 
-// A parse error shows the bytes after it: on a terminal ESC and 0x9B are
-// shown as text, into a pipe they are the file's own.
-TEST(Terminal, FileBytesCannotDriveTheTerminal) {
-  const std::string context = "x\x1b[?1049h \x9b?25l more";
-  TempDir dir;
-  writeFile(dir.file("bad.prt"), "\"Demo\" " + context);
-  PtyRun run(pendrelPath(), {"bad"}, {dir.path()});
-  EXPECT_EQ(run.wait(), 1);
-  const std::string& shown = run.terminalText();
-  EXPECT_NE(shown.find("just before: x^[[?1049h \\x9B?25l more"), std::string::npos) << shown;
-  EXPECT_EQ(shown.find_first_of("\x1b\x9b"), std::string::npos);
+// The output without its CRs (the terminal adds one of its own).
+std::string lineFeeds(std::string out) {
+  out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+  return out;
+}
 
-  RunResult piped = runProgram(pendrelPath(), {"bad"}, RunOptions(dir.path(), ""));
-  EXPECT_EQ(piped.status, 1);
-  EXPECT_NE(piped.out.find("just before: " + context), std::string::npos);
+// Of the console output, the bytes a terminal would obey: controls other
+// than CR, LF and TAB, DEL and C1.
+std::string obeyed(const std::string& out) {
+  std::string found;
+  for (unsigned char c : out)
+    if ((c < 0x20 && c != '\r' && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F))
+      found += (char)c;
+  return found;
+}
+
+// Bytes from a file reach the console in their text form, on a terminal and
+// through a pipe alike: the context of a parse error, and the commentary
+// that the list mode shows, whose SO, SI, BEL and ESC would switch the
+// terminal's character set, ring and move it.
+TEST(Terminal, FileBytesCannotDriveTheTerminal) {
+  TempDir dir;
+  writeFile(dir.file("bad.prt"), "\"Demo\" x\x1b[?1049h \x9b?25l\x0e more");
+  writeFile(dir.file("quiltype.pro"),
+            "1: laserjetii file, 2: 80, 3: 24, 4: 8, 5: 8; 6: x, 7: y, 8: z");
+  writeFile(dir.file("demo.prf"),
+            prfFile(2, "My\x0e\x0f\a\x1b(0 LaserJet\r\n\tsecond line\x9b" "5m", {}));
+  const std::string context = "just before: x\\e[?1049h \\155?25l\\014 more\n";
+  const std::string commentary = "My\\014\\015\\007\\e(0 LaserJet\n\tsecond line\\1555m\n";
+  for (bool piped : {false, true}) {
+    SCOPED_TRACE(piped ? "through a pipe" : "on the terminal");
+    PtyOptions opt(dir.path());
+    opt.stdoutToPipe = piped;
+    {
+      PtyRun run(pendrelPath(), {"bad"}, opt);
+      EXPECT_EQ(run.wait(), 1);
+      const std::string& out = piped ? run.pipedText() : run.terminalText();
+      EXPECT_NE(lineFeeds(out).find(context + "bad.prt:1:8: error: Expecting an integer\n"),
+                std::string::npos) << out;
+      EXPECT_EQ(obeyed(out), "");
+      EXPECT_TRUE(sameSettings(run.settings(), run.initial()));
+    }
+    PtyRun run(pendrelPath(), {"demo", "list"}, opt);
+    EXPECT_EQ(run.wait(), 0);
+    const std::string& out = piped ? run.pipedText() : run.terminalText();
+    EXPECT_NE(lineFeeds(out).find(commentary), std::string::npos) << out;
+    EXPECT_EQ(obeyed(out), "");
+    EXPECT_TRUE(sameSettings(run.settings(), run.initial()))
+        << describe(run.settings()) << " / " << describe(run.initial());
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Every prefix of a PRF file, through the conversion to text and through
 // the list mode: each run ends in time with the status it must have, says
 // so when the file was cut short, and writes no more than the whole file
-// would have given; the list mode prints nothing of a file cut short.
+// would have given; neither mode writes anything of a file cut short.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -131,10 +131,9 @@ void checkPrefix(const Sweep& s, std::size_t length, const ModeRun& r) {
       EXPECT_LE(r.output.size(), whole.output.size());
   } else if (cut) {
     const std::string report =
-        "Invalid .prf file format (unexpected end of file)\r\njust before: ";
+        "Invalid .prf file format (unexpected end of file)\r\njust before: \r\n";
     EXPECT_EQ(r.result.out.substr(r.result.out.size() - report.size()), report);
-    // Written as read: what stays on disk is the start of the whole text.
-    EXPECT_EQ(r.output, whole.output.substr(0, r.output.size()));
+    EXPECT_EQ(r.output, "");  // no text is made
   } else {
     EXPECT_LE(r.output.size(), whole.output.size());
   }

@@ -235,6 +235,62 @@ TEST(Widths, APastedTableCompilesListsAndChecksClean) {
   EXPECT_NE(checked.out.find("no problems found"), std::string::npos) << checked.out;
 }
 
+// The check compares a table with the font that shares its typeface's
+// metrics, at the font's height exactly (42 dots: 10.08 points): a table
+// that --widths made of that font at that size compiles, lists and checks
+// clean, in the text and in its PRF file; one entry changed by 3 is the one finding; a
+// typeface whose metrics no font shares is said.
+TEST(Widths, TheCheckComparesATableWithItsFont) {
+  if (!installed("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"))
+    GTEST_SKIP() << "fonts-urw-base35 not installed";
+  TempDir dir;
+  writeFile(dir.file("quiltype.pro"), kProfile);
+  Result table = widths(dir, {"--widths=Nimbus Sans", "--size=10.08"});
+  ASSERT_EQ(table.status, 0);
+  auto describe = [&](const std::string& typeface, const std::string& widths) {
+    writeFile(dir.file("fonts.prt"), "\"Helvetica\"\n1\nHelv 42 0 0 0 0 \"\\e(8U\\e(s1p10v0s0b" +
+                                         typeface + "T\" \"\"\n" + widths);
+  };
+  auto check = [&](const std::string& name) {
+    return widths(dir, {name, "check", "--compare-widths"});
+  };
+  const std::string clean = "no problems found\r\n";
+  auto findings = [&](const Result& r) {
+    std::size_t at = r.out.find("Checking the ");
+    return r.out.substr(r.out.find('\n', at) + 1);
+  };
+  describe("4", table.out);
+  EXPECT_EQ(findings(check("fonts.prt")), clean);
+  ASSERT_EQ(widths(dir, {"fonts"}).status, 0);
+  EXPECT_EQ(findings(check("fonts.prf")), clean);
+  EXPECT_EQ(widths(dir, {"fonts", "list"}).status, 0);
+
+  // W is the 88th value of the table (0x57): 3 more than the font's.
+  std::string changed = table.out;
+  std::size_t at = 1;
+  for (int i = 0; i < 'W'; i++) at = changed.find_first_not_of(" \n", changed.find_first_of(" \n", at));
+  std::size_t end = changed.find_first_of(" \n", at);
+  int font = std::stoi(changed.substr(at, end - at));
+  changed.replace(at, end - at, std::to_string(font + 3));
+  describe("4", changed);
+  std::string finding = "width table of Helv differs from Nimbus Sans at 10.08 points for 1 "
+                        "character: W " + std::to_string(font + 3) + " (the font has " +
+                        std::to_string(font) + ")";
+  Result r = check("fonts.prt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(findings(r), crlf("fonts.prt:4:1: warning: " + finding + "\n0 errors, 1 warning\n"));
+  ASSERT_EQ(widths(dir, {"-f", "fonts"}).status, 0);
+  EXPECT_EQ(findings(check("fonts.prf")),
+            crlf("fonts.prf: font 0 (Helv): warning: " + finding + "\n0 errors, 1 warning\n"));
+  // Without the option the tables are not compared.
+  EXPECT_EQ(widths(dir, {"fonts.prt", "check"}).status, 0);
+
+  describe("4148", table.out);
+  EXPECT_EQ(findings(check("fonts.prt")),
+            crlf("fonts.prt:4:1: warning: no font on this system shares the metrics of typeface "
+                 "4148 (Univers): its width table is not compared\n0 errors, 1 warning\n"));
+}
+
 // The dynamic loader's own account of each run: the compile, the text
 // mode, the listing and the check load neither FreeType nor fontconfig,
 // and --widths loads both.
@@ -261,9 +317,11 @@ TEST(Widths, OnlyTheWidthsModeLoadsTheFontLibraries) {
            all.find("libfontconfig.so") != std::string::npos;
   };
   const std::vector<std::vector<std::string>> others = {
-      {"-f", "fonts"}, {"-f", "fonts", "t"}, {"fonts", "list"}, {"fonts", "check"}, {"--help"}};
+      {"-f", "fonts"},  {"-f", "fonts", "t"}, {"fonts", "list"}, {"fonts", "list", "-o", "x.job"},
+      {"fonts", "check"}, {"--help"}};
   for (const auto& args : others) EXPECT_FALSE(loaded(args)) << args[0] << " " << args[1];
   EXPECT_TRUE(loaded({"--widths=test.afm", "--size=10"}));
+  EXPECT_TRUE(loaded({"fonts", "check", "--compare-widths"}));
 }
 
 #else
@@ -279,6 +337,14 @@ TEST(Widths, ABuildWithoutFontsSaysSo) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "pendrel: this pendrel was built without fonts (FreeType, fontconfig)\n");
   }
+  // The check's comparison is refused on the console, as the check's lines.
+  writeFile(dir.file("fonts.prt"), "\"Demo\"\n1\nCourier 50 0 0 30 0 \"\\e(s3T\" \"\"\n");
+  Result r = widths(dir, {"fonts", "check", "--compare-widths"});
+  EXPECT_EQ(r.status, 1);
+  const std::string line =
+      crlf("pendrel: this pendrel was built without fonts (FreeType, fontconfig)\n");
+  ASSERT_GE(r.out.size(), line.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - line.size()), line);
 }
 
 #endif

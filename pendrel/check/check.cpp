@@ -1,22 +1,23 @@
 #include "pendrel/check/check.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
-#include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
+#include "pendrel/prf/message.h"
+#include "pendrel/prf/prf_to_prt.h"
+#include "pendrel/prf/prt_parse.h"
+#include "pendrel/prf/reader.h"
 #include "pendrel/prf/text_form.h"
 
 namespace {
 constexpr int kQuotedBytes = 32;  // a longer piece is quoted up to here
 constexpr int kNameKept = kCheckNameKept;
 constexpr int kFirstWidth = 0x20, kLastWidth = 0x7E;
+constexpr std::size_t kControlBytesListed = 48;  // of one item; the rest are counted
 
 static_assert(sizeof(Check::seen) / sizeof(Check::seen[0]) == kPrfMaxFonts, "a Seen per font");
-
-TextForm shown(const Check* c) { return shownForm(c->family == PrinterFamily::kCanon); }
 
 // What a finding is about, for its place.
 enum class Subject { kFile, kFont, kEntry };
@@ -30,129 +31,66 @@ struct Where {
   TextPlace place;
 };
 
-// A finding's text, built in pieces.
-struct Text {
-  char buf[2048];
-  std::size_t length;
-  Text() : length(0) { buf[0] = '\0'; }
-};
-
-void append(Text* t, const char* text);
-
-void add(Text* t, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void add(Text* t, const char* format, ...) {
-  if (!std::strchr(format, '%')) return append(t, format);  // text alone
-  va_list ap;
-  va_start(ap, format);
-  int n = std::vsnprintf(t->buf + t->length, sizeof t->buf - t->length, format, ap);
-  va_end(ap);
-  if (n > 0) t->length += (std::size_t)n;
-  if (t->length >= sizeof t->buf) t->length = sizeof t->buf - 1;
-}
-
-// Text as it is, without a format: the pieces every finding has.
-void append(Text* t, const char* text, std::size_t n) {
-  std::size_t room = sizeof t->buf - 1 - t->length;
-  if (n > room) n = room;
-  std::memcpy(t->buf + t->length, text, n);
-  t->length += n;
-  t->buf[t->length] = '\0';
-}
-void append(Text* t, const char* text) { append(t, text, std::strlen(text)); }
-template <std::size_t N>
-void append(Text* t, const char (&text)[N]) {
-  append(t, text, N - 1);
-}
-
-// A number as "%d" writes it.
-void appendDecimal(Text* t, int value) {
-  if (sizeof t->buf - 1 - t->length < 12) return add(t, "%d", value);
-  t->length = (std::size_t)(putDecimalText(t->buf + t->length, value) - t->buf);
-  t->buf[t->length] = '\0';
-}
-
 // Bytes in quotes, in their text form; a long run is cut and marked.
-void addQuoted(Text* t, const Where* w, const unsigned char* bytes, int n) {
+void addQuoted(Message* t, const unsigned char* bytes, int n) {
   int quoted = n < kQuotedBytes ? n : kQuotedBytes;
-  append(t, "\"");
-  t->length += textFormOf(t->buf + t->length, sizeof t->buf - t->length, bytes,
-                          (std::size_t)quoted, shown(w->check));
-  append(t, quoted < n ? "\"..." : "\"");
+  messageAppend(t, "\"");
+  t->length += textFormOf(t->text + t->length, sizeof t->text - t->length, bytes,
+                          (std::size_t)quoted, TextForm::kShown);
+  messageAppend(t, quoted < n ? "\"..." : "\"");
 }
 
-// A finding's line, made in pieces and written whole.
-struct Line {
-  char buf[kNameCapacity + sizeof(Text::buf) + 4 * kNameKept + 64];
-  std::size_t length = 0;
-
-  void put(const char* bytes, std::size_t n) {
-    std::memcpy(buf + length, bytes, n);
-    length += n;
-  }
-  template <std::size_t N>
-  void put(const char (&text)[N]) {
-    put(text, N - 1);
-  }
-  void putNumber(long value) {
-    if (value < -999999999L || value > 999999999L) {
-      length += (std::size_t)std::snprintf(buf + length, 24, "%ld", value);
-      return;
-    }
-    length = (std::size_t)(putDecimalText(buf + length, (int)value) - buf);
-  }
-};
-
-void warn(const Where* w, const Text* t) {
+void warn(const Where* w, const Message* t) {
   Check* c = w->check;
   c->warnings++;
-  std::size_t fileLength = std::strlen(c->file);
-  Line line;
-  if (fileLength > kNameCapacity) fileLength = kNameCapacity;  // no name the system opens
-  line.put(c->file, fileLength);
   if (c->source == CheckSource::kPrt) {
-    line.put(":");
-    line.putNumber(w->place.line);
-    line.put(":");
-    line.putNumber(w->place.column);
-  } else if (w->subject != Subject::kFile) {
-    if (w->subject == Subject::kFont)
-      line.put(": font ");
-    else
-      line.put(": entry ");
-    line.putNumber(w->index);
-    line.put(" (");
-    char name[4 * kNameKept + 1];
-    line.put(name, textFormOf(name, sizeof name, (const unsigned char*)w->name, w->nameLength,
-                              shown(c)));
-    line.put(")");
-  }
-  line.put(": warning: ");
-  line.put(t->buf, std::strlen(t->buf));
-  line.put("\n");
-  consoleWrite(line.buf, line.length);
-}
-
-// The first control byte of a commentary or name, with its offset.
-void controlBytes(const Where* w, const char* what, const char* text, std::size_t n,
-                  bool lineEndsAllowed) {
-  TextForm form = shown(w->check);
-  for (std::size_t i = 0; i < n; i++) {
-    unsigned char c = (unsigned char)text[i];
-    if (c >= 0x20 && c < 0x7F) continue;  // printable: never escaped
-    if (!textFormEscapes(c, form)) continue;
-    if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
-    char shownByte[kTextFormMax + 1];
-    shownByte[textFormOfByte(shownByte, c, form)] = '\0';
-    Text t{};
-    add(&t, "%s holds the control byte %s at offset %zu", what, shownByte, i);
-    warn(w, &t);
+    reportWarningAt(c->file, w->place, t->text);
     return;
   }
+  PrfItem item{nullptr, w->index, (const unsigned char*)w->name, w->nameLength};
+  if (w->subject != Subject::kFile) item.kind = w->subject == Subject::kFont ? "font" : "entry";
+  reportPrfWarning(c->file, item, t->text);
+}
+
+// The control bytes of a commentary or name, each with its offset, in one
+// finding; a commentary's line ends and TABs are its own.
+void controlBytes(const Where* w, const char* what, const char* text, std::size_t n,
+                  bool lineEndsAllowed) {
+  std::size_t found = 0;
+  Message t{};
+  for (std::size_t i = 0; i < n; i++) {
+    unsigned char c = (unsigned char)text[i];
+    if ((c >= 0x20 && c < 0x7F) || !textFormEscapes(c, TextForm::kShown)) continue;
+    if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
+    if (++found > kControlBytesListed) continue;
+    char form[kTextFormMax + 1];
+    form[textFormOfByte(form, c, TextForm::kShown)] = '\0';
+    messageAdd(&t, "%s%s at offset %zu", found > 1 ? ", " : "", form, i);
+  }
+  if (found == 0) return;
+  Message finding{};
+  if (found == 1) {
+    messageAdd(&finding, "%s holds the control byte %s", what, t.text);
+  } else {
+    messageAdd(&finding, "%s holds control bytes %s", what, t.text);
+    if (found > kControlBytesListed)
+      messageAdd(&finding, " and %zu more", found - kControlBytesListed);
+  }
+  warn(w, &finding);
 }
 
 // The fields of ESC ( s that a font is held to, by their letters.
 const char kFontLetters[] = "VHPSB";
 enum { kHeight, kPitch, kSpacing, kStyle, kWeight, kFontFields };
+
+// What an ECMA-48 select string leaves in force: the renditions of SGR
+// (bold 1, italic 3, proportional spacing 26), and the last size (GSS)
+// and character spacing (SHS) it sets.
+struct EcmaFont {
+  bool bold, italic, proportional;
+  bool hasSize, hasSpacing;
+  int size, spacing;
+};
 
 // What a walk over a select or attribute string sees and keeps.
 struct StringWalk {
@@ -161,6 +99,7 @@ struct StringWalk {
   const unsigned char* bytes;
   bool has[kFontFields];
   PclField last[kFontFields];  // where a field stands twice, the last counts
+  EcmaFont ecma;
 };
 
 // The field of the select string, or nullptr when it has none.
@@ -197,42 +136,70 @@ void keepFontFields(StringWalk* sw, const Step* s) {
   }
 }
 
+// A control sequence's parameter i, a left-out one as 0.
+int parameter(const Step* s, int i) {
+  return i < s->parameterCount && s->parameters[i] >= 0 ? s->parameters[i] : 0;
+}
+
+void keepEcmaFont(StringWalk* sw, const Step* s) {
+  if (s->command != CommandKind::kControlSequence || s->privateParameters) return;
+  EcmaFont& e = sw->ecma;
+  if (s->introducer == 0 && s->final == 'm') {
+    for (int i = 0; i < (s->parameterCount ? s->parameterCount : 1); i++) {
+      switch (parameter(s, i)) {
+        case 0: e.bold = e.italic = e.proportional = false; break;
+        case 1: e.bold = true; break;
+        case 3: e.italic = true; break;
+        case 22: e.bold = false; break;
+        case 23: e.italic = false; break;
+        case 26: e.proportional = true; break;
+        case 50: e.proportional = false; break;
+      }
+    }
+  } else if (s->introducer == ' ' && s->final == 'C') {
+    e.hasSize = true;
+    e.size = parameter(s, 0);
+  } else if (s->introducer == ' ' && s->final == 'K') {
+    e.hasSpacing = true;
+    e.spacing = parameter(s, 0);
+  }
+}
+
 // " at offset N" and what follows it: the ends of the findings in a string.
-template <std::size_t N>
-void appendOffset(Text* t, int offset, const char (&what)[N]) {
-  append(t, " at offset ");
-  appendDecimal(t, offset);
-  append(t, what);
+void appendOffset(Message* t, int offset, const char* what) {
+  messageAppend(t, " at offset ");
+  messageAppendDecimal(t, offset);
+  messageAppend(t, what);
 }
 
 void visitStep(const Step* s, void* context) {
   StringWalk* sw = (StringWalk*)context;
   const unsigned char* at = sw->bytes + s->offset;
   if (s->kind == StepKind::kCommand) {
-    if (sw->where->check->family != PrinterFamily::kHp) return;
+    if (sw->where->check->family != PrinterFamily::kHp) return keepEcmaFont(sw, s);
     keepFontFields(sw, s);
     if (!changesPage(s)) return;
   }
-  Text t{};
-  append(&t, sw->what);
-  append(&t, ": ");
+  Message t{};
+  messageAppend(&t, sw->what);
+  messageAppend(&t, ": ");
   switch (s->kind) {
     case StepKind::kCommand:
-      addQuoted(&t, sw->where, at, s->length);
+      addQuoted(&t, at, s->length);
       appendOffset(&t, s->offset, " changes the page");
       break;
     case StepKind::kText:
-      addQuoted(&t, sw->where, at, s->length);
+      addQuoted(&t, at, s->length);
       appendOffset(&t, s->offset, " is not a printer command");
       break;
     case StepKind::kCutShort:
-      addQuoted(&t, sw->where, at, s->length);
+      addQuoted(&t, at, s->length);
       appendOffset(&t, s->offset, " is a command cut short");
       break;
     case StepKind::kDataShort:
-      addQuoted(&t, sw->where, at, s->length - s->dataPresent);
-      add(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
-          s->dataWanted, s->dataPresent);
+      addQuoted(&t, at, s->length - s->dataPresent);
+      messageAdd(&t, " at offset %d announces %d bytes of data, the string holds %d", s->offset,
+                 s->dataWanted, s->dataPresent);
       break;
   }
   warn(sw->where, &t);
@@ -247,11 +214,11 @@ void walkString(StringWalk* sw, const char* what, const Where* where, const std:
 }
 
 // A field's number as written; an empty field counts as 0.
-void addNumber(Text* t, const StringWalk* sw, const PclField* f) {
+void addNumber(Message* t, const StringWalk* sw, const PclField* f) {
   if (f->written)
-    append(t, (const char*)sw->bytes + f->textOffset, (std::size_t)f->textLength);
+    messageAppendBytes(t, (const char*)sw->bytes + f->textOffset, (std::size_t)f->textLength);
   else
-    append(t, "0");
+    messageAdd(t, "0");
 }
 
 // Rounded to the nearest whole, halves away from zero.
@@ -260,75 +227,142 @@ long long nearest(long long numerator, long long denominator) {
   return twice / (2 * denominator);
 }
 
-// What the select string asks for against the font's own fields.
-void fontFields(const StringWalk* sw, const CheckFont* f) {
+// A finding in one piece.
+void say(const Where* w, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void say(const Where* w, const char* format, ...) {
+  Message t{};
+  va_list ap;
+  va_start(ap, format);
+  messageAddV(&t, format, ap);
+  va_end(ap);
+  warn(w, &t);
+}
+
+// What the string asks for in spacing, slant and weight against the
+// font's width table and style (1 italic, 2 and up bold), in either
+// language: each flag tells whether the string says so (and, for the
+// spacing, whether it says anything).
+void styleFindings(const Where* w, const CheckFont* f, bool saysSpacing, bool proportional,
+                   bool italic, bool upright, bool bold, bool medium) {
+  if (saysSpacing && !proportional && f->hasWidths)
+    say(w, "select string asks for fixed spacing, the font has a width table");
+  if (saysSpacing && proportional && !f->hasWidths)
+    say(w, "select string asks for proportional spacing, the font has no width table");
+  if (italic) say(w, "select string asks for italic, the style is %d", f->style);
+  if (upright) say(w, "select string asks for upright, the style is %d", f->style);
+  if (bold) say(w, "select string asks for bold, the style is %d", f->style);
+  if (medium) say(w, "select string asks for medium weight, the style is %d", f->style);
+}
+
+// What an HP select string asks for against the font's own fields.
+void hpFontFields(const StringWalk* sw, const CheckFont* f) {
   const Where* w = sw->where;
   if (const PclField* v = fontField(sw, kHeight)) {
     // points x 300 / 72 dots, held to within one dot
     long long dots = nearest((long long)v->value * 300, 72LL * kPclUnit);
     if (dots - f->height > 1 || f->height - dots > 1) {
-      Text t{};
-      add(&t, "select string asks for ");
+      Message t{};
+      messageAdd(&t, "select string asks for ");
       addNumber(&t, sw, v);
-      add(&t, " points (%lld dots), the height is %d", dots, f->height);
+      messageAdd(&t, " points (%lld dots), the height is %d", dots, f->height);
       warn(w, &t);
     }
   }
   if (const PclField* h = fontField(sw, kPitch); h && f->pitch >= 1 && h->value > 0) {
     long long dots = nearest(300LL * kPclUnit, h->value);
     if (dots != f->pitch) {
-      Text t{};
-      add(&t, "select string asks for ");
+      Message t{};
+      messageAdd(&t, "select string asks for ");
       addNumber(&t, sw, h);
-      add(&t, " characters per inch (pitch %lld), the pitch is %d", dots, f->pitch);
+      messageAdd(&t, " characters per inch (pitch %lld), the pitch is %d", dots, f->pitch);
       warn(w, &t);
     }
   }
-  if (const PclField* p = fontField(sw, kSpacing)) {
-    Text t{};
-    if (p->value == 0 && f->hasWidths)
-      add(&t, "select string asks for fixed spacing, the font has a width table");
-    else if (p->value == kPclUnit && !f->hasWidths)
-      add(&t, "select string asks for proportional spacing, the font has no width table");
-    if (t.length) warn(w, &t);
-  }
+  const PclField* p = fontField(sw, kSpacing);
+  bool saysSpacing = p && (p->value == 0 || p->value == kPclUnit);
   const PclField* style = fontField(sw, kStyle);
-  if (style && style->value != 0 && f->style == 0) {
-    Text t{};
-    add(&t, "select string asks for italic, the style is %d", f->style);
-    warn(w, &t);
-  }
   const PclField* weight = fontField(sw, kWeight);
-  if (weight && weight->value >= 3 * kPclUnit && (f->style == 0 || f->style == 1)) {
-    Text t{};
-    add(&t, "select string asks for bold, the style is %d", f->style);
-    warn(w, &t);
-  }
+  bool slanted = style && style->value != 0;
+  bool heavy = weight && weight->value >= 3 * kPclUnit;
+  styleFindings(w, f, saysSpacing, p && p->value == kPclUnit, slanted && f->style == 0,
+                !slanted && f->style == 1, heavy && f->style <= 1, !heavy && f->style >= 2);
 }
 
-void widthTable(const Where* w, const std::int16_t* widths) {
+// The character spacings of SHS in ECMA-48: characters per inch, and the
+// pitch in dots (the nearest, and the other one a font may round to).
+struct Spacing {
+  const char* cpi;
+  int pitch, otherPitch;
+};
+constexpr Spacing kSpacings[] = {{"10", 30, 30}, {"12", 25, 25}, {"15", 20, 20}, {"6", 50, 50},
+                                 {"3", 100, 100}, {"4.5", 67, 66}, {"4", 75, 75}};
+constexpr int kSpacingCount = (int)(sizeof kSpacings / sizeof kSpacings[0]);
+
+// What an ECMA-48 select string asks for against the font's own fields.
+void ecmaFontFields(const StringWalk* sw, const CheckFont* f) {
+  const Where* w = sw->where;
+  const EcmaFont& e = sw->ecma;
+  if (e.hasSize && e.size != f->height)
+    say(w, "select string asks for a size of %d dots, the height is %d", e.size, f->height);
+  if (e.hasSpacing && (e.spacing < 0 || e.spacing >= kSpacingCount)) {
+    say(w, "select string asks for character spacing %d, which is none of ECMA-48's 0 to %d",
+        e.spacing, kSpacingCount - 1);
+  } else if (e.hasSpacing && f->pitch >= 1) {
+    const Spacing& sp = kSpacings[e.spacing];
+    if (f->pitch != sp.pitch && f->pitch != sp.otherPitch)
+      say(w, "select string asks for %s characters per inch (pitch %d), the pitch is %d", sp.cpi,
+          sp.pitch, f->pitch);
+  }
+  styleFindings(w, f, true, e.proportional, e.italic && f->style != 1,
+                !e.italic && f->style == 1, e.bold && f->style <= 1, !e.bold && f->style >= 2);
+}
+
+void widthTable(const Where* w, const std::int16_t* widths, int height) {
   int bad = 0, first = -1;
   bool allEqual = true;
   for (int c = kFirstWidth; c <= kLastWidth; c++) {
     if (widths[c] <= 0 && bad++ == 0) first = c;
     if (widths[c] != widths[kFirstWidth]) allEqual = false;
   }
-  Text t{};
+  Message t{};
   if (bad) {
-    add(&t, "width table gives %d for byte %d", widths[first], first);
-    if (bad > 1) add(&t, " and 0 or less for %d more of bytes 32 to 126", bad - 1);
+    messageAdd(&t, "width table gives %d for byte %d", widths[first], first);
+    if (bad > 1) messageAdd(&t, " and 0 or less for %d more of bytes 32 to 126", bad - 1);
   } else if (allEqual) {
-    add(&t, "width table gives %d for each byte of 32 to 126, as a fixed pitch would",
-        widths[kFirstWidth]);
+    messageAdd(&t, "width table gives %d for each byte of 32 to 126, as a fixed pitch would",
+               widths[kFirstWidth]);
   }
   if (t.length) warn(w, &t);
+  // No glyph is wider than two ems; the control bytes' entries go unused.
+  if (height == 0) return;
+  for (int c = kFirstWidth; c <= 0xFF; c++) {
+    if (c > kLastWidth && c < 0xA0) continue;
+    if (widths[c] > 2 * height) {
+      say(w, "width table gives %d for byte %d, more than twice the height %d", widths[c], c,
+          height);
+      return;
+    }
+  }
+}
+
+std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
+
+void compareWidths(const Where* w, const CheckFont* f) {
+  char name[4 * kNameKept + 1];
+  textFormOf(name, sizeof name, (const unsigned char*)f->name, kept(f->nameLength),
+             TextForm::kShown);
+  Message t{};
+  if (w->check->widths->compare(w->check->widths->context, w->check->family, f, name, t.text,
+                                sizeof t.text)) {
+    t.length = std::strlen(t.text);
+    warn(w, &t);
+  }
 }
 
 bool sameCounted(const std::uint8_t* a, const std::uint8_t* b) {
   return a[0] == b[0] && std::memcmp(a + 1, b + 1, a[0]) == 0;
 }
 
-std::size_t kept(std::size_t n) { return n < (std::size_t)kNameKept ? n : (std::size_t)kNameKept; }
 }  // namespace
 
 CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
@@ -339,6 +373,7 @@ CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
   font.style = f.style;
   font.pitch = f.pitch;
   font.hasWidths = f.pitch <= 0;
+  font.widthEntries = f.widthEntries;
   if (font.hasWidths) {
     for (int c = 0; c < f.widthEntries; c++) widths[c] = prfWordAt(f.widths + 2 * c);
     for (int c = f.widthEntries; c < kWidthEntries; c++) widths[c] = 0;
@@ -356,10 +391,12 @@ CheckEntry checkEntryOf(const DescEntry& e) {
   return entry;
 }
 
-void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source) {
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source,
+                const WidthComparison* widths) {
   c->file = fileName;
   c->family = family;
   c->source = source;
+  c->widths = widths;
   c->errors = c->warnings = 0;
   c->fonts = c->entries = 0;
 }
@@ -369,43 +406,14 @@ void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace p
   controlBytes(&w, "commentary", text, length, true);
 }
 
-void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+void checkRawString(Check* c, PrtString which, const char* raw, std::size_t length,
                     TextPlace quote) {
-  static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
   Where w{c, Subject::kFile, 0, nullptr, 0, quote};
-  for (std::size_t i = 0; i < length; i++) {
-    const char* backslash = (const char*)std::memchr(raw + i, '\\', length - i);
-    if (!backslash) break;
-    i = (std::size_t)(backslash - raw);
-    std::size_t rest = length - i - 1, take;
-    bool good;
-    if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
-      take = 1;
-      good = true;
-    } else if (rest && raw[i + 1] >= '0' && raw[i + 1] <= '9') {
-      // Three characters go with it, digits or not, as far as there are.
-      take = rest < 3 ? rest : 3;
-      int value = 0;
-      good = take == 3;
-      for (std::size_t k = 1; k <= take; k++) {
-        char d = raw[i + k];
-        if (d < '0' || d > '9') good = false;
-        value = value * 10 + (d - '0');
-      }
-      good = good && value <= 255;
-    } else {
-      take = rest ? 1 : 0;
-      good = false;
-    }
-    if (!good) {
-      Text t{};
-      append(&t, kWhat[(int)which]);
-      append(&t, ": ");
-      addQuoted(&t, &w, (const unsigned char*)raw + i, (int)(take + 1));
-      add(&t, " at offset %zu is not \\e, \\\\ or \\000 to \\255", i);
-      warn(&w, &t);
-    }
-    i += take;
+  OddEscape escape;
+  for (std::size_t from = 0; findOddEscape(raw, length, &from, &escape);) {
+    Message t{};
+    t.length = oddEscapeFinding(t.text, sizeof t.text, which, raw, escape, TextForm::kShown);
+    warn(&w, &t);
   }
 }
 
@@ -421,10 +429,10 @@ void checkFont(Check* c, const CheckFont* f) {
   for (int i = 0; i < remembered; i++) {
     const Check::Seen* s = &c->seen[i];
     if (s->nameLength == f->nameLength && std::memcmp(s->name, f->name, kept(f->nameLength)) == 0) {
-      Text t{};
-      add(&t, "name ");
-      addQuoted(&t, &atName, (const unsigned char*)f->name, (int)kept(f->nameLength));
-      add(&t, " already used by font %d", i);
+      Message t{};
+      messageAdd(&t, "name ");
+      addQuoted(&t, (const unsigned char*)f->name, (int)kept(f->nameLength));
+      messageAdd(&t, " already used by font %d", i);
       warn(&atName, &t);
       break;
     }
@@ -432,16 +440,20 @@ void checkFont(Check* c, const CheckFont* f) {
 
   StringWalk sw;
   walkString(&sw, "select string", &atSelect, f->selectString);
-  if (c->family == PrinterFamily::kHp) fontFields(&sw, f);
+  if (c->family == PrinterFamily::kHp)
+    hpFontFields(&sw, f);
+  else
+    ecmaFontFields(&sw, f);
   for (int i = 0; i < remembered; i++) {
     if (sameCounted(c->seen[i].selectString, f->selectString)) {
-      Text t{};
-      add(&t, "select string already used by font %d", i);
+      Message t{};
+      messageAdd(&t, "select string already used by font %d", i);
       warn(&atSelect, &t);
       break;
     }
   }
-  if (f->hasWidths) widthTable(&atWidths, f->widths);
+  if (f->hasWidths) widthTable(&atWidths, f->widths, f->height);
+  if (f->hasWidths && c->widths) compareWidths(&atWidths, f);
 
   if (index < kPrfMaxFonts) {
     Check::Seen* s = &c->seen[index];
@@ -458,6 +470,11 @@ void checkEntry(Check* c, const CheckEntry* e) {
   controlBytes(&atName, "name", e->name, e->nameLength, false);
   StringWalk sw;
   walkString(&sw, "attribute string", &atString, e->attrString);
+}
+
+void checkUnreadText(Check* c, TextPlace place) {
+  Where w{c, Subject::kFile, 0, nullptr, 0, place};
+  say(&w, "%s", kUnreadTextWarning);
 }
 
 void checkCountError(Check* c) { c->errors++; }

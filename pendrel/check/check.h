@@ -9,7 +9,8 @@
 //
 // A check runs as: checkBegin; checkCommentary; for each font, the raw
 // text of each of its strings (a PRT only) and then checkFont; likewise
-// for each entry and checkEntry; checkCountError for each error found
+// for each entry and checkEntry; checkUnreadText for text after the last
+// entry (a PRT only); checkCountError for each error found
 // elsewhere (a parse error, a damaged file); checkEnd. A finding's text is
 // the same for a PRT and for the PRF compiled from it; only its place
 // differs. The caller holds the Check.
@@ -20,6 +21,7 @@
 
 #include "pendrel/check/language.h"
 #include "pendrel/prf/description.h"
+#include "pendrel/prf/prt_parse.h"
 #include "pendrel/prf/source.h"
 
 // A PRT's findings stand at the place of a token (TextPlace); a PRF's name
@@ -33,7 +35,9 @@ struct CheckFont {
   int style;   // as stored, 0-255: 0 upright, 1 italic, other bold
   int pitch;   // 1 or more: fixed, the width in dots; else proportional
   bool hasWidths;
-  const std::int16_t* widths;        // with hasWidths; entries 0x20-0x7E are read
+  const std::int16_t* widths;        // with hasWidths: kWidthEntries, 0 past the table's;
+                                     // entries 0x20-0x7E and 0xA0-0xFF are checked
+  int widthEntries;                  // the table's: 128 or 256
   const std::uint8_t* selectString;  // counted string
   TextPlace namePlace;
   TextPlace selectPlace;  // the opening quote
@@ -53,10 +57,17 @@ struct CheckEntry {
 CheckFont checkFontOf(const DescFont& f, std::int16_t* widths);
 CheckEntry checkEntryOf(const DescEntry& e);
 
-// The strings whose raw text is checked for escapes.
-enum class CheckString { kSelect, kFontComment, kAttr, kEntryComment };
-
 constexpr int kCheckNameKept = 255;  // of a name, for finding the same name again
+
+// The comparison of a font's width table with a font of the system,
+// which the caller may give (the check knows no fonts): true with the
+// finding's text in text when there is one. name is the font's name as
+// the findings show it.
+struct WidthComparison {
+  bool (*compare)(void* context, PrinterFamily family, const CheckFont* font, const char* name,
+                  char* text, std::size_t capacity);
+  void* context;
+};
 
 // What a check keeps as it goes: its counts, and the names and select
 // strings of the fonts so far.
@@ -64,6 +75,7 @@ struct Check {
   const char* file;
   PrinterFamily family;
   CheckSource source;
+  const WidthComparison* widths;  // nullptr: the tables are not compared
   int errors;
   int warnings;
   int fonts;  // fonts and entries so far
@@ -75,8 +87,11 @@ struct Check {
   } seen[100];
 };
 
-// Starts a check of the file so named (as it appears in the findings).
-void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source);
+// Starts a check of the file so named (as it appears in the findings);
+// with widths, each width table is also compared, a finding at its
+// opening brace (or its font, in a PRF).
+void checkBegin(Check* c, const char* fileName, PrinterFamily family, CheckSource source,
+                const WidthComparison* widths);
 
 // The commentary, length bytes; its line ends and TABs are allowed.
 void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace place);
@@ -85,13 +100,17 @@ void checkCommentary(Check* c, const char* text, std::size_t length, TextPlace p
 // taken a doubled quote as one), placed at its opening quote: each
 // backslash that is not \e, \\ or three digits of at most 255 is a finding,
 // with its offset in the text.
-void checkRawString(Check* c, CheckString which, const char* raw, std::size_t length,
+void checkRawString(Check* c, PrtString which, const char* raw, std::size_t length,
                     TextPlace quote);
 
 // The next font (numbered from 0) and entry (likewise). The records may be
 // reused for the next one as soon as the call returns.
 void checkFont(Check* c, const CheckFont* font);
 void checkEntry(Check* c, const CheckEntry* entry);
+
+// Text after the last entry of a PRT, which the compile does not read,
+// placed where it begins.
+void checkUnreadText(Check* c, TextPlace place);
 
 // An error reported elsewhere; it counts in the summary.
 void checkCountError(Check* c);

@@ -44,7 +44,7 @@ void feedFont(Check* c, const TestFont& t, int index) {
   for (std::size_t c = 0; c < t.widths.size() && c < 256; c++) widths[c] = (std::int16_t)t.widths[c];
   Counted select(t.select);
   CheckFont f{t.name.data(), t.name.size(), t.height & 0xFF, t.style & 0xFF, t.pitch,
-              t.pitch <= 0, widths, select.bytes,
+              t.pitch <= 0, widths, (int)t.widths.size(), select.bytes,
               place(Spot::kFontName, index), place(Spot::kSelect, index),
               place(Spot::kWidths, index)};
   checkFont(c, &f);
@@ -66,12 +66,55 @@ Outcome check(PrinterFamily family, const std::string& commentary, const std::ve
           const std::vector<TestColorAttr>& entries) {
   ConsoleCapture capture;
   Check c;
-  checkBegin(&c, "fonts.prt", family, CheckSource::kPrt);
+  checkBegin(&c, "fonts.prt", family, CheckSource::kPrt, nullptr);
   checkCommentary(&c, commentary.data(), commentary.size(), place(Spot::kCommentary, 0));
   for (std::size_t i = 0; i < fonts.size(); i++) feedFont(&c, fonts[i], (int)i);
   for (std::size_t i = 0; i < entries.size(); i++) feedEntry(&c, entries[i], (int)i);
   int status = checkEnd(&c);
   return {capture.text(), status};
+}
+
+// A comparison that finds fault with a table whose 'A' is not 10, and
+// notes what it was given.
+struct Compared {
+  std::vector<std::string> names;
+  std::vector<int> entries;
+};
+
+bool compareA(void* context, PrinterFamily, const CheckFont* f, const char* name, char* text,
+              std::size_t capacity) {
+  Compared* seen = (Compared*)context;
+  seen->names.push_back(name);
+  seen->entries.push_back(f->widthEntries);
+  if (f->widths['A'] == 10) return false;
+  std::snprintf(text, capacity, "width table of %s: A is %d", name, f->widths['A']);
+  return true;
+}
+
+// The caller's comparison, for each font with a table: its finding at the
+// table, counted; the name in its text form.
+TEST(Check, WidthTablesComparedByTheCallersComparison) {
+  std::vector<int> good(128, 20), bad(256, 20);
+  good['A'] = 10;
+  bad['B'] = 30;
+  for (CheckSource source : {CheckSource::kPrt, CheckSource::kPrf}) {
+    ConsoleCapture capture;
+    Compared seen;
+    WidthComparison comparison{compareA, &seen};
+    Check c;
+    checkBegin(&c, "fonts.prt", PrinterFamily::kHp, source, &comparison);
+    feedFont(&c, TestFont{"Good", 42, 0, 0, 0, 0, "\x1b(s1P", "", good}, 0);
+    feedFont(&c, TestFont{"Fixed", 42, 0, 0, 30, 0, "\x1b(s0P", "", {}}, 1);
+    feedFont(&c, TestFont{"Bad\x1b", 42, 0, 0, -1, 0, "\x1b(s1P\x1b(s3T", "", bad}, 2);
+    EXPECT_EQ(checkEnd(&c), 1);
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"Good", "Bad\\e"}));
+    EXPECT_EQ(seen.entries, (std::vector<int>{128, 256}));
+    std::string at = source == CheckSource::kPrt ? "fonts.prt:31:1: " : "fonts.prt: font 2 (Bad\\e): ";
+    EXPECT_NE(capture.text().find(at + "warning: width table of Bad\\e: A is 20\r\n"),
+              std::string::npos)
+        << capture.text();
+    EXPECT_NE(capture.text().find("0 errors, 2 warnings"), std::string::npos) << capture.text();
+  }
 }
 
 const char* familyName(PrinterFamily f) { return f == PrinterFamily::kHp ? "hp" : "canon"; }
@@ -115,8 +158,8 @@ TEST(Check, EscapesInTheRawText) {
   for (const Row& r : rows) {
     ConsoleCapture capture;
     Check c;
-    checkBegin(&c, "fonts.prt", PrinterFamily::kHp, CheckSource::kPrt);
-    checkRawString(&c, CheckString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
+    checkBegin(&c, "fonts.prt", PrinterFamily::kHp, CheckSource::kPrt, nullptr);
+    checkRawString(&c, PrtString::kSelect, r.raw, std::strlen(r.raw), TextPlace{4, 7});
     int status = checkEnd(&c);
     std::string expected = *r.text ? std::string("fonts.prt:4:7: warning: ") + r.text +
                                          "\n0 errors, 1 warning\n"
@@ -127,9 +170,9 @@ TEST(Check, EscapesInTheRawText) {
   // Each bad escape of a string, and the string named.
   ConsoleCapture capture;
   Check c;
-  checkBegin(&c, "a.prt", PrinterFamily::kHp, CheckSource::kPrt);
-  checkRawString(&c, CheckString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
-  checkRawString(&c, CheckString::kEntryComment, "\\300", 4, TextPlace{2, 9});
+  checkBegin(&c, "a.prt", PrinterFamily::kHp, CheckSource::kPrt, nullptr);
+  checkRawString(&c, PrtString::kAttr, "\\q\\E", 4, TextPlace{2, 3});
+  checkRawString(&c, PrtString::kEntryComment, "\\300", 4, TextPlace{2, 9});
   EXPECT_EQ(checkEnd(&c), 1);
   EXPECT_EQ(capture.text(),
             crlf("a.prt:2:3: warning: attribute string: \"\\q\" at offset 0 is not \\e, \\\\ or \\000 to \\255\n"
@@ -150,7 +193,7 @@ TEST(Check, SummaryCountsErrorsAndWarnings) {
   for (const Row& r : rows) {
     ConsoleCapture capture;
     Check c;
-    checkBegin(&c, "x.prt", PrinterFamily::kCanon, CheckSource::kPrt);
+    checkBegin(&c, "x.prt", PrinterFamily::kCanon, CheckSource::kPrt, nullptr);
     for (int i = 0; i < r.errors; i++) checkCountError(&c);
     for (int i = 0; i < r.warnings; i++) checkCommentary(&c, "\a", 1, TextPlace{1, 1});
     int status = checkEnd(&c);
@@ -244,7 +287,7 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
   PrtText t{all.str()};
   ConsoleCapture capture;
   Check c;
-  checkBegin(&c, path.c_str(), family, CheckSource::kPrt);
+  checkBegin(&c, path.c_str(), family, CheckSource::kPrt, nullptr);
   std::string commentary = t.token();
   checkCommentary(&c, commentary.data(), commentary.size(), t.at);
   int fonts = t.integer();
@@ -257,22 +300,26 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     t.integer();
     std::string select = t.token();
     TextPlace selectPlace = t.at;
-    checkRawString(&c, CheckString::kSelect, select.data(), select.size(), selectPlace);
+    checkRawString(&c, PrtString::kSelect, select.data(), select.size(), selectPlace);
     std::string comment = t.token();
-    checkRawString(&c, CheckString::kFontComment, comment.data(), comment.size(), t.at);
+    checkRawString(&c, PrtString::kFontComment, comment.data(), comment.size(), t.at);
     std::int16_t widths[256] = {};
     TextPlace widthsPlace{};
+    int entries = 0;
     if (pitch <= 0) {
       t.brace();
       widthsPlace = t.at;
       for (int c = 0; c < 128; c++) widths[c] = (std::int16_t)t.integer();
+      entries = 128;
       t.skip();
-      if (t.s[t.pos] != '}')
+      if (t.s[t.pos] != '}') {
         for (int c = 128; c < 256; c++) widths[c] = (std::int16_t)t.integer();
+        entries = 256;
+      }
       t.brace();
     }
     Counted s = escaped(select);
-    CheckFont f{name.data(), name.size(), height, style, pitch, pitch <= 0, widths, s.bytes,
+    CheckFont f{name.data(), name.size(), height, style, pitch, pitch <= 0, widths, entries, s.bytes,
                 namePlace, selectPlace, widthsPlace};
     checkFont(&c, &f);
   }
@@ -283,9 +330,9 @@ Outcome checkPrtFile(const std::string& path, PrinterFamily family) {
     t.integer();
     std::string attr = t.token();
     TextPlace attrPlace = t.at;
-    checkRawString(&c, CheckString::kAttr, attr.data(), attr.size(), attrPlace);
+    checkRawString(&c, PrtString::kAttr, attr.data(), attr.size(), attrPlace);
     std::string comment = t.token();
-    checkRawString(&c, CheckString::kEntryComment, comment.data(), comment.size(), t.at);
+    checkRawString(&c, PrtString::kEntryComment, comment.data(), comment.size(), t.at);
     Counted a = escaped(attr);
     CheckEntry e{name.data(), name.size(), a.bytes, namePlace, attrPlace};
     checkEntry(&c, &e);

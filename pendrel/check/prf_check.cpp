@@ -1,32 +1,14 @@
 #include "pendrel/check/prf_check.h"
 
 #include "pendrel/check/check.h"
-#include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/prf_reader.h"
 #include "pendrel/prf/prf_to_prt.h"
 
-namespace {
-constexpr int kContextBytes = 100;  // what a parse-error report shows
-
-// The damage report of the text conversion, then a line end unless the
-// bytes it showed end with one.
-void damaged(const Description& d, const PrfRead& r, const Source* in) {
-  reportPrfDamage(d, r, in);
-  if (r.damage != PrfDamage::kTooNew) {
-    std::size_t from = r.offset, shown = 0;
-    while (shown < (std::size_t)kContextBytes && from + shown < in->size &&
-           in->data[from + shown] != kPrfEndOfText)
-      shown++;
-    if (shown == 0 || in->data[from + shown - 1] != '\n') consolePrintf("\n");
-  }
-}
-
-}  // namespace
-
-int checkPrf(const char* fileName, PrinterFamily family, Source* in) {
+int checkPrf(const char* fileName, PrinterFamily family, Source* in,
+             const WidthComparison* widths) {
   Check check;
-  checkBegin(&check, fileName, family, CheckSource::kPrf);
+  checkBegin(&check, fileName, family, CheckSource::kPrf, widths);
   Description d;
   PrfRead r;
   readPrf(in->data, in->size, &d, &r);
@@ -46,7 +28,7 @@ int checkPrf(const char* fileName, PrinterFamily family, Source* in) {
       checkEntry(&check, &entry);
     }
   if (r.damage != PrfDamage::kNone) {
-    damaged(d, r, in);
+    reportPrfDamage(d, r, in);
     checkCountError(&check);
   }
   return checkEnd(&check);

@@ -4,9 +4,11 @@
 // after the findings of what was read before the damage.
 #pragma once
 
+#include "pendrel/check/check.h"
 #include "pendrel/check/language.h"
 #include "pendrel/prf/source.h"
 
 // Checks the whole file in `in`, named fileName in the findings; prints the
 // findings and the summary line and returns the status.
-int checkPrf(const char* fileName, PrinterFamily family, Source* in);
+int checkPrf(const char* fileName, PrinterFamily family, Source* in,
+             const WidthComparison* widths);

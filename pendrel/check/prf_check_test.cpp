@@ -23,21 +23,21 @@ struct Outcome {
 Outcome check(const std::string& bytes, PrinterFamily family = PrinterFamily::kHp) {
   ConsoleCapture capture;
   Source in = sourceOver(bytes.data(), bytes.size());
-  int status = checkPrf("fonts.prf", family, &in);
+  int status = checkPrf("fonts.prf", family, &in, nullptr);
   return {capture.text(), status};
 }
 
-std::string nameForm(const std::string& name, PrinterFamily family) {
+// A name as the console shows it, whatever the family.
+std::string nameForm(const std::string& name) {
   char out[1024];
-  textFormOf(out, sizeof out, (const unsigned char*)name.data(), name.size(),
-             shownForm(family == PrinterFamily::kCanon));
+  textFormOf(out, sizeof out, (const unsigned char*)name.data(), name.size(), TextForm::kShown);
   return out;
 }
 
 TEST(PrfCheck, EachCheckGivesItsFindingForTheFontOrEntry) {
   for (const Case& c : findings()) {
     Outcome r = check(prfFile(4, c.commentary, c.fonts, c.entries), c.family);
-    EXPECT_EQ(r.console, crlf("fonts.prf: " + prfSubject(c, nameForm(caseName(c), c.family)) +
+    EXPECT_EQ(r.console, crlf("fonts.prf: " + prfSubject(c, nameForm(caseName(c))) +
                               "warning: " + c.text + "\n0 errors, 1 warning\n"))
         << c.what;
     EXPECT_EQ(r.status, 1) << c.what;
@@ -129,8 +129,8 @@ TEST(PrfCheck, DamagedFilesEndAsTheTextConversionWould) {
       {"a width-table count that is wrong", twoTables,
        "Invalid .prf file format (number of width tables)\njust before: \n1 error, 0 warnings\n"},
       {"a wrong width-table count before an entry", twoTablesAndAnEntry,
-       "Invalid .prf file format (number of width tables)\njust before: " +
-           twoTablesAndAnEntry.substr(oneTable.size()) + "\n1 error, 0 warnings\n"},
+       "Invalid .prf file format (number of width tables)\njust before: \\001A\\000\\000\\001x\\000"
+       "\n1 error, 0 warnings\n"},
       {"16 entries", prfFile(4, "c", {}, {}, false) + "\x10",
        "Invalid .prf file format (number of colors/general attributes)\njust before: \n1 error, 0 warnings\n"},
       {"the file ends in the second entry",

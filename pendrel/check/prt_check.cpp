@@ -16,16 +16,11 @@ TextPlace placeOf(Text& t, std::size_t offset) {
   return sourcePlaceAfter(t.in, &t.cursor, offset);
 }
 
-// The string token at `at` as the reader took it, before escape
-// processing: a doubled quote is one already, and a 0x00 ends it.
-void checkRaw(Text& t, CheckString which, std::size_t at, TextPlace quote) {
-  Source token = *t.in;
-  token.pos = at;
+// The escapes of the string token at `at` as it is written.
+void checkRaw(Text& t, PrtString which, std::size_t at, TextPlace quote) {
   char raw[kCountedBytes];
   std::size_t length;
-  ParseError unused;
-  if (readString(&token, raw, sizeof raw, &length, &unused))
-    checkRawString(t.check, which, raw, length < sizeof raw ? length : sizeof raw - 1, quote);
+  if (prtRawString(t.in, at, raw, &length)) checkRawString(t.check, which, raw, length, quote);
 }
 
 void checkOneFont(Text& t, const DescFont& f) {
@@ -35,8 +30,8 @@ void checkOneFont(Text& t, const DescFont& f) {
   font.selectPlace = placeOf(t, f.selectAt);
   TextPlace commentPlace = placeOf(t, f.commentAt);
   if (font.hasWidths) font.widthsPlace = placeOf(t, f.widthsAt);
-  checkRaw(t, CheckString::kSelect, f.selectAt, font.selectPlace);
-  checkRaw(t, CheckString::kFontComment, f.commentAt, commentPlace);
+  checkRaw(t, PrtString::kSelect, f.selectAt, font.selectPlace);
+  checkRaw(t, PrtString::kFontComment, f.commentAt, commentPlace);
   checkFont(t.check, &font);
 }
 
@@ -45,15 +40,15 @@ void checkOneEntry(Text& t, const DescEntry& e) {
   entry.namePlace = placeOf(t, e.nameAt);
   entry.attrPlace = placeOf(t, e.attrAt);
   TextPlace commentPlace = placeOf(t, e.commentAt);
-  checkRaw(t, CheckString::kAttr, e.attrAt, entry.attrPlace);
-  checkRaw(t, CheckString::kEntryComment, e.commentAt, commentPlace);
+  checkRaw(t, PrtString::kAttr, e.attrAt, entry.attrPlace);
+  checkRaw(t, PrtString::kEntryComment, e.commentAt, commentPlace);
   checkEntry(t.check, &entry);
 }
 }  // namespace
 
-int checkPrt(PrinterFamily family, Source* in) {
+int checkPrt(PrinterFamily family, Source* in, const WidthComparison* widths) {
   Check check;
-  checkBegin(&check, in->name ? in->name : "", family, CheckSource::kPrt);
+  checkBegin(&check, in->name ? in->name : "", family, CheckSource::kPrt, widths);
   Description d;
   PrtResult result;
   bool read = parsePrt(in, &d, &result);
@@ -63,6 +58,7 @@ int checkPrt(PrinterFamily family, Source* in) {
                     placeOf(t, d.commentaryAt));
   for (int i = 0; i < d.fontCount; i++) checkOneFont(t, d.fonts[i]);
   for (int j = 0; j < d.entryCount; j++) checkOneEntry(t, d.entries[j]);
+  if (result.unread) checkUnreadText(&check, placeOf(t, result.unreadAt));
   if (!read) {
     reportParseError(result.error, in);
     checkCountError(&check);

@@ -5,10 +5,11 @@
 // of what was read before it, and the summary line follows.
 #pragma once
 
+#include "pendrel/check/check.h"
 #include "pendrel/check/language.h"
 #include "pendrel/prf/source.h"
 
 // Checks the whole text in `in`, named in->name in the findings; prints the
 // findings, a parse error's report and the summary line, and returns the
 // status.
-int checkPrt(PrinterFamily family, Source* in);
+int checkPrt(PrinterFamily family, Source* in, const WidthComparison* widths);

@@ -1,5 +1,6 @@
 #include "pendrel/console/console.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/line_ends.h"
 #include "runtime/term.h"
 
 namespace {
@@ -120,15 +120,55 @@ Answer askOverwrite(Keys* keys, const char* name) {
 
 bool openFile(Input* in, const char* name) { return inputOpen(in, name); }
 
+namespace {
+// The name typed at a "try another name" prompt, into name; false at the
+// end of standard input, and for Enter alone, which ends the dialogue.
+bool askAnotherName(Keys* keys, char* name, std::size_t capacity) {
+  if (!readLine(keys, name, capacity)) return false;
+  if (name[0] != '\0') return true;
+  consolePrintf("No name given: nothing done.\n");
+  return false;
+}
+
+// The prompt for another name after a file that could not be used, with
+// the system's reason (error), or without one (0) after the user's no.
+void cannotOpen(const char* name, int error) {
+  if (error == 0)
+    consolePrintf("Can't open file %s; try another name>", name);
+  else
+    consolePrintf("Can't open file %s (%s); try another name>", name, std::strerror(error));
+}
+}  // namespace
+
 bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity) {
   for (;;) {
-    if (name[0] != '\0' && inputOpen(in, name)) return true;
-    consolePrintf("Can't open file %s; try another name>", name);
-    if (!readLine(keys, name, capacity)) return false;
+    if (inputOpen(in, name)) return true;
+    cannotOpen(name, errno);
+    if (!askAnotherName(keys, name, capacity)) return false;
   }
 }
 
-InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit) {
+namespace {
+void sayLockWaiting(const char* name) {
+  consolePrintf("Waiting for %s, which another run is writing\n", name);
+}
+}  // namespace
+
+LockWait consoleLockWait(const char* name, int boundMs) {
+  return LockWait{boundMs, name, sayLockWaiting};
+}
+
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
+                    const LockWait* lock) {
+  if (lock && S_ISREG(in->info.st_mode) && !lockTake(in->fd, LockKind::kShared, *lock)) {
+    int why = errno;
+    inputClose(in);
+    if (why == EWOULDBLOCK)
+      consolePrintf("Can't read the file %s: another run is still writing it\n", name);
+    else
+      consolePrintf("Can't read the file %s: %s\n", name, std::strerror(why));
+    return InputRead::kFailed;
+  }
   int error = 0;
   ReadAll got = inputReadAll(in, out, limit, &error);
   inputClose(in);
@@ -145,20 +185,68 @@ InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit) 
   return InputRead::kFailed;
 }
 
-bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
-                  const struct stat* input, FileTarget* target, bool ask) {
+void pageFileName(const char* file, int page, char* out, std::size_t capacity) {
+  std::size_t n = std::strlen(file);
+  if (n >= 4 && strcasecmp(file + n - 4, ".png") == 0) n -= 4;
+  std::snprintf(out, capacity, "%.*s-%d.png", (int)n, file, page);
+}
+
+namespace {
+// Output i of those chooseOutputs names; false when the name does not fit.
+bool outputName(const char* name, int pages, int i, char* out, std::size_t capacity) {
+  if (pages == 0) {
+    std::snprintf(out, capacity, "%s", name);
+    return true;
+  }
+  pageFileName(name, i + 1, out, capacity);
+  return std::strlen(out) + 1 < capacity;
+}
+
+bool existsAsFile(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+}  // namespace
+
+bool chooseOutputs(Keys* keys, char* name, std::size_t capacity, const char* inputName,
+                   const struct stat* input, int pages, FileTarget* targets, bool ask) {
+  int count = pages > 0 ? pages : 1;
+  char at[kNameCapacity];  // the one the prompt names
   for (;;) {
-    if (name[0] != '\0') {
+    std::snprintf(at, sizeof at, "%s", name);
+    int error = ENOENT;  // what the system says of an empty name
+    bool ready = name[0] != '\0';
+    for (int i = 0; ready && i < count; i++) {
       // Writing the result would destroy what it is made from.
-      if (isSameFile(input, name)) {
-        consolePrintf("Can't convert %s into %s: they are the same file.\n", inputName, name);
+      if (outputName(name, pages, i, at, sizeof at) && isSameFile(input, at)) {
+        consolePrintf("Can't convert %s into %s: they are the same file.\n", inputName, at);
         return false;
       }
-      Answer answer = ask ? askOverwrite(keys, name) : Answer::kYes;
-      if (answer == Answer::kNoAnswer) return false;
-      if (answer == Answer::kYes && targetPrepare(target, name)) return true;
     }
-    consolePrintf("Can't open file %s; try another name>", name);
-    if (!readLine(keys, name, capacity)) return false;
+    // One question, about the first that exists, answers for all.
+    for (int i = 0; ready && ask && i < count; i++) {
+      if (!outputName(name, pages, i, at, sizeof at) || !existsAsFile(at)) continue;
+      Answer answer = askOverwrite(keys, at);
+      if (answer == Answer::kNoAnswer) return false;
+      ready = answer == Answer::kYes;
+      error = 0;  // a no is the user's, no error
+      break;
+    }
+    for (int i = 0; ready && i < count; i++) {
+      ready = outputName(name, pages, i, at, sizeof at);
+      error = ENAMETOOLONG;
+      if (ready) {
+        ready = targetPrepare(&targets[i], at);
+        error = errno;
+      }
+    }
+    if (ready) return true;
+    cannotOpen(at, error);
+    if (!askAnotherName(keys, name, capacity)) return false;
   }
+}
+
+bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
+                  const struct stat* input, FileTarget* target, bool ask) {
+  return chooseOutputs(keys, name, capacity, inputName, input, 0, target, ask);
 }

@@ -1,8 +1,10 @@
 // The dialogue with the user: console output (each line feed shown as
 // CR LF), key and line input, one-key questions, and the opening of files
-// that asks for another name until one opens instead of giving up. The end
-// of standard input, where an answer is wanted, is the one way a dialogue
-// fails: it is said on the console and the caller gives up.
+// that asks for another name until one opens instead of giving up, saying
+// the system's reason for each that did not. The end of standard input
+// where an answer is wanted, and Enter alone at a name prompt, are the
+// ways a dialogue fails: each is said on the console and the caller gives
+// up.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 
 #include "runtime/bytes.h"
 #include "runtime/input.h"
+#include "runtime/lock.h"
 #include "runtime/replace.h"
 
 // File-name buffers hold any name the system can open.
@@ -51,7 +54,7 @@ Answer askOverwrite(Keys* keys, const char* name);
 bool openFile(Input* in, const char* name);
 
 // Open for reading, asking for another name until one opens; false when
-// no name comes.
+// no name comes (the end of input, or Enter alone: "No name given").
 bool openForReading(Keys* keys, Input* in, char* name, std::size_t capacity);
 
 enum class InputRead {
@@ -60,14 +63,33 @@ enum class InputRead {
   kFailed,   // a read failed, or no memory: said on the console
 };
 
+// The wait for a file that another run is writing (runtime/lock.h), up to
+// boundMs (0: no bound), said on the console as it begins: "Waiting for
+// NAME, which another run is writing". name must outlive the wait.
+LockWait consoleLockWait(const char* name, int boundMs);
+
 // Reads the open input named name whole into out, and closes it. A failed
-// read is said with the file's name and the reason.
-InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit);
+// read is said with the file's name and the reason. With lock, a regular
+// file is read under a shared lock, waited for as lock says.
+InputRead readInput(Input* in, const char* name, Bytes* out, std::size_t limit,
+                    const LockWait* lock = nullptr);
 
 // Where a conversion's result is to go: asks before an existing file is
 // overwritten (unless ask is clear), and for another name until one can be
 // written there. Nothing is written yet. The input, open under inputName,
 // is never an output: naming it is said, and false, as is the end of
-// standard input.
+// standard input or Enter alone at the prompt.
 bool chooseOutput(Keys* keys, char* name, std::size_t capacity, const char* inputName,
                   const struct stat* input, FileTarget* target, bool ask);
+
+// The same for a set of PNG pages: with pages above 0 the outputs are
+// page 1 to pages of the picture name (pageFileName), into targets. One
+// question, about the first page file that exists, holds for all; after
+// the answer n, or where a page cannot be written, the name typed is that
+// of the picture, for all the pages.
+bool chooseOutputs(Keys* keys, char* name, std::size_t capacity, const char* inputName,
+                   const struct stat* input, int pages, FileTarget* targets, bool ask);
+
+// Page `page` (from 1) of the PNG pages of a picture file: its name
+// without ".png" (in any case), then "-", the number and ".png".
+void pageFileName(const char* file, int page, char* out, std::size_t capacity);

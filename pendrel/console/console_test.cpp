@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "tests/support/console_capture.h"
@@ -89,7 +90,7 @@ TEST(AskChoice, ListOfOtherLength) {
 TEST(FileDialogue, ReadingAsksUntilAFileOpens) {
   TempDir dir;
   writeFile(dir.file("good"), "x");
-  std::string keys = "\r" + dir.file("goox\bd") + "\r";
+  std::string keys = dir.file("goox\bd") + "\r";
   ConsoleCapture cap(keys);
   char name[kNameCapacity] = "";
   Input in;
@@ -101,8 +102,41 @@ TEST(FileDialogue, ReadingAsksUntilAFileOpens) {
   EXPECT_EQ(in.fd, -1);  // read once and closed
   bytesFree(&b);
   EXPECT_EQ(std::string(name), dir.file("good"));
-  std::string out = cap.text();
-  EXPECT_EQ(out.substr(0, 41), "Can't open file ; try another name>\r\r\nCan");
+  EXPECT_EQ(cap.text(), "Can't open file  (No such file or directory); try another name>" +
+                            dir.file("goox\b \bd") + "\r\r\n");
+}
+
+// Enter alone at a name prompt ends the dialogue, for an input and for an
+// output after a no; nothing is made.
+TEST(FileDialogue, EnterAloneGivesNoName) {
+  TempDir dir;
+  std::string existing = dir.file("fonts.prf");
+  writeFile(existing, "old");
+  {
+    ConsoleCapture cap("\r");
+    char name[kNameCapacity];
+    std::snprintf(name, sizeof name, "%s", dir.file("gone.prt").c_str());
+    Input in;
+    Keys keys;
+    EXPECT_FALSE(openForReading(&keys, &in, name, sizeof name));
+    EXPECT_EQ(cap.text(), "Can't open file " + dir.file("gone.prt") +
+                              " (No such file or directory); try another name>\r\r\n"
+                              "No name given: nothing done.\r\n");
+  }
+  {
+    ConsoleCapture cap("nab\b\b\r");  // a name typed and taken back is none
+    char name[kNameCapacity];
+    std::snprintf(name, sizeof name, "%s", existing.c_str());
+    struct stat input = {};
+    FileTarget target;
+    Keys keys;
+    EXPECT_FALSE(chooseOutput(&keys, name, sizeof name, "in", &input, &target, true));
+    EXPECT_EQ(cap.text(), existing + " already exists. Do you want to overwrite it (y or n)>n\r\n"
+                                     "Can't open file " + existing + "; try another name>" +
+                              "ab\b \b\b \b\r\r\nNo name given: nothing done.\r\n");
+  }
+  EXPECT_EQ(readFile(existing), "old");
+  EXPECT_EQ(listing(dir.path()), std::set<std::string>{"fonts.prf"});
 }
 
 // Where an output goes: nothing is written by the dialogue itself, and the
@@ -157,7 +191,8 @@ TEST(FileDialogue, DirectoryIsNotAFile) {
   FileTarget target;
   Keys keys;
   EXPECT_TRUE(chooseOutput(&keys, name, sizeof name, "in", &input, &target, true));
-  EXPECT_EQ(cap.text(), "Can't open file " + dir.path() + "; try another name>" + file + "\r\r\n");
+  EXPECT_EQ(cap.text(), "Can't open file " + dir.path() + " (Is a directory); try another name>" +
+                            file + "\r\r\n");
 }
 
 TEST(FileDialogue, TheInputIsNeverTheOutput) {

@@ -111,22 +111,27 @@ struct CairoFunctions {
 #undef QUILL_CAIRO_MEMBER
 };
 
-CairoFunctions cairo;
-bool tried, loaded;
-char problem[512];
+// cairo's functions, loaded at most once for the run, as dlopen loads the
+// library once for the process.
+struct Cairo : CairoFunctions {
+  bool tried, loaded;
+  char problem[512];
+};
+Cairo cairo;
 
 bool loadCairo() {
   const char* file = "libcairo.so.2";
   void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    std::snprintf(problem, sizeof problem, "%s could not be loaded (%s)", file, dlerror());
+    std::snprintf(cairo.problem, sizeof cairo.problem, "%s could not be loaded (%s)", file,
+                  dlerror());
     return false;
   }
-#define QUILL_CAIRO_LOAD(name)                                                  \
-  cairo.name = reinterpret_cast<decltype(cairo.name)>(dlsym(handle, #name));    \
-  if (!cairo.name) {                                                            \
-    std::snprintf(problem, sizeof problem, "%s has no %s", file, #name);        \
-    return false;                                                               \
+#define QUILL_CAIRO_LOAD(name)                                                       \
+  cairo.name = reinterpret_cast<decltype(cairo.name)>(dlsym(handle, #name));         \
+  if (!cairo.name) {                                                                 \
+    std::snprintf(cairo.problem, sizeof cairo.problem, "%s has no %s", file, #name); \
+    return false;                                                                    \
   }
   QUILL_CAIRO_FUNCTIONS(QUILL_CAIRO_LOAD)
 #undef QUILL_CAIRO_LOAD
@@ -153,7 +158,7 @@ struct Faces {
   cairo_font_options_t* options;
 };
 
-cairo_user_data_key_t ownerKey;
+const cairo_user_data_key_t kOwnerKey = {};
 
 // cairo lets go of a face: the owner that holds its FreeType face goes.
 struct Release {
@@ -194,7 +199,7 @@ bool openFaces(Faces* f, const DrawFaces* source) {
     if (face && cairo.cairo_font_face_status(face) == CAIRO_STATUS_SUCCESS) {
       r->release = source->release;
       r->owner = owner;
-      if (cairo.cairo_font_face_set_user_data(face, &ownerKey, r, releaseOwner) ==
+      if (cairo.cairo_font_face_set_user_data(face, &kOwnerKey, r, releaseOwner) ==
           CAIRO_STATUS_SUCCESS) {
         f->made[i] = face;
         continue;
@@ -308,12 +313,12 @@ bool failed(cairo_status_t status, char* why, std::size_t capacity) {
 bool previewBuilt() { return true; }
 
 bool drawLoad(char* why, std::size_t capacity) {
-  if (!tried) {
-    tried = true;
-    loaded = loadCairo();
+  if (!cairo.tried) {
+    cairo.tried = true;
+    cairo.loaded = loadCairo();
   }
-  if (!loaded) std::snprintf(why, capacity, "%s", problem);
-  return loaded;
+  if (!cairo.loaded) std::snprintf(why, capacity, "%s", cairo.problem);
+  return cairo.loaded;
 }
 
 bool drawPdf(const JobPages* job, const DrawFaces* faces, const PdfInfo* info, Bytes* out,

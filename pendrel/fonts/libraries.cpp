@@ -18,29 +18,35 @@ bool fontsLoad(char* why, std::size_t capacity) {
 #include <cstdlib>
 
 namespace {
-FontLibraries libraries;
-bool tried;
-bool loaded;
-char problem[512];
+// The libraries, loaded at most once for the run as dlopen loads them for
+// the process; the exit step finishFontconfig reaches them.
+struct Loaded {
+  FontLibraries libraries;
+  bool tried;
+  bool loaded;
+  char problem[512];
+};
+Loaded state;
 
 void* openLibrary(const char* file) {
   void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (!handle)
-    std::snprintf(problem, sizeof problem, "%s could not be loaded (%s)", file, dlerror());
+    std::snprintf(state.problem, sizeof state.problem, "%s could not be loaded (%s)", file,
+                  dlerror());
   return handle;
 }
 
 // fontconfig holds part of what it read where leak checkers cannot see it
 // until FcFini gives it back.
 void finishFontconfig() {
-  libraries.fc.FcConfigDestroy(libraries.config);
-  libraries.fc.FcFini();
+  state.libraries.fc.FcConfigDestroy(state.libraries.config);
+  state.libraries.fc.FcFini();
 }
 
 #define QUILL_FONTS_LOAD(table, name)                                                          \
   table.name = reinterpret_cast<decltype(table.name)>(dlsym(handle, #name));                  \
   if (!table.name) {                                                                           \
-    std::snprintf(problem, sizeof problem, "%s has no %s", file, #name);                       \
+    std::snprintf(state.problem, sizeof state.problem, "%s has no %s", file, #name);          \
     return false;                                                                              \
   }
 
@@ -48,11 +54,11 @@ bool loadFreeType() {
   const char* file = "libfreetype.so.6";
   void* handle = openLibrary(file);
   if (!handle) return false;
-#define QUILL_FREETYPE_LOAD(name) QUILL_FONTS_LOAD(libraries.ft, name)
+#define QUILL_FREETYPE_LOAD(name) QUILL_FONTS_LOAD(state.libraries.ft, name)
   QUILL_FREETYPE_FUNCTIONS(QUILL_FREETYPE_LOAD)
 #undef QUILL_FREETYPE_LOAD
-  if (libraries.ft.FT_Init_FreeType(&libraries.freeType) != 0) {
-    std::snprintf(problem, sizeof problem, "FreeType could not be started");
+  if (state.libraries.ft.FT_Init_FreeType(&state.libraries.freeType) != 0) {
+    std::snprintf(state.problem, sizeof state.problem, "FreeType could not be started");
     return false;
   }
   return true;
@@ -62,12 +68,13 @@ bool loadFontconfig() {
   const char* file = "libfontconfig.so.1";
   void* handle = openLibrary(file);
   if (!handle) return false;
-#define QUILL_FONTCONFIG_LOAD(name) QUILL_FONTS_LOAD(libraries.fc, name)
+#define QUILL_FONTCONFIG_LOAD(name) QUILL_FONTS_LOAD(state.libraries.fc, name)
   QUILL_FONTCONFIG_FUNCTIONS(QUILL_FONTCONFIG_LOAD)
 #undef QUILL_FONTCONFIG_LOAD
-  libraries.config = libraries.fc.FcInitLoadConfigAndFonts();
-  if (!libraries.config) {
-    std::snprintf(problem, sizeof problem, "fontconfig could not read its configuration");
+  state.libraries.config = state.libraries.fc.FcInitLoadConfigAndFonts();
+  if (!state.libraries.config) {
+    std::snprintf(state.problem, sizeof state.problem,
+                  "fontconfig could not read its configuration");
     return false;
   }
   std::atexit(finishFontconfig);
@@ -79,14 +86,14 @@ bool loadFontconfig() {
 bool fontsBuilt() { return true; }
 
 bool fontsLoad(char* why, std::size_t capacity) {
-  if (!tried) {
-    tried = true;
-    loaded = loadFreeType() && loadFontconfig();
+  if (!state.tried) {
+    state.tried = true;
+    state.loaded = loadFreeType() && loadFontconfig();
   }
-  if (!loaded) std::snprintf(why, capacity, "%s", problem);
-  return loaded;
+  if (!state.loaded) std::snprintf(why, capacity, "%s", state.problem);
+  return state.loaded;
 }
 
-const FontLibraries* fontLibraries() { return loaded ? &libraries : nullptr; }
+const FontLibraries* fontLibraries() { return state.loaded ? &state.libraries : nullptr; }
 
 #endif

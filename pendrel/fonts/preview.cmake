@@ -24,8 +24,9 @@ if(QUILL_PREVIEW)
   endif()
 endif()
 
-# Its benchmark, beside the others (bench/preview.cpp).
-if(QUILL_PREVIEW AND QUILL_BENCH)
+# Its benchmark, beside the others (bench/preview.cpp), built as they are:
+# with the tests, or alone.
+if(QUILL_PREVIEW AND (QUILL_BENCH OR QUILL_TESTS))
   add_executable(bench_preview ${CMAKE_SOURCE_DIR}/bench/preview.cpp)
   target_link_libraries(bench_preview PRIVATE bench_largest pendrel_preview pendrel_printer
                         pendrel_settings runtime)

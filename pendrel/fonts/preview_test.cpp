@@ -139,7 +139,7 @@ std::string listingJob(const std::string& prf, int printerType) {
   SinkPrinter printer(printerType, 0x80);
   static ListedFile listed;
   listRead(&listed, (const unsigned char*)prf.data(), prf.size(), "test.prf");
-  EXPECT_TRUE(listFontSummary(printer, listed));
+  EXPECT_TRUE(listFontSummary(printer, listed, false));
   return printer.take();
 }
 

@@ -1,9 +1,6 @@
 #include "pendrel/fonts/width_table.h"
 
-#include <cstdio>
-
 namespace {
-constexpr int kNumbersPerLine = 25;
 constexpr long long kDotsPerInch = 300;
 constexpr long long kPointsPerInch = 72;
 
@@ -31,21 +28,4 @@ void faceWidths(const Face* face, SymbolSet set, int sizeHundredths, int widths[
     present[code] = found;
     widths[code] = found ? widthInDots(advance, faceUnitsPerEm(face), sizeHundredths) : 0;
   }
-}
-
-std::size_t formatWidthTable(const int* widths, int count, char* out) {
-  char* q = out;
-  *q++ = '{';
-  for (int i = 0; i < count; i++) {
-    q += std::snprintf(q, 8, "%d", widths[i]);
-    if ((i + 1) % kNumbersPerLine == 0) {
-      *q++ = '\n';
-      *q++ = ' ';
-    } else if (i + 1 < count) {
-      *q++ = ' ';
-    }
-  }
-  *q++ = '}';
-  *q++ = '\n';
-  return (std::size_t)(q - out);
 }

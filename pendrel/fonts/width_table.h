@@ -1,6 +1,6 @@
 // Width tables from a face: the width in dots of 1/300 inch of each code
-// of a symbol set at a size, and the table's text as a description holds
-// it.
+// of a symbol set at a size (their text is formatWidthTable's, in
+// pendrel/prf/width_text.h).
 #pragma once
 
 #include <cstddef>
@@ -19,13 +19,3 @@ int widthInDots(long advance, int unitsPerEm, int sizeHundredths);
 // code that stands for no character or whose character the face lacks.
 void faceWidths(const Face* face, SymbolSet set, int sizeHundredths, int widths[kWidthCodes],
                 bool present[kWidthCodes]);
-
-// Room for the text of a table: "{", up to 256 numbers of up to 6
-// characters, each with a separator of up to two, "}" and a line feed.
-constexpr std::size_t kWidthTableTextMax = 2 + kWidthCodes * 8 + 2;
-
-// The text of the first count widths as the compile reads them and the
-// text mode writes them: between braces, 25 to a line, each line after the
-// first beginning with a blank, ended by a line feed. Returns its length;
-// out has room for kWidthTableTextMax and gets no terminator.
-std::size_t formatWidthTable(const int* widths, int count, char* out);

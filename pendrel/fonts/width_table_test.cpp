@@ -36,27 +36,4 @@ TEST(WidthInDots, RoundsHalfUpExactly) {
   for (long a = 0; a < 3000; a++) EXPECT_EQ(widthInDots(a, 1000, 1000), (int)((2 * a + 24) / 48));
 }
 
-TEST(FormatWidthTable, TwentyFiveToALine) {
-  int widths[256];
-  for (int i = 0; i < 256; i++) widths[i] = i * 100;
-  char text[kWidthTableTextMax];
-  std::string t(text, formatWidthTable(widths, 128, text));
-  EXPECT_EQ(t.substr(0, 8), "{0 100 2");
-  EXPECT_EQ(t.substr(t.size() - 20), " 12500 12600 12700}\n");
-  std::size_t lines = 0;
-  for (char c : t) lines += c == '\n';
-  EXPECT_EQ(lines, 6u);
-  EXPECT_NE(t.find(" 2400\n 2500 "), std::string::npos);
-  EXPECT_EQ(t.find("  "), std::string::npos);
-
-  for (int i = 0; i < 256; i++) widths[i] = 65535;  // the widest entries fit
-  std::size_t n = formatWidthTable(widths, 256, text);
-  ASSERT_LE(n, kWidthTableTextMax);
-  t.assign(text, n);
-  EXPECT_EQ(t.substr(t.size() - 8), " 65535}\n");
-  lines = 0;
-  for (char c : t) lines += c == '\n';
-  EXPECT_EQ(lines, 11u);
-}
-
 }  // namespace

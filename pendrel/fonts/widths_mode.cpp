@@ -11,6 +11,7 @@
 #include "pendrel/fonts/face.h"
 #include "pendrel/fonts/libraries.h"
 #include "pendrel/fonts/width_table.h"
+#include "pendrel/prf/width_text.h"
 #include "runtime/term.h"
 
 namespace {

@@ -33,11 +33,12 @@ const char* portText(Port port) {
 }
 }  // namespace
 
-std::uint16_t printerTypeFromName(const char* model) {
+std::uint16_t printerTypeFromName(const char* model, bool quiet) {
   for (const Model& m : kModels)
     if (std::strcmp(model, m.word) == 0) return m.type;
   if (model[0] == '0') return (std::uint16_t)decimalValue(model + 1);
-  consolePrintf("Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n");
+  if (!quiet)
+    consolePrintf("Unknown printer type in the file quiltype.pro.  Assuming LaserJet.\n");
   return 0x0110;
 }
 

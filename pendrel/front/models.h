@@ -9,7 +9,9 @@
 
 constexpr std::size_t kDisplayNameCapacity = 20;
 
-std::uint16_t printerTypeFromName(const char* model);
+// The type word of a model; an unknown one is a LaserJet, which is said
+// unless quiet.
+std::uint16_t printerTypeFromName(const char* model, bool quiet);
 char* modelDisplayName(std::uint16_t type, char* buf);
 
 // The banner: the program's version, the version of the PRF format it

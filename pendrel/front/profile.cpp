@@ -129,14 +129,15 @@ char* pathCandidate(char* buf, std::size_t capacity, const char* file, int n) {
   return buf;
 }
 
-bool readProfile(Profile* out) {
+bool readProfile(Profile* out, bool quiet) {
   std::snprintf(out->model, kModelCapacity, "%s", "noprofile");
   out->portWord = 0;
   const char* name;
   char candidate[kNameCapacity];
   Input file;
   if (!findProfile(&file, candidate, sizeof candidate, &name)) {
-    consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
+    if (!quiet)
+      consolePrintf("Can't find the file 'quiltype.pro' in the DOS PATH: using defaults.\n");
     return true;
   }
   Bytes bytes;

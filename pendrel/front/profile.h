@@ -13,9 +13,10 @@ struct Profile {
   std::uint16_t portWord;
 };
 
-// Reads the profile into *out, or the defaults when there is none. False
-// after the report of an error in it (or of a read that failed).
-bool readProfile(Profile* out);
+// Reads the profile into *out, or the defaults when there is none (which
+// is said, unless quiet). False after the report of an error in it (or of
+// a read that failed).
+bool readProfile(Profile* out, bool quiet);
 
 // The name under which file is looked for in directory n of PATH, in buf.
 // nullptr when PATH has no directory n; an empty text when the candidate

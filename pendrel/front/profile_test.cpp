@@ -79,13 +79,16 @@ TEST(PrinterModels, TypeAndDisplayName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     ConsoleCapture cap;
-    std::uint16_t type = printerTypeFromName(c.model);
+    std::uint16_t type = printerTypeFromName(c.model, false);
     EXPECT_EQ(type, c.type);
     char display[kDisplayNameCapacity];
     EXPECT_STREQ(modelDisplayName(type, display), c.display);
     EXPECT_EQ(cap.text(), c.unknown ? "Unknown printer type in the file quiltype.pro.  Assuming "
                                       "LaserJet.\r\n"
                                     : "");
+    ConsoleCapture quiet;
+    EXPECT_EQ(printerTypeFromName(c.model, true), c.type);
+    EXPECT_EQ(quiet.text(), "");
   }
 }
 

@@ -14,26 +14,24 @@ struct Reading {
 };
 
 bool damaged(Reading& in, PrfDamage damage, PrfPart part, int item) {
-  *in.r = PrfRead{damage, part, item, in.pos, 0, 0};
+  *in.r = PrfRead{damage, part, item, in.pos, 0};
   return false;
 }
 
-// The file ends inside part, which has `have` of its bytes.
-bool ended(Reading& in, PrfPart part, int item, std::size_t have) {
+// The file ends inside part.
+bool ended(Reading& in, PrfPart part, int item) {
   in.pos = in.size;
-  damaged(in, PrfDamage::kEndedEarly, part, item);
-  in.r->have = have;
-  return false;
+  return damaged(in, PrfDamage::kEndedEarly, part, item);
 }
 
 bool byteAt(Reading& in, PrfPart part, int item, int* value) {
-  if (in.pos >= in.size) return ended(in, part, item, 0);
+  if (in.pos >= in.size) return ended(in, part, item);
   *value = in.data[in.pos++];
   return true;
 }
 
 bool wordAt(Reading& in, PrfPart part, int item, std::int16_t* value) {
-  if (in.size - in.pos < 2) return ended(in, part, item, in.size - in.pos);
+  if (in.size - in.pos < 2) return ended(in, part, item);
   *value = prfWordAt(in.data + in.pos);
   in.pos += 2;
   return true;
@@ -48,7 +46,7 @@ bool textAt(Reading& in, PrfPart part, int item, DescText* text, std::size_t* at
   const void* zero = left ? std::memchr(p, 0, left) : nullptr;
   if (!zero) {
     *text = DescText{p, left};
-    return ended(in, part, item, left);
+    return ended(in, part, item);
   }
   *text = DescText{p, (std::size_t)((const unsigned char*)zero - p)};
   in.pos += text->length + 1;
@@ -60,7 +58,7 @@ bool countedAt(Reading& in, PrfPart part, int item, const std::uint8_t** counted
   *at = in.pos;
   *counted = in.data + in.pos;
   std::size_t left = in.size - in.pos;
-  if (left == 0 || left - 1 < in.data[in.pos]) return ended(in, part, item, left);
+  if (left == 0 || left - 1 < in.data[in.pos]) return ended(in, part, item);
   in.pos += 1 + (std::size_t)in.data[in.pos];
   return true;
 }
@@ -86,7 +84,7 @@ bool fontAt(Reading& in, int i, int entries, Description* d) {
   f.widthsAt = in.pos;
   f.widths = in.data + in.pos;
   std::size_t bytes = 2 * (std::size_t)entries;
-  if (in.size - in.pos < bytes) return ended(in, P::kWidths, i, in.size - in.pos);
+  if (in.size - in.pos < bytes) return ended(in, P::kWidths, i);
   f.widthEntries = entries;
   in.pos += bytes;
   return true;
@@ -115,7 +113,7 @@ bool read(Reading& in, Description* d) {
     if (in.pos < in.size)
       in.pos++;
     else if (version <= kPrfMaxVersion)
-      return ended(in, P::kMinorVersion, -1, 0);
+      return ended(in, P::kMinorVersion, -1);
   }
   if (version > kPrfMaxVersion) return damaged(in, PrfDamage::kTooNew, P::kVersion, -1);
 
@@ -160,12 +158,12 @@ void prfCountTables(const Description& d, PrfRead* r) {
   int tables = 0;
   for (int i = 0; i < d.fontCount; i++) tables += d.fonts[i].widthEntries != 0;
   if (tables == d.widthTables) return;
-  *r = PrfRead{PrfDamage::kTableCount, PrfPart::kEntryCount, -1, d.entriesAt, 0, 0};
+  *r = PrfRead{PrfDamage::kTableCount, PrfPart::kEntryCount, -1, d.entriesAt, 0};
 }
 
 bool readPrf(const unsigned char* bytes, std::size_t size, Description* d, PrfRead* r) {
   descriptionClear(d);
-  *r = PrfRead{PrfDamage::kNone, PrfPart::kCommentary, -1, 0, 0, 0};
+  *r = PrfRead{PrfDamage::kNone, PrfPart::kCommentary, -1, 0, 0};
   Reading in{bytes, size, 0, r};
   return read(in, d);
 }

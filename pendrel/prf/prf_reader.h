@@ -49,9 +49,6 @@ struct PrfRead {
   PrfPart part;        // where the damage is
   int item;            // the font or entry it is in (their index), or -1
   std::size_t offset;  // where the reading stood when it found the damage
-  // Of a part the file ends in: its bytes that are there (for a counted
-  // string its length byte among them).
-  std::size_t have;
   int count;  // the count a kTooMany damage found
 };
 

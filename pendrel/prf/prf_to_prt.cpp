@@ -5,12 +5,13 @@
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
+#include "pendrel/prf/message.h"
 #include "pendrel/prf/reader.h"
+#include "pendrel/prf/scan.h"
 #include "pendrel/prf/text_form.h"
+#include "pendrel/prf/width_text.h"
 
 namespace {
-constexpr int kNumbersPerLine = 25;
-
 // A number as "%d" writes it.
 void putDecimal(Sink* out, int value) {
   unsigned char* q = sinkSpace(out, 12);
@@ -25,23 +26,96 @@ void putField(Sink* out, int value) {
   sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q + 1, value) - q));
 }
 
-void putText(Sink* out, const DescText& text) { sinkPutText(out, text.bytes, text.length); }
+// The conversion's output and what it has said so far.
+struct Writer {
+  Sink* out;
+  const char* fileName;
+  bool lossy;  // an item does not come back from the text as it is
+};
+
+// Starts the next reason why an item does not come back from the text as
+// it is.
+Message* reason(Message* l) {
+  if (l->length) messageAppend(l, "; ");
+  return l;
+}
+
+// A text copied as it is (the commentary, a name): the text stream writes
+// its line feeds as CR LF, 0x1A ends the compile's reading, and the
+// compile takes at most limit characters.
+void textLoss(Message* l, const DescText& t, std::size_t limit) {
+  for (std::size_t i = findAny(t.bytes, t.length, '\n'); i < t.length;
+       i += 1 + findAny(t.bytes + i + 1, t.length - i - 1, '\n')) {
+    if (i == 0 || t.bytes[i - 1] != '\r') {
+      messageAdd(reason(l),
+                 "it holds a line feed without a carriage return before it, which the text "
+                 "gives as CR LF");
+      break;
+    }
+  }
+  if (std::memchr(t.bytes, kPrfEndOfText, t.length)) {
+    char form[kTextFormMax + 1];
+    form[textFormOfByte(form, kPrfEndOfText, TextForm::kShown)] = '\0';
+    messageAdd(reason(l), "it holds the byte %s, which ends the text", form);
+  }
+  if (t.length > limit)
+    messageAdd(reason(l), "it has %zu characters, the compile takes at most %zu", t.length, limit);
+}
+
+void warnLoss(Writer* w, const PrfItem& item, const char* what, const Message& l) {
+  if (!l.length) return;
+  w->lossy = true;
+  Message text{};
+  messageAdd(&text, "%s will not compile back as it is: %s", what, l.text);
+  reportPrfWarning(w->fileName, item, text.text);
+}
+
+// Bytes between double quotes, a double quote among them doubled: the
+// string token's own form.
+void putQuotedText(Sink* out, const unsigned char* p, std::size_t n) {
+  sinkPutc(out, '"');
+  for (;;) {
+    std::size_t run = findAny(p, n, '"');
+    sinkPutText(out, p, run);
+    if (run == n) break;
+    sinkPuts(out, "\"\"");
+    p += run + 1;
+    n -= run + 1;
+  }
+  sinkPutc(out, '"');
+}
+
+// A name as the compile reads it back: plain where it is one word, else
+// as a quoted string.
+void putName(Writer* w, const DescText& name, const PrfItem& item) {
+  Message l{};
+  textLoss(&l, name, kNameBytes - 1);
+  warnLoss(w, item, "name", l);
+  bool word = name.length &&
+              findAny(name.bytes, name.length, ' ', '\t', '\r', '\n', ';', '"') == name.length;
+  if (word)
+    sinkPutText(w->out, name.bytes, name.length);
+  else
+    putQuotedText(w->out, name.bytes, name.length);
+}
 
 // A counted string as a quoted string, in the forms the reader turns back
-// into the same bytes: its first n bytes, and the closing quote when they
-// are all of it. The forms hold no line end.
-void putQuoted(Sink* out, const std::uint8_t* counted, std::size_t n, bool whole) {
+// into the same bytes. The forms hold no line end.
+void putQuoted(Writer* w, const std::uint8_t* counted, const PrfItem& item, const char* what) {
+  Sink* out = w->out;
   sinkPutc(out, '"');
+  std::size_t n = counted[0];
   char* start = (char*)sinkSpace(out, kTextFormMax * n + 8);
   if (!start) return;
   char* q = start;
   const std::uint8_t* p = counted + 1;
   const std::uint8_t* end = p + n;
+  std::size_t quotes = 0;  // each doubled in the text, one character of the token
   // Eight bytes at a time: copied whole, and those kept taken.
   while (kWordScan && end - p >= 8) {
-    std::uint64_t w = wordAt(p);
-    std::memcpy(q, &w, 8);
-    std::uint64_t escaped = prtEscapedInWord(w);
+    std::uint64_t word = wordAt(p);
+    std::memcpy(q, &word, 8);
+    std::uint64_t escaped = prtEscapedInWord(word);
     if (!escaped) {
       p += 8;
       q += 8;
@@ -50,122 +124,94 @@ void putQuoted(Sink* out, const std::uint8_t* counted, std::size_t n, bool whole
     int kept = wordFirstMarked(escaped);
     p += kept;
     q += kept;
+    quotes += *p == '"';
     q += textFormOfByte(q, *p++, TextForm::kPrtString);
   }
   for (; p < end; p++) {
-    if (prtStringKeeps(*p))
+    if (prtStringKeeps(*p)) {
       *q++ = (char)*p;
-    else
+    } else {
+      quotes += *p == '"';
       q += textFormOfByte(q, *p, TextForm::kPrtString);
-  }
-  sinkTake(out, (std::size_t)(q - start));
-  if (whole) sinkPutc(out, '"');
-}
-
-// A string as far as the file has it: `have` bytes, its length byte among
-// them.
-void putQuotedPart(Sink* out, const std::uint8_t* counted, std::size_t have) {
-  putQuoted(out, counted, have > 1 ? have - 1 : 0, false);
-}
-
-// The entries of a width table between braces, 25 to a line, each line
-// after the first beginning with a blank: the first `present` of its
-// `entries`, and the closing brace when they are all of it. The table's
-// text is made in the sink's room, its line ends as the sink writes them.
-void putWidthTable(Sink* out, const unsigned char* widths, int present, int entries) {
-  // Each entry in at most 6 characters and a separator of up to 3 (a line
-  // end and a blank), and the room the decimal writer takes past its text.
-  unsigned char* start = sinkSpace(out, 1 + 9 * (std::size_t)present + 3 + 12);
-  if (!start) return;
-  unsigned char* q = start;
-  *q++ = '{';
-  int inLine = kNumbersPerLine;
-  for (const unsigned char* w = widths; w < widths + 2 * present; w += 2) {
-    q = (unsigned char*)putDecimalText((char*)q, prfWordAt(w));
-    *q++ = ' ';
-    if (--inLine == 0) {
-      q = sinkLineEndAt(out, q - 1);
-      *q++ = ' ';
-      inLine = kNumbersPerLine;
     }
   }
-  if (present == entries) {
-    if (inLine != kNumbersPerLine) q--;  // no blank after the last entry
-    *q++ = '}';
-    q = sinkLineEndAt(out, q);
-  }
+  // The characters of the token as the compile reads it back.
+  std::size_t length = (std::size_t)(q - start) - quotes;
   sinkTake(out, (std::size_t)(q - start));
+  sinkPutc(out, '"');
+  if (length > (std::size_t)kCountedBytes - 1) {
+    Message l{};
+    messageAdd(reason(&l), "its text has %zu characters, the compile takes at most %d", length,
+               kCountedBytes - 1);
+    warnLoss(w, item, what, l);
+  }
 }
 
-// A font record's line, and its width table after it when it has one; of
-// a font the damage cuts short (cut), the fields before the damage.
-void putFont(Sink* out, const DescFont& f, int entries, const PrfRead* cut) {
-  auto before = [&](PrfPart part) { return !cut || cut->part > part; };
-  putText(out, f.name);
-  if (!before(PrfPart::kFontName) || !before(PrfPart::kHeight)) return;
+void putWidthTable(Sink* out, const DescFont& f) {
+  int widths[kWidthEntries];
+  for (int j = 0; j < f.widthEntries; j++) widths[j] = prfWordAt(f.widths + 2 * j);
+  char text[kWidthTableTextMax];
+  sinkPutText(out, text, formatWidthTable(widths, f.widthEntries, text));
+}
+
+// A font record's line, and its width table after it when it has one.
+void putFont(Writer* w, const DescFont& f, int index) {
+  PrfItem item{"font", index, f.name.bytes, f.name.length};
+  Sink* out = w->out;
+  putName(w, f.name, item);
   putField(out, f.height);
-  if (!before(PrfPart::kStyle)) return;
   putField(out, f.style);
-  if (!before(PrfPart::kExtraWord)) return;
   putField(out, f.extraWord);
-  if (!before(PrfPart::kPitch)) return;
   // A table number comes back as -1: the text numbers tables by order.
   putField(out, f.pitch > 0 ? f.pitch : -1);
-  if (!before(PrfPart::kModeFlag)) return;
   putField(out, f.modeFlag);
   sinkPutc(out, ' ');
-  if (!before(PrfPart::kSelect)) return putQuotedPart(out, f.select, cut->have);
-  putQuoted(out, f.select, f.select[0], true);
+  putQuoted(w, f.select, item, "select string");
   sinkPutc(out, ' ');
-  if (!before(PrfPart::kFontComment)) return putQuotedPart(out, f.comment, cut->have);
-  putQuoted(out, f.comment, f.comment[0], true);
+  putQuoted(w, f.comment, item, "comment");
   sinkPutc(out, '\n');
-  if (f.pitch > 0) return;
-  if (!before(PrfPart::kWidths)) return putWidthTable(out, f.widths, (int)(cut->have / 2), entries);
-  putWidthTable(out, f.widths, entries, entries);
+  if (f.pitch <= 0) putWidthTable(out, f);
 }
 
-void putEntry(Sink* out, const DescEntry& e, const PrfRead* cut) {
-  auto before = [&](PrfPart part) { return !cut || cut->part > part; };
-  putText(out, e.name);
-  if (!before(PrfPart::kEntryName) || !before(PrfPart::kNumber)) return;
+void putEntry(Writer* w, const DescEntry& e, int index) {
+  PrfItem item{"entry", index, e.name.bytes, e.name.length};
+  Sink* out = w->out;
+  putName(w, e.name, item);
   putField(out, e.number);
   sinkPutc(out, ' ');
-  if (!before(PrfPart::kAttr)) return putQuotedPart(out, e.attr, cut->have);
-  putQuoted(out, e.attr, e.attr[0], true);
+  putQuoted(w, e.attr, item, "attribute string");
   sinkPutc(out, ' ');
-  if (!before(PrfPart::kEntryComment)) return putQuotedPart(out, e.comment, cut->have);
-  putQuoted(out, e.comment, e.comment[0], true);
+  putQuoted(w, e.comment, item, "comment");
   sinkPutc(out, '\n');
 }
 
-// The text of d, as far as r lets it go.
-void putDescription(Sink* out, const Description& d, const PrfRead& r) {
-  using P = PrfPart;
-  bool ended = r.damage == PrfDamage::kEndedEarly;
-  sinkPutc(out, '"');
-  putText(out, d.commentary);
-  if (ended && r.part == P::kCommentary) return;
-  sinkPuts(out, "\"\n");
-  if (r.damage == PrfDamage::kTooNew || r.damage == PrfDamage::kTooManyFonts ||
-      (ended && r.part <= P::kFontCount))
-    return;
+// The text of a whole file's d.
+void putDescription(Writer* w, const Description& d) {
+  Sink* out = w->out;
+  Message l{};
+  textLoss(&l, d.commentary, kCommentaryBytes - 1);
+  warnLoss(w, PrfItem{nullptr, 0, nullptr, 0}, "commentary", l);
+  putQuotedText(out, d.commentary.bytes, d.commentary.length);
+  sinkPutc(out, '\n');
   putDecimal(out, d.fontCountByte);
   sinkPutc(out, '\n');
-  if (ended && r.part == P::kWidthTableCount) return;
-
-  int entries = prfTableEntries(d.version);
-  for (int i = 0; i < d.fontCount; i++) putFont(out, d.fonts[i], entries, nullptr);
-  if (ended && r.part < P::kEntryCount) return putFont(out, d.fonts[d.fontCount], entries, &r);
-  if (r.damage == PrfDamage::kTableCount || r.damage == PrfDamage::kTooManyEntries) return;
-
+  for (int i = 0; i < d.fontCount; i++) putFont(w, d.fonts[i], i);
   int count = d.entryCountByte == kPrfEndOfText || d.entryCountByte < 0 ? 0 : d.entryCountByte;
   putDecimal(out, count);
   sinkPutc(out, '\n');
-  for (int j = 0; j < d.entryCount; j++) putEntry(out, d.entries[j], nullptr);
-  if (ended) putEntry(out, d.entries[d.entryCount], &r);
+  for (int j = 0; j < d.entryCount; j++) putEntry(w, d.entries[j], j);
 }
 }  // namespace
+
+void reportPrfWarning(const char* fileName, const PrfItem& item, const char* text) {
+  if (!item.kind) {
+    consolePrintf("%s: warning: %s\n", fileName, text);
+    return;
+  }
+  char name[kTextFormMax * 255 + 1];  // of a longer name, its start
+  textFormOf(name, sizeof name, item.name, item.nameLength, TextForm::kShown);
+  consolePrintf("%s: %s %d (%s): warning: %s\n", fileName, item.kind, item.index, name, text);
+}
 
 void reportPrfDamage(const Description& d, const PrfRead& r, const Source* in) {
   const char* message = nullptr;
@@ -192,19 +238,22 @@ void reportPrfDamage(const Description& d, const PrfRead& r, const Source* in) {
   reportParseError(error, in);
 }
 
-TextResult convertPrfToPrt(Source* in, Sink* out) {
+TextResult convertPrfToPrt(Source* in, const char* fileName, Sink* out) {
   sinkReset(out);
   Description d;
   PrfRead r;
   readPrf(in->data, in->size, &d, &r);
   prfCountTables(d, &r);
+  if (r.damage != PrfDamage::kNone) {
+    reportPrfDamage(d, r, in);
+    return TextResult::kDamaged;
+  }
   sinkExpect(out, 2 * in->size + 4096);  // room for the usual text
-  putDescription(out, d, r);
+  Writer w{out, fileName, false};
+  putDescription(&w, d);
   if (out->failed) {
     consolePrintf("No more room in memory for the output\n");
     return TextResult::kFailed;
   }
-  if (r.damage == PrfDamage::kNone) return TextResult::kWhole;
-  reportPrfDamage(d, r, in);
-  return TextResult::kDamaged;
+  return w.lossy ? TextResult::kLossy : TextResult::kWhole;
 }

@@ -155,53 +155,142 @@ TEST(PrfToPrt, ErrorReports) {
   fixedFont(oneProp, "P", 0).raw(table(128, 1));
   Prf noneExpected = header("x", 2, 1, 0);
   fixedFont(noneExpected, "P", -3).raw(table(128, 1)).byte(0);
-  const std::string fontsText = "\"x\"\n1\nP 50 1 -1 -1 9 \"\\e(s\" \"\"\n" + tableLines(128, 1);
 
-  const std::string eof = "Invalid .prf file format (unexpected end of file)\njust before: ";
+  const std::string eof = "Invalid .prf file format (unexpected end of file)\njust before: \n";
   Prf full = header("x", 2, 1, 0);
   fixedFont(full, "F", 30).byte(1).text("C").byte(1).counted("ab").counted("cd");
   struct Case {
     const char* what;
     std::string prf;
     std::string console;  // before the CR LF translation
-    std::string text;     // the text file left behind
   };
   const Case cases[] = {
       {"version 5", header("Demo", 5, 1, 0).bytes,
-       "Incompatible PRF file version (5), requires new Pendrel version.\n", "\"Demo\"\n"},
+       "Incompatible PRF file version (5), requires new Pendrel version.\n"},
       {"version 5 ending at its version byte", std::string("v\0\x1A\x05", 4),
-       "Incompatible PRF file version (5), requires new Pendrel version.\n", "\"v\"\n"},
+       "Incompatible PRF file version (5), requires new Pendrel version.\n"},
       {"version 200", header("", 200, 1, 0).bytes,
-       "Incompatible PRF file version (200), requires new Pendrel version.\n", "\"\"\n"},
+       "Incompatible PRF file version (200), requires new Pendrel version.\n"},
       {"101 fonts", header("x", 2, 101, 0).raw("ab").bytes,
-       std::string("Invalid .prf file format (number of fonts)\njust before: ") + '\0' + "ab", "\"x\"\n"},
+       "Invalid .prf file format (number of fonts)\njust before: \\000ab\n"},
       {"two tables announced, one there", oneProp.bytes,
-       "Invalid .prf file format (number of width tables)\njust before: ", fontsText},
+       "Invalid .prf file format (number of width tables)\njust before: \n"},
       {"no table announced, one there", noneExpected.bytes,
-       std::string("Invalid .prf file format (number of width tables)\njust before: ") + '\0',
-       fontsText},
-      {"16 colour entries", header("x", 4, 0, 0).byte(16).raw("Red").bytes,
-       "Invalid .prf file format (number of colors/general attributes)\njust before: Red",
-       "\"x\"\n0\n"},
-      {"an empty file", "", eof, "\""},
-      {"no end of the commentary", "abc", eof, "\"abc"},
-      {"ends after the mark", std::string("x\0\x1A", 3), eof, "\"x\"\n"},
-      {"ends before the table count", header("x", 2, 1, 0).bytes.substr(0, 5), eof, "\"x\"\n1\n"},
-      {"ends inside a name", full.bytes.substr(0, 7), eof, "\"x\"\n1\nF"},
-      {"ends inside a 16-bit value", full.bytes.substr(0, 11), eof, "\"x\"\n1\nF 50 1"},
-      {"ends inside a string", full.bytes.substr(0, 18), eof, "\"x\"\n1\nF 50 1 -1 30 9 \"\\e("},
-      {"ends inside a width table", oneProp.bytes.substr(0, oneProp.bytes.size() - 1), eof,
-       fontsText.substr(0, fontsText.rfind(' ')) + " "},
-      {"ends inside a colour entry", full.bytes.substr(0, full.bytes.size() - 1), eof,
-       "\"x\"\n1\nF 50 1 -1 30 9 \"\\e(s\" \"\"\n1\nC 1 \"ab\" \"c"},
+       "Invalid .prf file format (number of width tables)\njust before: \\000\n"},
+      {"16 colour entries", header("x", 4, 0, 0).byte(16).raw("Red\n").bytes,
+       "Invalid .prf file format (number of colors/general attributes)\njust before: Red\n"},
+      {"an empty file", "", eof},
+      {"no end of the commentary", "abc", eof},
+      {"ends after the mark", std::string("x\0\x1A", 3), eof},
+      {"ends before the table count", header("x", 2, 1, 0).bytes.substr(0, 5), eof},
+      {"ends inside a name", full.bytes.substr(0, 7), eof},
+      {"ends inside a 16-bit value", full.bytes.substr(0, 11), eof},
+      {"ends inside a string", full.bytes.substr(0, 18), eof},
+      {"ends inside a width table", oneProp.bytes.substr(0, oneProp.bytes.size() - 1), eof},
+      {"ends inside a colour entry", full.bytes.substr(0, full.bytes.size() - 1), eof},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Outcome o = toText(c.prf);
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(o.returned);  // the caller writes the text and ends the run
+    EXPECT_TRUE(o.returned);  // the caller ends the run, writing nothing
     EXPECT_EQ(o.console, crlf(c.console));
-    EXPECT_EQ(o.output, crlf(c.text));
+    EXPECT_EQ(o.output, "");
+  }
+}
+
+// Names and the commentary in the forms the compile reads back: a name
+// that is not one plain word is quoted, and a quote inside a quoted text
+// is doubled.
+TEST(PrfToPrt, NamesAndCommentaryReadBack) {
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string written;
+  };
+  const Row rows[] = {
+      {"a plain word", "Courier", "Courier"},
+      {"empty", "", "\"\""},
+      {"a blank", "Courier New", "\"Courier New\""},
+      {"a tab", "a\tb", "\"a\tb\""},
+      {"CR LF", "a\r\nb", "\"a\r\nb\""},
+      {"a lone CR", "a\rb", "\"a\rb\""},
+      {"a semicolon", "a;b", "\"a;b\""},
+      {"quotes", "\"big\" one", "\"\"\"big\"\" one\""},
+      {"a quote only", "a\"", "\"a\"\"\""},
+      {"other bytes stay plain", "\x1b\x85\\x", "\x1b\x85\\x"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Prf p = header("My \"\"big\"\" LaserJet", 2, 1, 0);
+    fixedFont(p, r.name, 30).byte(1).text(r.name).byte(7).counted("").counted("");
+    Outcome o = toText(p.bytes);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.console, "");
+    EXPECT_EQ(o.output, "\"My \"\"\"\"big\"\"\"\" LaserJet\"\r\n1\r\n" + r.written +
+                            " 50 1 -1 30 9 \"\\e(s\" \"\"\r\n1\r\n" + r.written +
+                            " 7 \"\" \"\"\r\n");
+    EXPECT_EQ(toPrf(o.output).output, p.bytes);
+  }
+}
+
+// What the text cannot carry as it is: one warning per item, naming it,
+// and the text is written all the same.
+TEST(PrfToPrt, WhatTheTextCannotCarryIsSaid) {
+  const std::string eof(1, '\x1a');
+  std::string escapes;  // a text form of 256 characters: 64 bytes as \ddd
+  for (int i = 0; i < 64; i++) escapes += '\x01';
+  std::string quotes(255, '"');  // read back as 255 characters
+  struct Row {
+    const char* what;
+    std::string commentary, fontName, select, entryName, attr;
+    std::string warning;  // before the CR LF translation; "" for none
+  };
+  const std::string name79(79, 'n'), name80(80, 'n');
+  const Row rows[] = {
+      {"everything within the limits", std::string(255, 'c'), name79, quotes, "E", "",
+       ""},
+      {"a bare line feed in the commentary", "a\r\nb\nc", "F", "", "E", "",
+       "t.prf: warning: commentary will not compile back as it is: it holds a line feed "
+       "without a carriage return before it, which the text gives as CR LF\n"},
+      {"0x1A and length in one warning", std::string(300, 'c') + eof, "F", "", "E", "",
+       "t.prf: warning: commentary will not compile back as it is: it holds the byte \\026, "
+       "which ends the text; it has 301 characters, the compile takes at most 255\n"},
+      {"a name with a line feed first", "c", "\nCour\x1b", "", "E", "",
+       "t.prf: font 0 (\\010Cour\\e): warning: name will not compile back as it is: it holds a "
+       "line feed without a carriage return before it, which the text gives as CR LF\n"},
+      {"a name of 80 characters", "c", name80, "", "E", "",
+       ("t.prf: font 0 (" + name80 +
+        "): warning: name will not compile back as it is: it has 80 characters, the compile "
+        "takes at most 79\n")},
+      {"an entry's name with 0x1A", "c", "F", "", "R" + eof, "",
+       "t.prf: entry 0 (R\\026): warning: name will not compile back as it is: it holds the "
+       "byte \\026, which ends the text\n"},
+      {"a select string too long as text", "c", "F", escapes, "E", "",
+       "t.prf: font 0 (F): warning: select string will not compile back as it is: its text "
+       "has 256 characters, the compile takes at most 255\n"},
+      {"an attribute string too long as text", "c", "F", "", "E", std::string(128, '\\'),
+       "t.prf: entry 0 (E): warning: attribute string will not compile back as it is: its "
+       "text has 256 characters, the compile takes at most 255\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Prf p = header(r.commentary, 2, 1, 0);
+    p.text(r.fontName).byte(50).byte(0).word(0).word(30).byte(0).counted(r.select).counted("");
+    p.byte(1).text(r.entryName).byte(1).counted(r.attr).counted("");
+    Sink out;
+    out.text = true;
+    Source in = sourceOver(p.bytes.data(), p.bytes.size());
+    ConsoleCapture cap;
+    TextResult result = convertPrfToPrt(&in, "t.prf", &out);
+    EXPECT_EQ(cap.text(), crlf(r.warning));
+    EXPECT_EQ(result, r.warning.empty() ? TextResult::kWhole : TextResult::kLossy);
+    EXPECT_GT(out.bytes.size, p.bytes.size() / 2);  // written all the same
+    std::string text((const char*)out.bytes.data, out.bytes.size);
+    if (r.warning.empty()) {
+      EXPECT_EQ(toPrf(text).output, p.bytes);
+    }
+    bytesFree(&out.bytes);
   }
 }
 

@@ -158,6 +158,12 @@ bool readEntries(Parse& p) {
     if (!readEntry(p, j)) return false;
     p.d->entryCount++;
   }
+  // Entries past the count among it: what follows is never read.
+  skipWhite(p.in);
+  if (p.in->pos < p.in->size && p.in->data[p.in->pos] != kPrfEndOfText) {
+    p.r->unread = true;
+    p.r->unreadAt = p.in->pos;
+  }
   return true;
 }
 
@@ -194,10 +200,66 @@ bool parsePrt(Source* in, Description* d, PrtResult* result) {
   result->failed = false;
   result->error = ParseError();
   result->fontsRead = false;
+  result->unread = false;
+  result->unreadAt = 0;
   result->warningCount = 0;
   result->warningsInFonts = 0;
   in->pos = 0;
   Parse p{in, d, result};
   result->failed = !read(p);
   return !result->failed;
+}
+
+bool prtRawString(const Source* in, std::size_t at, char* raw, std::size_t* length) {
+  Source token = *in;
+  token.pos = at;
+  ParseError unused;
+  if (!readString(&token, raw, kCountedBytes, length, &unused)) return false;
+  if (*length >= (std::size_t)kCountedBytes) *length = kCountedBytes - 1;
+  return true;
+}
+
+bool findOddEscape(const char* raw, std::size_t length, std::size_t* from, OddEscape* escape) {
+  for (std::size_t i = *from; i < length; i++) {
+    if (raw[i] != '\\') continue;
+    std::size_t rest = length - i - 1, take;
+    bool good, numeric = rest && raw[i + 1] >= '0' && raw[i + 1] <= '9';
+    if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
+      take = 1;
+      good = true;
+    } else if (numeric) {
+      // Three characters go with it, digits or not, as far as there are.
+      take = rest < 3 ? rest : 3;
+      int value = 0;
+      good = take == 3;
+      for (std::size_t k = 1; k <= take; k++) {
+        char d = raw[i + k];
+        if (d < '0' || d > '9') good = false;
+        value = value * 10 + (d - '0');
+      }
+      good = good && value <= 255;
+    } else {
+      take = rest ? 1 : 0;
+      good = false;
+    }
+    if (!good) {
+      *escape = OddEscape{i, take + 1, numeric};
+      *from = i + take + 1;
+      return true;
+    }
+    i += take;
+  }
+  *from = length;
+  return false;
+}
+
+std::size_t oddEscapeFinding(char* out, std::size_t capacity, PrtString which, const char* raw,
+                             const OddEscape& escape, TextForm form) {
+  static const char* const kWhat[] = {"select string", "comment", "attribute string", "comment"};
+  char quoted[kTextFormMax * 4 + 1];
+  textFormOf(quoted, sizeof quoted, (const unsigned char*)raw + escape.offset, escape.length, form);
+  int n = std::snprintf(out, capacity,
+                        "%s: \"%s\" at offset %zu is not \\e, \\\\ or \\000 to \\255",
+                        kWhat[(int)which], quoted, escape.offset);
+  return n < 0 ? 0 : (std::size_t)n < capacity ? (std::size_t)n : capacity - 1;
 }

@@ -17,6 +17,34 @@ void showWarnings(const Description& d, const PrtResult& r) {
     for (int i = 0; i < r.warningsInFonts; i++) printEscapeWarning(r.warnings[i]);
   for (int i = r.warningsInFonts; i < r.warningCount; i++) printEscapeWarning(r.warnings[i]);
 }
+
+// The numeric escapes that are read otherwise than written (\27E, \300),
+// each with the check's finding at its string's place; the bytes stored
+// stay as the reading takes them.
+void showOddNumbers(const Source* in, const Description& d) {
+  PlaceCursor cursor{0, {1, 1}};
+  auto walk = [&](PrtString which, std::size_t at) {
+    char raw[kCountedBytes];
+    std::size_t length;
+    if (!prtRawString(in, at, raw, &length)) return;
+    TextPlace place = sourcePlaceAfter(in, &cursor, at);
+    OddEscape escape;
+    for (std::size_t from = 0; findOddEscape(raw, length, &from, &escape);) {
+      if (!escape.numeric) continue;  // an unknown escape has a warning of its own
+      char finding[128];
+      oddEscapeFinding(finding, sizeof finding, which, raw, escape, TextForm::kShown);
+      reportWarningAt(in->name, place, finding);
+    }
+  };
+  for (int i = 0; i < d.fontCount; i++) {
+    walk(PrtString::kSelect, d.fonts[i].selectAt);
+    walk(PrtString::kFontComment, d.fonts[i].commentAt);
+  }
+  for (int j = 0; j < d.entryCount; j++) {
+    walk(PrtString::kAttr, d.entries[j].attrAt);
+    walk(PrtString::kEntryComment, d.entries[j].commentAt);
+  }
+}
 }  // namespace
 
 bool convertPrtToPrf(Source* in, Sink* out) {
@@ -30,10 +58,12 @@ bool convertPrtToPrf(Source* in, Sink* out) {
   PrtResult r;
   bool read = parsePrt(in, &d, &r);
   showWarnings(d, r);
+  showOddNumbers(in, d);
   if (!read) {
     reportParseError(r.error, in);
     return false;
   }
+  if (r.unread) reportWarningAt(in->name, sourcePlace(in, r.unreadAt), kUnreadTextWarning);
   if (writePrf(d, prfVersionFor(d), out)) return true;
   noRoom();
   return false;

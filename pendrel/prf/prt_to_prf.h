@@ -7,7 +7,10 @@
 
 // The whole text is in `in`; the PRF bytes go to `out`, which is emptied
 // first. The console shows what the compile has always shown: the escape
-// warnings, those of the font section twice for a version-2 result, then
-// the report of an error in the text. False after an error (nothing is
-// put then) or when memory ran out (said on the console).
+// warnings, those of the font section twice for a version-2 result; then
+// for each numeric escape that is read otherwise than written (\27E,
+// \300) the check's finding at its place; then the report of an error in
+// the text, or the warning for text after the last entry, which is not
+// read. False after an error (nothing is put then) or when memory ran out
+// (said on the console).
 bool convertPrtToPrf(Source* in, Sink* out);

@@ -123,17 +123,21 @@ TEST(PrtToPrf, EndOfTextAndColorSection) {
                                     .counted("")
                                     .counted("")
                                     .bytes;
+  const std::string unread =
+      crlf("warning: text after the last entry is not part of the description\n");
   struct Case {
     const char* what;
     std::string tail;      // text after the font
     std::string expected;  // bytes after the font record
+    std::string console;
   };
   const Case cases[] = {
-      {"text ends after the last font", "", ""},
-      {"white space only", " \r\n\t ", ""},
-      {"0x1A ends the text", "\r\n\x1A" "5 junk", ""},
-      {"a count of 0", "\n0\n", std::string(1, '\0')},
-      {"text after the last entry is ignored",
+      {"text ends after the last font", "", "", ""},
+      {"white space only", " \r\n\t ", "", ""},
+      {"0x1A ends the text", "\r\n\x1A" "5 junk", "", ""},
+      {"a count of 0", "\n0\n", std::string(1, '\0'), ""},
+      {"what follows 0x1A is not looked at", "\n0\n\x1A more", std::string(1, '\0'), ""},
+      {"text after the last entry is not read",
        "\n2 Red 3 \"\\e*c1G\" \"red ink\"\n\"Under line\" 200 \"\\e&d0D\" \"\" more words 12",
        Prf()
            .byte(2)
@@ -145,14 +149,35 @@ TEST(PrtToPrf, EndOfTextAndColorSection) {
            .byte(200)
            .counted("\x1B&d0D")
            .counted("")
-           .bytes},
+           .bytes,
+       unread},
+      {"an entry past the count", "\n0\nRed 3 \"\" \"\"\n", std::string(1, '\0'), unread},
+      {"text before 0x1A", "\n0 ;\x1A", std::string(1, '\0'), unread},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Outcome o = toPrf(font + c.tail);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(hex(o.output), hex(fontBytes + c.expected));
+    EXPECT_EQ(o.console, c.console);
   }
+}
+
+// The warning names where the unread text begins, once, after the escape
+// warnings of the whole text.
+TEST(PrtToPrf, UnreadTextIsPlaced) {
+  const std::string text = "\"\" 1 F 50 0 0 30 0 \"\\q\" \"\"\n1\nR 1 \"\\z\" \"\"\n\t x\ny";
+  Source in = sourceOver(text.data(), text.size());
+  in.name = "d.prt";
+  Sink out;
+  ConsoleCapture cap;
+  EXPECT_TRUE(convertPrtToPrf(&in, &out));
+  EXPECT_EQ(cap.text(), crlf("warning: \\q (\\71 hex) appears in a string\n"
+                             "warning: \\q (\\71 hex) appears in a string\n"
+                             "warning: \\z (\\7A hex) appears in a string\n"
+                             "d.prt:4:3: warning: text after the last entry is not part of the "
+                             "description\n"));
+  bytesFree(&out.bytes);
 }
 
 TEST(PrtToPrf, LimitsAccepted) {
@@ -201,7 +226,7 @@ std::string describe(const Fields& f) {
     for (int j = 1; j < 128; j++) t += " 1";
     t += "}";
   }
-  return t + " " + f.colours + " R " + f.number + " \"\" \"\" next";
+  return t + " " + f.colours + " R " + f.number + " \"\" \"\"";
 }
 
 // Values are taken as written, however many digits they have: one that
@@ -261,7 +286,7 @@ TEST(PrtToPrf, ValuesOutsideTheirFieldAreRefused) {
     // The context is what follows the number.
     std::size_t after = text.find(row.value) + std::strlen(row.value);
     EXPECT_EQ(o.console,
-              crlf(std::string(row.report) + "\njust before: " + text.substr(after, 100)));
+              crlf(std::string(row.report) + "\njust before: " + text.substr(after, 100) + "\n"));
   }
 }
 
@@ -300,49 +325,49 @@ TEST(PrtToPrf, ErrorReports) {
   const Case cases[] = {
       {"commentary of 256 characters", std::string(256, 'a') + " 1 rest",
        "The commentary is too long: it must be less than 256 chars\n"
-       "Expected end of commentary\njust before:  1 rest",
+       "Expected end of commentary\njust before:  1 rest\n",
        nullptr, 0},
       {"101 fonts", "Demo 101 x",
-       "Too many fonts: there must be 100 or less\nExpected a smaller number\njust before:  x",
+       "Too many fonts: there must be 100 or less\nExpected a smaller number\njust before:  x\n",
        "Demo", 0},
       {"a negative number of fonts", "Demo -1 x",
-       "Expected 0 or a positive number\njust before:  x", nullptr, 0},
+       "Expected 0 or a positive number\njust before:  x\n", nullptr, 0},
       {"no brace after a pitch below 1", "Demo 1" + propFont + "x 1 2",
-       "Expecting a width table beginning with {\njust before: x 1 2", nullptr, 0},
+       "Expecting a width table beginning with {\njust before: x 1 2\n", nullptr, 0},
       {"257 values", "Demo 1" + propFont + "{" + values(257) + "} 0",
-       "Expecting a width table ending with }\njust before: 1 } 0", nullptr, 0},
+       "Expecting a width table ending with }\njust before: 1 } 0\n", nullptr, 0},
       {"127 values", "Demo 1" + propFont + "{" + values(127) + "} 0",
-       "Expecting an integer\njust before: } 0", nullptr, 0},
+       "Expecting an integer\njust before: } 0\n", nullptr, 0},
       {"129 values", "Demo 1" + propFont + "{" + values(129) + "}\n0",
-       "Expecting an integer\njust before: }\n0", nullptr, 0},
+       "Expecting an integer\njust before: }\n0\n", nullptr, 0},
       {"16 colours", "Demo 1" + font + " 16 x",
        "Too many colors/attributes (16): there must be 15 or less\n"
-       "Expected a smaller number\njust before:  x",
+       "Expected a smaller number\njust before:  x\n",
        nullptr, 0},
       {"a negative number of colours", "Demo 1" + font + " -2 x",
-       "Expected 0 or a positive number\njust before:  x", nullptr, 0},
+       "Expected 0 or a positive number\njust before:  x\n", nullptr, 0},
       {"a name of 80 characters", "Demo 1 " + std::string(80, 'n') + " 50",
        "The name is too long: it must be less than 80 chars\nExpected end of name\n"
-       "just before:  50",
+       "just before:  50\n",
        nullptr, 0},
       {"a colour name of 80 characters", "Demo 0 1 \"" + std::string(80, 'n') + "\" 50",
        "The name is too long: it must be less than 80 chars\nExpected end of name\n"
-       "just before:  50",
+       "just before:  50\n",
        nullptr, 0},
       {"a raw string of 256 characters", "Demo 1 F 1 2 3 4 5 \"" + std::string(256, 's') + "\" x",
        "The string is too long: it must be less than 256 chars\nExpected end of string\n"
-       "just before:  x",
+       "just before:  x\n",
        nullptr, 0},
       {"the text ends before the second font", "Demo 2" + font,
-       "Expecting an integer\njust before: ", nullptr, 0},
+       "Expecting an integer\njust before: \n", nullptr, 0},
       {"the text ends inside a colour entry", "Demo 1" + font + " 1 Red",
-       "Expecting an integer\njust before: ", "Demo", 1},
+       "Expecting an integer\njust before: \n", "Demo", 1},
       {"a quoted string that never ends", "Demo 1 F 50 0 0 30 0 \"abc",
        "Unexpected end-of-file", nullptr, 0},
       {"0x1A inside a quoted string", "Demo 1 F 50 0 0 30 0 \"ab\x1A\" \"\"",
        "Unexpected end-of-file", nullptr, 0},
       {"the context stops at 0x1A", "Demo 1 F 50 0 x 30\x1A more",
-       "Expecting an integer\njust before: x 30", nullptr, 0},
+       "Expecting an integer\njust before: x 30\n", nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -359,6 +384,54 @@ TEST(PrtToPrf, ErrorReports) {
       EXPECT_EQ(d.fontCount, c.fonts);
     }
   }
+}
+
+// A numeric escape that is read otherwise than written gives the check's
+// finding at the place of its string's quote; the bytes stored stay as
+// the reading takes them. Well-formed escapes say nothing.
+TEST(PrtToPrf, NumericEscapesReadOtherwiseThanWritten) {
+  const char kNot[] = " is not \\e, \\\\ or \\000 to \\255\n";
+  // The finding on the piece at offset of the select string on line 2.
+  auto at = [&](const char* piece, int offset) {
+    return std::string("fonts.prt:2:15: warning: select string: \"") + piece + "\" at offset " +
+           std::to_string(offset) + kNot;
+  };
+  const struct {
+    const char* raw;     // the select string's text
+    std::string stored;  // its bytes in the file
+    std::string console;
+  } rows[] = {
+      {"\\27E", "\x1b", at("\\27E", 0)},
+      {"\\1l5", "\x01", at("\\1l5", 0)},
+      {"ab\\9zz", "ab\x09", at("\\9zz", 2)},
+      {"\\15\\e", "\x0f" "e", at("\\15\\", 0)},
+      {"\\256\\300", std::string("\0,", 2), at("\\256", 0) + at("\\300", 4)},
+      {"x\\27", "x\x1b", at("\\27", 1)},
+      {"\\027\\255\\e\\\\", "\x1b\xff\x1b\\", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.raw);
+    const std::string text = std::string("Demo 1\nF 50 0 0 30 0 \"") + row.raw + "\" \"\" 0\n";
+    Source in = sourceOver(text.data(), text.size());
+    in.name = "fonts.prt";
+    Sink out;
+    std::string console;
+    {
+      ConsoleCapture cap;
+      EXPECT_TRUE(convertPrtToPrf(&in, &out));
+      console = cap.text();
+    }
+    EXPECT_EQ(console, crlf(row.console));
+    const std::string prf((const char*)out.bytes.data, out.bytes.size);
+    bytesFree(&out.bytes);
+    const std::string counted = std::string(1, (char)row.stored.size()) + row.stored;
+    EXPECT_NE(prf.find(counted + std::string(1, '\0')), std::string::npos) << hex(prf);
+  }
+  // In a comment and an entry's strings too, each at its own place.
+  Outcome o = toPrf("Demo 1 F 50 0 0 30 0 \"\" \"\\300\" 1 R 1 \"\\1x\" \"\\99\"");
+  EXPECT_EQ(o.console, crlf(std::string("warning: comment: \"\\300\" at offset 0") + kNot +
+                            "warning: attribute string: \"\\1x\" at offset 0" + kNot +
+                            "warning: comment: \"\\99\" at offset 0" + kNot));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "pendrel/console/console.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/scan.h"
+#include "pendrel/prf/text_form.h"
 
 namespace {
 constexpr int kEndOfText = 0x1A;
@@ -410,18 +411,24 @@ int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown
 }
 
 void printEscapeWarning(unsigned char c) {
-  consolePrintf("warning: \\%c (\\%X hex) appears in a string\n", c, c);
+  char form[kTextFormMax + 1];
+  form[textFormOfByte(form, c, TextForm::kShown)] = '\0';
+  consolePrintf("warning: \\%s (\\%X hex) appears in a string\n", form, c);
 }
 
 namespace {
-// The report's last line: where the failing token begins.
-void reportPlace(const char* message, std::size_t place, const Source* in, bool lineEnded) {
-  if (!in || !in->name) return;
-  if (!lineEnded) consolePrintf("\n");
-  TextPlace at = sourcePlace(in, place);
-  consolePrintf("%s:%ld:%ld: error: %s\n", in->name, at.line, at.column, message);
+// The line that names a place of a text, as compilers write it.
+void reportPlace(const char* file, TextPlace place, const char* kind, const char* text) {
+  consolePrintf("%s:%ld:%ld: %s: %s\n", file, place.line, place.column, kind, text);
 }
 }  // namespace
+
+void reportWarningAt(const char* file, TextPlace place, const char* text) {
+  if (file)
+    reportPlace(file, place, "warning", text);
+  else
+    consolePrintf("warning: %s\n", text);
+}
 
 bool parseFailed(ParseError* error, const char* message, const Source* in) {
   error->message = message;
@@ -440,20 +447,17 @@ bool parseFailedWithoutContext(ParseError* error, const char* message, const Sou
 void reportParseError(const ParseError& error, const Source* in) {
   consolePrintf("%s%s", error.lead, error.message);
   if (!in) return;
-  if (!error.withContext) {
-    reportPlace(error.message, error.place, in, false);
-    return;
+  if (error.withContext) {
+    consolePrintf("\njust before: ");
+    std::size_t from = error.context < in->size ? error.context : in->size;
+    std::size_t n = in->size - from < (std::size_t)kContextBytes ? in->size - from : kContextBytes;
+    n = findAny(in->data + from, n, kEndOfText);
+    consoleShowBytes(in->data + from, n, true);
+    if (n == 0 || in->data[from + n - 1] != '\n') consolePrintf("\n");
+  } else if (in->name) {
+    consolePrintf("\n");
   }
-  consolePrintf("\njust before: ");
-  int last = -1;
-  std::size_t from = error.context < in->size ? error.context : in->size;
-  std::size_t n = in->size - from < (std::size_t)kContextBytes ? in->size - from : kContextBytes;
-  n = findAny(in->data + from, n, kEndOfText);
-  if (n > 0) {
-    consoleWrite(in->data + from, n);
-    last = in->data[from + n - 1];
-  }
-  reportPlace(error.message, error.place, in, last == '\n');
+  if (in->name) reportPlace(in->name, sourcePlace(in, error.place), "error", error.message);
 }
 
 std::int16_t decimalValue(const char* text) {

@@ -29,10 +29,17 @@ bool parseFailed(ParseError* error, const char* message, const Source* in);
 bool parseFailedWithoutContext(ParseError* error, const char* message, const Source* in);
 
 // The report: the lead, the message, then (with an input) "\njust before: "
-// and up to 100 bytes from the context, stopping at 0x1A; for an input with
-// a name, then the line "NAME:LINE:COLUMN: error: MESSAGE" naming the
-// place, on a line of its own.
+// and up to 100 bytes from the context, stopping at 0x1A, in their text
+// form but for CR, LF and TAB, and a line end unless the last of them was
+// LF; for an input with a name, then the line
+// "NAME:LINE:COLUMN: error: MESSAGE" naming the place, on a line of its
+// own.
 void reportParseError(const ParseError& error, const Source* in);
+
+// A warning at a place of a text: "FILE:LINE:COLUMN: warning: TEXT" on a
+// line of its own, the form the error's place takes; "warning: TEXT" for
+// a text without a name.
+void reportWarningAt(const char* file, TextPlace place, const char* text);
 
 bool isWhite(int c);
 void skipWhite(Source* in);
@@ -85,7 +92,8 @@ constexpr int kMaxUnknownEscapes = 128;
 // escape goes to unknown (room for kMaxUnknownEscapes); returns how many.
 int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown);
 
-// The compile's warning for an unknown escape's character.
+// The compile's warning for an unknown escape's character (in its text
+// form when it is a control byte).
 void printEscapeWarning(unsigned char c);
 
 // Decimal value of the text's beginning, wrapping in 16 bits.

@@ -67,12 +67,13 @@ TEST(ReadInteger, Cases) {
       {"40000", -25536, "", ""},
       {"-32768", -32768, "", ""},
       {"00000000000000000007", 7, "", ""},  // 20 characters
-      {"- 5", 0, "Expecting an integer\r\njust before:  5", nullptr},
-      {"a1 z", 0, "Expecting an integer\r\njust before:  z", nullptr},  // a is a number character
-      {"+5", 0, "Expecting an integer\r\njust before: +5", nullptr},
-      {",13", 0, "Expecting an integer\r\njust before: ,13", nullptr},
-      {"", 0, "Expecting an integer\r\njust before: ", nullptr},
-      {"000000000000000000001x", 0, "Number is too long\r\njust before: x", nullptr},
+      {"- 5", 0, "Expecting an integer\r\njust before:  5\r\n", nullptr},
+      // a is a number character
+      {"a1 z", 0, "Expecting an integer\r\njust before:  z\r\n", nullptr},
+      {"+5", 0, "Expecting an integer\r\njust before: +5\r\n", nullptr},
+      {",13", 0, "Expecting an integer\r\njust before: ,13\r\n", nullptr},
+      {"", 0, "Expecting an integer\r\njust before: \r\n", nullptr},
+      {"000000000000000000001x", 0, "Number is too long\r\njust before: x\r\n", nullptr},
   };
   for (const IntegerCase& c : cases) {
     SCOPED_TRACE(c.input);
@@ -106,11 +107,11 @@ TEST(ReadInteger, TokensInARow) {
       {"1a 12A 123f 1234b 9F;", {1, 12, 123, 1234, 9}, nullptr, ";"},
       {"65535 65536 99999999 -65535", {-1, 0, -7937, 1}, nullptr, ""},
       {"5 00000000000000000001 6}", {5, 1, 6}, nullptr, "}"},
-      {"12\xB5 3", {12}, "Expecting an integer\r\njust before: \xB5 3", nullptr},
-      {"1 2/3", {1, 2}, "Expecting an integer\r\njust before: /3", nullptr},  // '0' - 1
-      {"1 2:3", {1, 2}, "Expecting an integer\r\njust before: :3", nullptr},  // '9' + 1
-      {"1 -", {1}, "Expecting an integer\r\njust before: ", nullptr},
-      {"5 000000000000000000001x 5", {5}, "Number is too long\r\njust before: x 5", nullptr},
+      {"12\xB5 3", {12}, "Expecting an integer\r\njust before: \xB5 3\r\n", nullptr},
+      {"1 2/3", {1, 2}, "Expecting an integer\r\njust before: /3\r\n", nullptr},  // '0' - 1
+      {"1 2:3", {1, 2}, "Expecting an integer\r\njust before: :3\r\n", nullptr},  // '9' + 1
+      {"1 -", {1}, "Expecting an integer\r\njust before: \r\n", nullptr},
+      {"5 000000000000000000001x 5", {5}, "Number is too long\r\njust before: x 5\r\n", nullptr},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::PrintToString(r.input));
@@ -211,7 +212,9 @@ TEST(ReadInteger, RandomTablesAgainstTheirTokens) {
     ASSERT_EQ(values, expected);
     if (error) {
       ASSERT_EQ(o.status, 1);
-      ASSERT_EQ(o.console, crlf(std::string(error) + "\njust before: " + text.substr(errorAt, 100)));
+      std::string context = text.substr(errorAt, 100);
+      if (context.empty() || context.back() != '\n') context += '\n';
+      ASSERT_EQ(o.console, crlf(std::string(error) + "\njust before: " + context));
     } else {
       ASSERT_EQ(o.status, -1);
       ASSERT_EQ(rest(&held.in), text.substr(end));
@@ -411,7 +414,9 @@ TEST(ParseEscapes, Table) {
       {"\\07", "\x07", ""},
       {"\\E", "E", "warning: \\E (\\45 hex) appears in a string\r\n"},
       {"\\q", "q", "warning: \\q (\\71 hex) appears in a string\r\n"},
-      {"ab\\", std::string("ab\0", 3), ""},
+      // A control byte is shown in its text form.
+      {"\\\x0e", "\x0e", "warning: \\\\014 (\\E hex) appears in a string\r\n"},
+      {"ab\\", std::string("ab\0", 3), "warning: \\\\000 (\\0 hex) appears in a string\r\n"},
       {"", "", ""},
   };
   for (const EscapeCase& c : cases) {
@@ -424,10 +429,7 @@ TEST(ParseEscapes, Table) {
     Outcome o;
     o.console = cap.text();
     EXPECT_EQ(std::string((const char*)counted + 1, counted[0]), c.bytes);
-    if (std::string(c.text) == "ab\\")
-      EXPECT_EQ(o.console, std::string("warning: \\\0 (\\0 hex) appears in a string\r\n", 42));
-    else
-      EXPECT_EQ(o.console, c.warnings);
+    EXPECT_EQ(o.console, c.warnings);
   }
 }
 
@@ -506,11 +508,18 @@ TEST(ParseError, ContextIsAtMostHundredBytesAndStopsAtEndOfText) {
   Source* in = &held.in;
   Outcome o = capture(in, [&](ParseError* e) { return parseFailed(e, "Bad", in); });
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.console, "Bad\r\njust before: \r\n" + std::string(99, 'x'));
+  EXPECT_EQ(o.console, "Bad\r\njust before: \r\n" + std::string(99, 'x') + "\r\n");
 
   Held endOfText("ab\x1a" "cd");
   o = capture(&endOfText.in, [&](ParseError* e) { return parseFailed(e, "Bad", &endOfText.in); });
-  EXPECT_EQ(o.console, "Bad\r\njust before: ab");
+  EXPECT_EQ(o.console, "Bad\r\njust before: ab\r\n");
+
+  // Control bytes in their text form, the layout's as they are; no second
+  // line end after a line feed.
+  Held controls("\x0e\x0f\a\x1b[?1049h \x9b" "2J\x7f\x85\xa0\t\r\n");
+  o = capture(&controls.in, [&](ParseError* e) { return parseFailed(e, "Bad", &controls.in); });
+  EXPECT_EQ(o.console,
+            "Bad\r\njust before: \\014\\015\\007\\e[?1049h \\1552J\\127\\133\xa0\t\r\r\n");
 
   o = capture(nullptr, [&](ParseError* e) { return parseFailed(e, "No context", in); });
   EXPECT_EQ(o.status, 1);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "pendrel/console/console.h"
+
 namespace {
 // The text form of all n bytes where there is room for every form.
 template <TextForm kForm>
@@ -19,7 +21,6 @@ std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* tex
     switch (form) {
       case TextForm::kPrtString: return wholeTextForm<TextForm::kPrtString>(out, text, n);
       case TextForm::kShown: return wholeTextForm<TextForm::kShown>(out, text, n);
-      case TextForm::kShownCanon: return wholeTextForm<TextForm::kShownCanon>(out, text, n);
     }
   }
   std::size_t length = 0;
@@ -32,4 +33,20 @@ std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* tex
   }
   out[length] = '\0';
   return length;
+}
+
+void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout) {
+  const unsigned char* end = bytes + n;
+  while (bytes < end) {
+    // A run that needs no text form goes as it is.
+    const unsigned char* run = bytes;
+    while (bytes < end &&
+           (!textFormEscapes(*bytes, TextForm::kShown) ||
+            (layout && (*bytes == '\r' || *bytes == '\n' || *bytes == '\t'))))
+      bytes++;
+    consoleWrite(run, (std::size_t)(bytes - run));
+    if (bytes == end) break;
+    char form[kTextFormMax];
+    consoleWrite(form, (std::size_t)textFormOfByte(form, *bytes++, TextForm::kShown));
+  }
 }

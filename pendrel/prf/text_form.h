@@ -6,12 +6,12 @@
 //   a double quote as two, a backslash as two, ESC as \e, and every byte
 //   below 0x20 or from 0x7F on as a backslash and three decimal digits
 //   (\007, \255).
-// - The shown form, in which the listing and the checker show the bytes of
-//   a commentary, a name or a printer string, so that text is shown and
-//   never obeyed: a control byte (below 0x20, or 0x7F) appears as it would
-//   be written in a description, ESC as \e and any other as \ddd; for the
-//   Canon family, whose printers take 0x80 to 0x9F as controls, those
-//   bytes too. Every other byte, the quote and the backslash included,
+// - The shown form, in which the console, the listing and the checker show
+//   the bytes of a commentary, a name or a printer string, so that text is
+//   shown and never obeyed: a control byte (below 0x20, 0x7F, or 0x80 to
+//   0x9F, which terminals and the Canon printers take as controls too)
+//   appears as it would be written in a description, ESC as \e and any
+//   other as \ddd. Every other byte, the quote and the backslash included,
 //   stands for itself.
 #pragma once
 
@@ -21,9 +21,7 @@
 
 #include "pendrel/prf/scan.h"
 
-enum class TextForm { kPrtString, kShown, kShownCanon };
-
-inline TextForm shownForm(bool canon) { return canon ? TextForm::kShownCanon : TextForm::kShown; }
+enum class TextForm { kPrtString, kShown };
 
 // Room the text form of one byte may take.
 constexpr int kTextFormMax = 4;
@@ -31,8 +29,7 @@ constexpr int kTextFormMax = 4;
 // Whether byte c is written as an escape (\e or \ddd).
 inline bool textFormEscapes(unsigned char c, TextForm form) {
   if (c < 0x20 || c == 0x7F) return true;
-  if (form == TextForm::kPrtString) return c >= 0x80;
-  return form == TextForm::kShownCanon && c >= 0x80 && c <= 0x9F;
+  return form == TextForm::kPrtString ? c >= 0x80 : c >= 0x80 && c <= 0x9F;
 }
 
 // The text form of c at out (room for kTextFormMax); returns its length,
@@ -60,6 +57,11 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
 // what does not fit is left out. Returns the characters written.
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form);
+
+// Bytes from a file on the console, in the shown form, so that no file can
+// drive the terminal; with layout, CR, LF and TAB go as they are (a
+// commentary's own lines, a parse error's context).
+void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout);
 
 // Whether the PRT string form writes c as it is: no escape, no doubling.
 inline bool prtStringKeeps(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }

@@ -16,42 +16,36 @@ std::string formOf(const std::string& bytes, TextForm form, std::size_t capacity
   return std::string(out, n);
 }
 
-TEST(TextForm, EachByteOfBothFamilies) {
+TEST(TextForm, EachByteOfBothForms) {
   struct Row {
     int byte;
-    const char* hp;
-    const char* canon;
+    const char* shown;
     const char* prt;  // in a quoted string of the text conversion
   };
   const Row rows[] = {
-      {0x00, "\\000", "\\000", "\\000"}, {0x07, "\\007", "\\007", "\\007"},
-      {0x09, "\\009", "\\009", "\\009"}, {0x0A, "\\010", "\\010", "\\010"},
-      {0x1B, "\\e", "\\e", "\\e"},       {0x1F, "\\031", "\\031", "\\031"},
-      {0x20, " ", " ", " "},             {'"', "\"", "\"", "\"\""},
-      {'\\', "\\", "\\", "\\\\"},        {0x7E, "~", "~", "~"},
-      {0x7F, "\\127", "\\127", "\\127"}, {0x80, "\x80", "\\128", "\\128"},
-      {0x9B, "\x9b", "\\155", "\\155"},   {0x9F, "\x9f", "\\159", "\\159"},
-      {0xA0, "\xa0", "\xa0", "\\160"},     {0xFF, "\xff", "\xff", "\\255"},
+      {0x00, "\\000", "\\000"}, {0x07, "\\007", "\\007"}, {0x09, "\\009", "\\009"},
+      {0x0A, "\\010", "\\010"}, {0x1B, "\\e", "\\e"},       {0x1F, "\\031", "\\031"},
+      {0x20, " ", " "},           {'"', "\"", "\"\""},        {'\\', "\\", "\\\\"},
+      {0x7E, "~", "~"},           {0x7F, "\\127", "\\127"}, {0x80, "\\128", "\\128"},
+      {0x9B, "\\155", "\\155"}, {0x9F, "\\159", "\\159"}, {0xA0, "\xa0", "\\160"},
+      {0xFF, "\xff", "\\255"},
   };
   for (const Row& r : rows) {
     std::string b(1, (char)r.byte);
-    EXPECT_EQ(formOf(b, TextForm::kShown), r.hp) << r.byte;
-    EXPECT_EQ(formOf(b, TextForm::kShownCanon), r.canon) << r.byte;
+    EXPECT_EQ(formOf(b, TextForm::kShown), r.shown) << r.byte;
     EXPECT_EQ(formOf(b, TextForm::kPrtString), r.prt) << r.byte;
-    EXPECT_EQ(textFormEscapes((unsigned char)r.byte, TextForm::kShown), std::string(r.hp) != b);
-    EXPECT_EQ(textFormEscapes((unsigned char)r.byte, TextForm::kShownCanon),
-              std::string(r.canon) != b);
+    EXPECT_EQ(textFormEscapes((unsigned char)r.byte, TextForm::kShown), std::string(r.shown) != b);
   }
 }
 
 TEST(TextForm, WholeTextAndTheBuffersEnd) {
-  const TextForm hp = TextForm::kShown;
-  EXPECT_EQ(formOf(std::string("a\x1b&l1O\0b", 8), hp), "a\\e&l1O\\000b");
-  EXPECT_EQ(formOf("", hp), "");
+  const TextForm shown = TextForm::kShown;
+  EXPECT_EQ(formOf(std::string("a\x1b&l1O\0b", 8), shown), "a\\e&l1O\\000b");
+  EXPECT_EQ(formOf("", shown), "");
   // Only whole forms: room for "ab" and a terminator, not for half of \e.
-  EXPECT_EQ(formOf("ab\x1b", hp, 4), "ab");
-  EXPECT_EQ(formOf("ab\x1b", hp, 5), "ab\\e");
-  EXPECT_EQ(formOf("x", hp, 1), "");
+  EXPECT_EQ(formOf("ab\x1b", shown, 4), "ab");
+  EXPECT_EQ(formOf("ab\x1b", shown, 5), "ab\\e");
+  EXPECT_EQ(formOf("x", shown, 1), "");
 }
 
 // The digits of the string form are those of printf's "\%03d".

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,11 +14,10 @@
 #include "pendrel/printer/cups_printer.h"
 #include "pendrel/printer/device.h"
 #include "runtime/line_ends.h"
+#include "runtime/replace.h"
 #include "runtime/wait.h"
 
 namespace {
-constexpr const char* kCaptureName = "quilprn.cap";
-
 // Room for a full file name: the listing's first line carries one.
 constexpr int kFormatBytes = 136 + kNameCapacity;
 
@@ -180,15 +180,35 @@ bool sendBlock(Printer* p, const unsigned char* block, std::size_t length) {
   return true;
 }
 
-bool deliverToCapture(Printer* p) {
-  if (p->capture < 0) return true;
-  // The capture file's bytes reach the disk only now: a loss there is a
-  // listing that was not made.
-  bool written = waitWriteAll(p->capture, p->job.data, p->job.size, p->captureMayWait);
-  if (close(p->capture) != 0) written = false;
+// The job into the capture file: a regular file gets it whole, so that two
+// listings in one directory leave one of their jobs, not a mix. False,
+// with errno set, when it did not arrive.
+bool writeCapture(Printer* p) {
+  if (p->capture < 0) {
+    FileTarget target;
+    if (!targetPrepare(&target, kPrCaptureName)) return false;
+    target.lock = consoleLockWait(kPrCaptureName, p->limits.waitMs);
+    return targetWrite(&target, p->job.data, p->job.size);
+  }
+  bool written = waitWriteAll(p->capture, p->job.data, p->job.size, true);
+  int error = errno;
+  if (close(p->capture) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   p->capture = -1;
-  if (written) return true;
-  consolePrintf("Can't write to the capture file '%s'.\n", kCaptureName);
+  errno = error;
+  return written;
+}
+
+bool deliverToCapture(Printer* p) {
+  if (!p->captureMade) return true;
+  // A loss there is a listing that was not made.
+  p->captureMade = false;
+  if (writeCapture(p)) return true;
+  int error = errno;
+  consolePrintf("Can't write to the capture file '%s' (%s).\n", kPrCaptureName,
+                error == EWOULDBLOCK ? "another run is still writing it" : std::strerror(error));
   return false;
 }
 
@@ -205,7 +225,7 @@ bool deliverToDevice(Printer* p) {
 // Room for n more bytes of the job; false when the job can take no more.
 bool reserveJob(Printer* p, std::size_t n) {
   if (p->failure != PrFailure::kNone) return false;
-  if (p->port.kind == PortKind::kCapture && p->capture < 0) {
+  if (p->port.kind == PortKind::kCapture && !p->captureMade) {
     p->failure = PrFailure::kNoCapture;
     return false;
   }
@@ -225,16 +245,22 @@ void prStart(Printer* p, const Settings& settings) {
 void prSetJobName(Printer* p, const char* name) { p->jobName = name; }
 
 bool prOpenCapture(Printer* p) {
-  int fd = open(kCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = open(kPrCaptureName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
+    int error = errno;
     if (fd >= 0) close(fd);
-    consolePrintf("Can't create the capture file '%s'.\n", kCaptureName);
+    consolePrintf("Can't create the capture file '%s' (%s).\n", kPrCaptureName,
+                  std::strerror(error));
     return false;
   }
   if (p->capture >= 0) close(p->capture);
-  p->capture = fd;
-  p->captureMayWait = !S_ISREG(st.st_mode);
+  p->capture = -1;
+  p->captureMade = true;
+  if (!S_ISREG(st.st_mode))
+    p->capture = fd;
+  else
+    close(fd);  // written whole at the end, beside it first
   return true;
 }
 

@@ -24,6 +24,9 @@
 
 constexpr std::size_t kPrBlockBytes = 4096;
 
+// The capture file of the port "file", in the current directory.
+constexpr const char kPrCaptureName[] = "quilprn.cap";
+
 // Where a job goes: a device of the device layer, or a CUPS job. Decided
 // on the first delivery and kept for the run.
 enum class PrRoute { kUndecided, kDevice, kCups };
@@ -41,8 +44,8 @@ struct Printer {
   bool failureSaid = false;
   PrRoute route = PrRoute::kUndecided;
   const char* jobName = "pendrel listing";
-  int capture = -1;  // the capture file's descriptor
-  bool captureMayWait = false;  // it is a FIFO or a device
+  bool captureMade = false;  // the capture file was made: the job goes to it
+  int capture = -1;          // a capture file that is a FIFO or a device, kept open
 };
 
 // A printer of the settings, with an empty job.
@@ -52,8 +55,10 @@ void prStart(Printer* p, const Settings& settings);
 // the text must outlive the job.
 void prSetJobName(Printer* p, const char* name);
 
-// Creates quilprn.cap as the capture file; false when it can't (said on
-// the console).
+// Creates quilprn.cap as the capture file, empty; false when it can't
+// (said on the console). The job is written into it whole at the end, as
+// a conversion writes its output (runtime/replace.h); a FIFO or a device
+// stays open for it.
 bool prOpenCapture(Printer* p);
 
 // A job of about n bytes is coming: room for it at once, so that the job

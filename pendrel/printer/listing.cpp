@@ -78,7 +78,8 @@ void sayProblem(const ListedFile& f) {
   switch (f.problem) {
     case ListProblem::kNone: return;
     case ListProblem::kMissing:
-      consolePrintf("Can't find the .prf file '%s'.  Not using multiple native fonts.\n", f.name);
+      consolePrintf("Can't find the .prf file '%s' (%s).  Not using multiple native fonts.\n",
+                    f.name, std::strerror(f.openError));
       return;
     case ListProblem::kEndedEarly:
       if (f.tooLong)
@@ -117,34 +118,58 @@ const DescFont* tableFont(const Description& d, int table) {
 
 // The line being laid out: its text is held from its first column until
 // the line is complete, so that a line too long for the page can be broken
-// at a blank.
+// where a reader expects it.
 struct Line {
   char held[kLastColumn + 1];
+  bool tied[kLastColumn + 1];  // a blank that keeps its words together
   int columns;
+  bool broken;  // a break has begun this line, and nothing but blanks came since
 };
 
-// Adds one column. A line that passes the last column is broken at its
-// last blank in reach, which is dropped, else after the last column: true,
-// with the first *cut columns the finished line, before lineCarry.
-bool lineAdd(Line* line, char c, int* cut, int* skip) {
-  line->held[line->columns++] = c;
-  if (line->columns <= kLastColumn) return false;
-  *cut = kLastColumn;
-  *skip = 0;
-  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
-    if (line->held[k] == ' ') {
-      *cut = k;
-      *skip = 1;
-      break;
-    }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a line may break after its column k: after a - _ . or /, which
+// stays with the word before it; a . between two digits is part of a
+// number.
+bool breaksAfter(const Line& line, int k) {
+  char c = line.held[k];
+  if (c == '.') return !(isDigit(line.held[k - 1]) && isDigit(line.held[k + 1]));
+  return c == '-' || c == '_' || c == '/';
+}
+
+// Adds one column. A line that passes the last column is broken: at its
+// last blank in reach (not a tied one), which is dropped; else after its
+// last mark in reach; else after the last column. True then, with the
+// first *end columns the finished line (its blanks at the end left out)
+// and the line going on at column *next, before lineCarry. Blanks that
+// would begin the line after a break are dropped.
+bool lineAdd(Line* line, char c, bool tied, int* end, int* next) {
+  if (c == ' ' && line->broken) return false;
+  line->broken = false;
+  line->held[line->columns] = c;
+  line->tied[line->columns] = c == ' ' && tied;
+  if (++line->columns <= kLastColumn) return false;
+  int k = kLastColumn;
+  while (k >= kFirstBreakColumn - 1 && (line->held[k] != ' ' || line->tied[k])) k--;
+  if (k >= kFirstBreakColumn - 1) {
+    *end = k;
+    *next = k + 1;
+  } else {
+    k = kLastColumn - 1;
+    while (k >= kFirstBreakColumn - 1 && !breaksAfter(*line, k)) k--;
+    *end = *next = k >= kFirstBreakColumn - 1 ? k + 1 : kLastColumn;
   }
+  while (*end > 0 && line->held[*end - 1] == ' ') (*end)--;
   return true;
 }
 
-// What follows a break begins the next line.
-void lineCarry(Line* line, int cut, int skip) {
-  line->columns -= cut + skip;
-  std::memmove(line->held, line->held + cut + skip, (std::size_t)line->columns);
+// What follows a break, blanks at its front left out, begins the next line.
+void lineCarry(Line* line, int next) {
+  while (next < line->columns && line->held[next] == ' ') next++;
+  line->columns -= next;
+  std::memmove(line->held, line->held + next, (std::size_t)line->columns);
+  std::memmove(line->tied, line->tied + next, (std::size_t)line->columns);
+  line->broken = line->columns == 0;
 }
 
 // The page being printed.
@@ -153,8 +178,12 @@ struct Page {
   Line line;
   int dots;          // used on the current page by line ends and moves
   bool lineStarted;  // something is printed on the current line
-  TextForm form;     // of the bytes from the file
 };
+
+// Bytes from the file are shown in this form on paper, 0x80 to 0x9F too in
+// both families: a Canon printer takes them as controls, and Roman-8 prints
+// nothing there.
+constexpr TextForm kPaperForm = TextForm::kShown;
 
 // Before a stretch of lines that belong together and need that many dots:
 // a new page unless they fit on this one (or the page is still empty).
@@ -191,6 +220,7 @@ void sendHeld(Page& page, int n) {
 void flushLine(Page& page) {
   sendHeld(page, page.line.columns);
   page.line.columns = 0;
+  page.line.broken = false;
 }
 
 // An empty line that would pass the end of the page is left out: it would
@@ -201,19 +231,19 @@ void newline(Page& page) {
   lineEnd(page);
 }
 
-// One column of text.
-void printColumn(Page& page, char c) {
-  int cut, skip;
-  if (!lineAdd(&page.line, c, &cut, &skip)) return;
-  sendHeld(page, cut);
+// One column of text; a tied blank is one no line is broken at.
+void printColumn(Page& page, char c, bool tied = false) {
+  int end, next;
+  if (!lineAdd(&page.line, c, tied, &end, &next)) return;
+  sendHeld(page, end);
   lineEnd(page);
-  lineCarry(&page.line, cut, skip);
+  lineCarry(&page.line, next);
 }
 
 // A byte from the file: shown in its text form, never obeyed.
 void showByte(Page& page, unsigned char c) {
   char form[kTextFormMax];
-  int n = textFormOfByte(form, c, page.form);
+  int n = textFormOfByte(form, c, kPaperForm);
   for (int k = 0; k < n; k++) printColumn(page, form[k]);
 }
 
@@ -252,8 +282,11 @@ struct SampleRoom {
 };
 
 // The sample takes a line of its own when the label's last line reaches
-// into its field.
-bool sampleOwnLine(int columns, const SampleRoom& room) { return columns >= room.field - 2; }
+// into its field, or when a tall sample would part a label of several
+// lines with its room above.
+bool sampleOwnLine(int lines, int columns, const SampleRoom& room) {
+  return columns >= room.field - 2 || (lines > 1 && room.above > 0);
+}
 
 // A font's sample is as wide as its ten characters: a fixed pitch each, or
 // the widths of its table.
@@ -292,6 +325,9 @@ struct Label {
   // in four characters each.
   char text[64 + kTextFormMax * kPrfMaxBytes];
   std::size_t size;
+  // The blanks of "12 points" and "10.0 cpi", which no line is broken at.
+  std::size_t ties[2];
+  int tieCount;
 };
 
 void addString(Label& label, const char* text) {
@@ -317,12 +353,18 @@ void addDecimal(Label& label, int value) {
   label.size = (std::size_t)(putDecimalText(label.text + label.size, value) - label.text);
 }
 
-void addName(Label& label, const DescText& name, TextForm form) {
-  std::size_t room = kTextFormMax * name.length + 1;
-  label.size += textFormOf(label.text + label.size, room, name.bytes, name.length, form);
+// A blank that keeps the words on either side on one line.
+void addTie(Label& label) {
+  label.ties[label.tieCount++] = label.size;
+  addString(label, " ");
 }
 
-void fontLabel(Label& label, const Description& d, int i, TextForm form) {
+void addName(Label& label, const DescText& name) {
+  std::size_t room = kTextFormMax * name.length + 1;
+  label.size += textFormOf(label.text + label.size, room, name.bytes, name.length, kPaperForm);
+}
+
+void fontLabel(Label& label, const Description& d, int i) {
   const DescFont& font = d.fonts[i];
   if (i <= 9) {
     addString(label, "\\fn\\f");
@@ -332,22 +374,26 @@ void fontLabel(Label& label, const Description& d, int i, TextForm form) {
     addDecimal(label, i);  // two digits at least, as %02d
   }
   addString(label, " is: ");
-  addName(label, font.name, form);
+  addName(label, font.name);
   addString(label, ", ");
   addDecimal(label, font.height * 72 / 300);
-  addString(label, " points, ");
+  addTie(label);
+  addString(label, "points, ");
   addString(label, font.style == 0 ? "" : font.style == 1 ? "italic, " : "bold, ");
-  if (font.pitch >= 1)
-    addText(label, "%4.1f cpi", 300.0 / font.pitch);
-  else
+  if (font.pitch >= 1) {
+    addText(label, "%4.1f", 300.0 / font.pitch);
+    addTie(label);
+    addString(label, "cpi");
+  } else {
     addString(label, "proportional");
+  }
 }
 
-void entryLabel(Label& label, const Description& d, int j, TextForm form) {
+void entryLabel(Label& label, const Description& d, int j) {
   addString(label, "\\e");
   addChar(label, (char)(j < 10 ? '0' + j : 'a' + (j - 10)));
   addString(label, " is: ");
-  addName(label, d.entries[j].name, form);
+  addName(label, d.entries[j].name);
 }
 
 // A sample's number, right-aligned in its field, a colon and a blank.
@@ -363,20 +409,27 @@ void printNumberField(Printer* p, int field, const char* number, std::size_t len
 // A font or a colour/attribute entry: how its label reads, where its
 // sample goes.
 struct Entry {
-  void (*label)(Label&, const Description&, int, TextForm);
+  void (*label)(Label&, const Description&, int);
   SampleRoom (*room)(const Description&, int);
 };
 
 constexpr Entry kFont = {fontLabel, fontRoom};
 constexpr Entry kColorAttr = {entryLabel, entryRoom};
 
-void makeLabel(Label* label, const Entry& kind, const Description& d, int i, TextForm form) {
+void makeLabel(Label* label, const Entry& kind, const Description& d, int i) {
   label->size = 0;
-  kind.label(*label, d, i, form);
+  label->tieCount = 0;
+  kind.label(*label, d, i);
+}
+
+bool isTie(const Label& label, std::size_t k) {
+  for (int t = 0; t < label.tieCount; t++)
+    if (label.ties[t] == k) return true;
+  return false;
 }
 
 void printLabel(Page& page, const Label& label) {
-  for (std::size_t k = 0; k < label.size; k++) printColumn(page, label.text[k]);
+  for (std::size_t k = 0; k < label.size; k++) printColumn(page, label.text[k], isTie(label, k));
 }
 
 // The lines a label takes, counted as printColumn breaks them; *columns
@@ -384,33 +437,38 @@ void printLabel(Page& page, const Label& label) {
 int labelLines(const Label& label, int* columns) {
   Line line;
   line.columns = 0;
+  line.broken = false;
   int lines = 1;
   for (std::size_t k = 0; k < label.size; k++) {
-    int cut, skip;
-    if (!lineAdd(&line, label.text[k], &cut, &skip)) continue;
+    int end, next;
+    if (!lineAdd(&line, label.text[k], isTie(label, k), &end, &next)) continue;
     lines++;
-    lineCarry(&line, cut, skip);
+    lineCarry(&line, next);
   }
   *columns = line.columns;
   return lines;
 }
 
 // The dots from the first line of a label to the line end after its
-// sample, moves included.
-int entryNeed(const Label& label, const SampleRoom& room) {
+// sample, moves included; *ownLine tells whether the sample has a line of
+// its own.
+int entryNeed(const Label& label, const SampleRoom& room, bool* ownLine) {
   int columns;
-  int lines = labelLines(label, &columns) + (sampleOwnLine(columns, room) ? 1 : 0);
+  int lines = labelLines(label, &columns);
+  *ownLine = sampleOwnLine(lines, columns, room);
+  if (*ownLine) lines++;
   return lines * kLineDots + room.above + room.below;
 }
 
 // A label and its sample are printed on one page. The caller sends the
 // sample between the two calls.
 SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d, int i) {
-  makeLabel(label, kind, d, i, page.form);
+  makeLabel(label, kind, d, i);
   SampleRoom room = kind.room(d, i);
-  keepTogether(page, entryNeed(*label, room));
+  bool ownLine;
+  keepTogether(page, entryNeed(*label, room, &ownLine));
   printLabel(page, *label);
-  if (sampleOwnLine(page.line.columns, room)) {
+  if (ownLine) {
     flushLine(page);
     lineEnd(page);
   }
@@ -432,8 +490,9 @@ void heading(Page& page, Label* label, const char* text, const Entry& kind, cons
              int entries) {
   int first = 0;
   if (entries > 0) {
-    makeLabel(label, kind, d, 0, page.form);
-    first = entryNeed(*label, kind.room(d, 0));
+    makeLabel(label, kind, d, 0);
+    bool ownLine;
+    first = entryNeed(*label, kind.room(d, 0), &ownLine);
   }
   keepTogether(page, 2 * kLineDots + first);
   show(page, "%s", text);
@@ -445,7 +504,6 @@ void printSummary(Printer* p, const ListedFile& f) {
   const Description& d = f.d;
   Page page = {};
   page.printer = p;
-  page.form = shownForm(p->kind.canonFontAndMoves);
   Label label;
   prInit(p);
   prSelectFont(p, &d, -1);
@@ -486,6 +544,7 @@ void printSummary(Printer* p, const ListedFile& f) {
       prSelectAttr(p, &d, j);
       prPuts(p, kSample);
       prSelectAttr(p, &d, 0);
+      prSelectFont(p, &d, -1);  // no size or face of an entry reaches the labels
       endEntry(page, room);
     }
   }
@@ -500,15 +559,20 @@ void listRead(ListedFile* f, const unsigned char* bytes, std::size_t size, const
   f->size = size;
   f->tooLong = size > kPrfMaxBytes;
   f->sizeRead = f->tooLong ? kPrfMaxBytes : size;
-  if (!bytes) {
-    descriptionClear(&f->d);
-    f->read = PrfRead{};
-    f->problem = ListProblem::kMissing;
-    f->problemAfterCount = false;
-    return;
-  }
+  f->openError = 0;
   readPrf(bytes, f->sizeRead, &f->d, &f->read);
   judge(f);
+}
+
+void listNotOpened(ListedFile* f, const char* name, int error) {
+  f->name = name;
+  f->size = f->sizeRead = 0;
+  f->tooLong = false;
+  f->openError = error;
+  descriptionClear(&f->d);
+  f->read = PrfRead{};
+  f->problem = ListProblem::kMissing;
+  f->problemAfterCount = false;
 }
 
 const Description* listFonts(const ListedFile& f) {
@@ -520,13 +584,13 @@ int listWidth(const Description& d, int table, int i) {
   return font ? descWidth(*font, i) : 0;
 }
 
-bool listShowCommentary(const ListedFile& f) {
+bool listShowCommentary(const ListedFile& f, bool quiet) {
   const Description& d = f.d;
-  if (f.problem == ListProblem::kMissing) {
+  if (quiet || f.problem == ListProblem::kMissing) {
     sayProblem(f);
-    return false;
+    return f.problem == ListProblem::kNone;
   }
-  consoleWrite(d.commentary.bytes, d.commentary.length);
+  consoleShowBytes(d.commentary.bytes, d.commentary.length, true);
   consolePutc('\n');
   if (f.problem != ListProblem::kNone && !f.problemAfterCount) {
     sayProblem(f);
@@ -546,10 +610,10 @@ bool listPrintSummary(Printer* p, const ListedFile& f) {
   return true;
 }
 
-bool listFontSummary(Printer* p, const ListedFile& f) {
+bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
   // A summary takes about as many bytes as its file.
   if (f.problem != ListProblem::kMissing && !prExpectJob(p, f.size)) return false;
-  bool whole = listShowCommentary(f);
+  bool whole = listShowCommentary(f, quiet);
   prReset(p);  // whatever state a job before left the printer in
   prSelectFont(p, listFonts(f), 0);
   if (!prJobWhole(p)) return false;

@@ -15,7 +15,7 @@
 // Why the listing takes no fonts from a file.
 enum class ListProblem {
   kNone,
-  kMissing,         // it could not be opened
+  kMissing,         // it could not be opened (openError tells why)
   kEndedEarly,      // it ends too early, or goes on past the largest valid file
   kTooNew,          // a version of 5 or more
   kTooManyFonts,
@@ -28,6 +28,7 @@ struct ListedFile {
   std::size_t size;  // its bytes as given
   std::size_t sizeRead;  // of them, those looked at
   bool tooLong;      // it goes on past the largest valid file
+  int openError;     // of kMissing: the errno of the open
   Description d;
   PrfRead read;
   ListProblem problem;
@@ -37,27 +38,30 @@ struct ListedFile {
   bool problemAfterCount;
 };
 
-// Reads a file of size bytes (nullptr: it could not be opened), of which
-// at most the largest valid file's are looked at. f points into bytes.
+// Reads a file of size bytes, of which at most the largest valid file's
+// are looked at. f points into bytes.
 void listRead(ListedFile* f, const unsigned char* bytes, std::size_t size, const char* name);
+
+// A file that could not be opened, for the reason error (an errno).
+void listNotOpened(ListedFile* f, const char* name, int error);
 
 // The fonts and entries of a whole file, for the printer to select; nullptr
 // for a file with a problem.
 const Description* listFonts(const ListedFile& f);
 
-// The first pass: the commentary on the console, or what of it there is,
-// and the problem. True when the file is whole.
-bool listShowCommentary(const ListedFile& f);
+// The first pass: the commentary on the console, or what of it there is
+// (nothing with quiet), and the problem. True when the file is whole.
+bool listShowCommentary(const ListedFile& f, bool quiet);
 
 // The second pass: the summary on the printer, or the problem again on the
 // console. True when the file is whole.
 bool listPrintSummary(Printer* p, const ListedFile& f);
 
-// The list mode: the commentary, the printer's reset and font 0, then the
-// summary. False when the file was not whole, or the job lost bytes (each
-// said on the console): the job then holds no summary and is not to be
-// sent.
-bool listFontSummary(Printer* p, const ListedFile& f);
+// The list mode: the commentary (unless quiet), the printer's reset and
+// font 0, then the summary. False when the file was not whole, or the job
+// lost bytes (each said on the console): the job then holds no summary and
+// is not to be sent.
+bool listFontSummary(Printer* p, const ListedFile& f, bool quiet);
 
 // The width table entry i a font of the file finds by its table's number:
 // the table of the last font numbered so (0 where none is).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,11 +57,11 @@ class Listing : public ::testing::Test {
   // or the second (3, the printer p). True when the file is whole.
   bool load(Printer* p, int level, const char* name = "t.prf") {
     read(name);
-    return level == 1 ? listShowCommentary(listed_) : listPrintSummary(p, listed_);
+    return level == 1 ? listShowCommentary(listed_, false) : listPrintSummary(p, listed_);
   }
   bool list(Printer* p) {
     read();
-    return listFontSummary(p, listed_);
+    return listFontSummary(p, listed_, false);
   }
   // What the printer may select of the file read last: none of one that is
   // not whole.
@@ -105,7 +106,8 @@ TEST_F(Listing, HpVersion2PageByteForByte) {
       fontLine(f, "\\fn\\f0 is: ", "Courier, 12 points, 10.0 cpi", 0, sel0, sel0) +
       fontLine(f, "\\fn\\f1 is: ", "Times, 10 points, italic, proportional", 1, kNulLf, sel0) +
       f.newline + "The Color/Attribute numbers for this .prf file are as follows" + f.newline +
-      f.newline + "\\e0 is: Red\r" + col56("0") + ": \x1b&v1S\nQuillotype\x1b&v1S\n" + f.newline +
+      f.newline + "\\e0 is: Red\r" + col56("0") + ": \x1b&v1S\nQuillotype\x1b&v1S\n" + f.defaultFont +
+      f.newline +
       f.newline + "\x0c" + f.reset;
   EXPECT_EQ(printer.take(), expected);
   EXPECT_EQ(console.text(), "");
@@ -240,8 +242,10 @@ TEST_F(Listing, LabelsPastNineAndTheDescriptions) {
   // 1 cpi: the sample is wider than the page, its number's field the narrowest
   EXPECT_NE(bytes.find("1.0 cpi" + f.newline + "\r 11: LQuillotypeA" + f.defaultFont + f.newline),
             std::string::npos);
-  EXPECT_NE(bytes.find("\r" + col56("a") + ": kQuillotypea" + f.newline), std::string::npos);
-  EXPECT_NE(bytes.find("\r" + col56("e") + ": oQuillotypea" + f.newline), std::string::npos);
+  EXPECT_NE(bytes.find("\r" + col56("a") + ": kQuillotypea" + f.defaultFont + f.newline),
+            std::string::npos);
+  EXPECT_NE(bytes.find("\r" + col56("e") + ": oQuillotypea" + f.defaultFont + f.newline),
+            std::string::npos);
 }
 
 std::string repeat(int n, const std::string& s) {
@@ -309,7 +313,7 @@ TEST_F(Listing, SamplesKeepClearOfLongLines) {
       {21, fontLabel(0) + std::string(21, 'N') + ", 12 points, 10.0 cpi"},
       {22, fontLabel(0) + std::string(22, 'N') + ", 12 points, 10.0 cpi" + "\n"},
       {46, fontLabel(0) + std::string(46, 'N') + ", 12 points, 10.0 cpi" + "\n"},
-      {60, fontLabel(0) + std::string(60, 'N') + ", 12\npoints, 10.0 cpi"},
+      {60, fontLabel(0) + std::string(60, 'N') + ",\n12 points, 10.0 cpi"},
       {110, fontLabel(0) + std::string(67, 'N') + "\n" + std::string(43, 'N') +
                 ", 12 points, 10.0 cpi\n"},
   };
@@ -385,7 +389,7 @@ std::string pagedListing(const Family& f, const Paged& p) {
   for (int j = 0; j < p.entries; j++) {
     char c = entryLabel(j);
     s += feed(p.feedBeforeEntry, j) + "\\e" + c + " is: C" + std::to_string(j) + "\r" +
-         col56(std::string(1, c)) + ": " + c + "Quillotype0" + f.newline;
+         col56(std::string(1, c)) + ": " + c + "Quillotype0" + f.defaultFont + f.newline;
   }
   return s + f.newline + "\x0c" + f.reset;
 }
@@ -467,9 +471,9 @@ TEST_F(Listing, LabelAtTheFootOfAPage) {
 }
 
 // A label longer than a page (a name of 4279 bytes, 55 lines of 78
-// columns with its label) cannot stay with its sample: it starts a page of
-// its own, and its last line, with the tall sample, goes to the next page
-// when the 357 dots it needs do not fit.
+// columns with its label, and a 56th) cannot stay with its sample: it
+// starts a page of its own, and the tall sample's own line goes to the
+// next page when the 357 dots it needs do not fit.
 TEST_F(Listing, LabelLongerThanAPage) {
   TestFont font = courier();
   font.height = 255;
@@ -480,9 +484,10 @@ TEST_F(Listing, LabelLongerThanAPage) {
   load(printer, 3);
   Family f = familyFor(0x115);
   std::string bytes = printer.take();
-  std::string lastLine = "\x0c" + f.down(205) + ", 61 points, 10.0 cpi\r" + col56("0") + ": ";
+  std::string lastLine =
+      ", 61 points, 10.0 cpi" + f.newline + "\x0c" + f.down(205) + "\r" + col56("0") + ": ";
   EXPECT_NE(bytes.find(lastLine), std::string::npos);
-  // before the heading, before the label, before its last line, at the end
+  // before the heading, before the label, before the sample, at the end
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x0c'), 4);
 }
 
@@ -591,28 +596,228 @@ TEST_F(Listing, WideSamplesStayOnThePage) {
   }
 }
 
+// A tall sample after a label of two lines or more has a line of its own,
+// with the room above it between the label and the sample; after a label
+// of one line, or a sample no taller than a line, it stays on the label's
+// last line.
+TEST_F(Listing, TallSampleAfterAWrappedLabel) {
+  const std::string wrapped = "Poster Display Extra Condensed Headline Type of Thirty Points Wide";
+  const std::string first = fontLabel(1) + wrapped + ",";  // 78 columns
+  for (int type : {0x115, 0x132, 0x110}) {
+    Family f = familyFor(type);
+    const std::string sample = ": \x1b(s9TQuillotype\x1b(s3T" + f.defaultFont + f.newline;
+    struct Row {
+      const char* what;
+      std::string name;
+      int height;
+      std::string lines;  // font 1's, from its label to the end of its sample
+    };
+    const Row rows[] = {
+        {"30 points, two lines", wrapped, 125,
+         first + f.newline + "30 points, 10.0 cpi" + f.newline + f.down(75) + "\r" + col56("1") +
+             sample + f.down(37)},
+        {"51 dots, two lines", wrapped, 51,
+         first + f.newline + "12 points, 10.0 cpi" + f.newline + f.down(1) + "\r" + col56("1") +
+             sample},
+        {"50 dots, two lines", wrapped, 50,
+         first + f.newline + "12 points, 10.0 cpi\r" + col56("1") + sample},
+        {"30 points, one line", "Poster", 125,
+         f.down(75) + fontLabel(1) + "Poster, 30 points, 10.0 cpi\r" + col56("1") + sample +
+             f.down(37)},
+    };
+    for (const Row& r : rows) {
+      TestFont tall = courier();
+      tall.name = r.name;
+      tall.height = r.height;
+      tall.select = "\x1b(s9T";
+      setFile(prfFile(2, "", {courier(), tall}));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      load(printer, 3);
+      std::string expected =
+          fontLine(f, fontLabel(0), "Courier, 12 points, 10.0 cpi", 0, "\x1b(s3T", "\x1b(s3T") +
+          r.lines + f.newline + f.newline + f.newline + "\x0c" + f.reset;
+      std::string bytes = printer.take();
+      ASSERT_GE(bytes.size(), expected.size());
+      EXPECT_EQ(bytes.substr(bytes.size() - expected.size()), expected) << type << ": " << r.what;
+    }
+  }
+}
+
+// The sample's own line counts when the label and its sample are kept on
+// one page: after 51 fonts 250 dots are left, where the 30-point font of a
+// two-line label needs 262.
+TEST_F(Listing, TallSampleOwnLineIsKeptWithItsLabel) {
+  std::vector<TestFont> fonts = numberedFonts(51);
+  fonts.push_back({"Poster Display Extra Condensed Headline Type of Thirty Points Wide", 125, 0,
+                   0, 30, 0, "t", "", {}});
+  setFile(prfFile(2, "p", fonts));
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    SinkPrinter printer(type);
+    ConsoleCapture console;
+    load(printer, 3);
+    std::string tail = fontLine(f, fontLabel(50), "F50, 12 points, 10.0 cpi", 50, "s", "s") +
+                       "\x0c" + fontLabel(51) +
+                       "Poster Display Extra Condensed Headline Type of Thirty Points" +
+                       f.newline + "Wide, 30 points, 10.0 cpi" + f.newline + f.down(75) + "\r" +
+                       col56("51") + ": tQuillotypes" + f.defaultFont + f.newline + f.down(37) +
+                       f.newline + f.newline + f.newline + "\x0c" + f.reset;
+    std::string bytes = printer.take();
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << type;
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\x0c'), 2) << type;
+  }
+}
+
+// After each attribute sample entry 0's string and then the default font:
+// a size or pitch of an entry never reaches the labels after it, and font
+// 0's string is not sent there.
+TEST_F(Listing, DefaultFontAfterEachAttributeSample) {
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    bool canon = type == 0x132;
+    // 5 cpi on the HP family, a size of 100 dots on the Canon one
+    std::string normal = canon ? "\x9b" "0m" : "\x1b&d@";
+    std::string large = canon ? "\x9b" "100 C" : "\x1b(s5H";
+    setFile(prfFile(2, "", {courier()},
+                    {{"Normal", 0, normal, ""}, {"Large", 1, large, ""}, {"After", 2, "\x0e", ""}}));
+    SinkPrinter printer(type);
+    ConsoleCapture console;
+    load(printer, 3);
+    std::string expected =
+        "The Color/Attribute numbers for this .prf file are as follows" + f.newline + f.newline +
+        "\\e0 is: Normal\r" + col56("0") + ": " + normal + "Quillotype" + normal + f.defaultFont +
+        f.newline +
+        "\\e1 is: Large\r" + col56("1") + ": " + large + "Quillotype" + normal + f.defaultFont +
+        f.newline +
+        "\\e2 is: After\r" + col56("2") + ": \x0eQuillotype" + normal + f.defaultFont + f.newline +
+        f.newline + "\x0c" + f.reset;
+    std::string bytes = printer.take();
+    ASSERT_GE(bytes.size(), expected.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - expected.size()), expected) << type;
+  }
+}
+
+// Bytes 0x80 to 0x9F of the file name, the commentary and the names are
+// shown as text in both families (Roman-8 prints nothing there), and the
+// tab stops after them count their text form.
+TEST_F(Listing, BytesFrom0x80To0x9FAreShownInBothFamilies) {
+  TestFont font = courier();
+  font.name = "A\x85" "B\x9b";
+  setFile(prfFile(2, "\x85\tX\x9b\tY", {font}, {{"E\x9b\x85", 0, "\x9b" "4m", ""}}));
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    SinkPrinter printer(type);
+    ConsoleCapture console;
+    load(printer, 3, "t\x85.prf");
+    std::string expected =
+        f.init + f.defaultFont + ".prf file: t\\133.prf  (\\133     X\\155   Y)" + f.newline +
+        f.newline + "The native font numbers for this .prf file are as follows" + f.newline +
+        f.newline +
+        fontLine(f, fontLabel(0), "A\\133B\\155, 12 points, 10.0 cpi", 0, "\x1b(s3T", "\x1b(s3T") +
+        f.newline + "The Color/Attribute numbers for this .prf file are as follows" + f.newline +
+        f.newline + "\\e0 is: E\\155\\133\r" + col56("0") + ": \x9b" "4mQuillotype\x9b" "4m" +
+        f.defaultFont + f.newline + f.newline + "\x0c" + f.reset;
+    EXPECT_EQ(printer.take(), expected) << type;
+  }
+}
+
+// Where a long line breaks: at its last blank in columns 41 to 79 but for
+// those of "12 points" and "16.7 cpi", else after its last mark (- _ . /)
+// in columns 41 to 78 that is no decimal point, else after column 78; the
+// blanks on either side of a break, of the text or of a TAB, are not
+// printed.
+TEST_F(Listing, LinesBreakWhereAReaderExpects) {
+  const std::string prefix = ".prf file: t.prf  (";  // 19 columns
+  const std::string hyphenated =
+      "Extra-Condensed-Ultra-Black-Poster-Display-Headline-Gothic-Grotesque-Sans-Serif-Typeface-1";
+  struct Row {
+    const char* what;
+    std::string commentary;  // or, when empty, font 0's name and pitch
+    std::string name;
+    int pitch;
+    std::vector<std::string> lines;  // as printed, a commentary's ")" included
+  };
+  const Row rows[] = {
+      {"blanks before a break", std::string(50, 'a') + "    " + std::string(10, 'b'), "", 0,
+       {prefix + std::string(50, 'a'), "bbbbbbbbbb)"}},
+      {"blanks after a break", std::string(59, 'a') + "      b", "", 0,
+       {prefix + std::string(59, 'a'), "b)"}},
+      {"a TAB at a break, another after it", std::string(57, 'a') + "\t\tb", "", 0,
+       {prefix + std::string(57, 'a'), "b)"}},
+      {"tab stops of the line after a break",
+       std::string(40, 'a') + " " + std::string(30, 'b') + "\tc", "", 0,
+       {prefix + std::string(40, 'a'), std::string(30, 'b') + "  c)"}},
+      {"after the last slash", "see /usr/share/doc/quillotype/laserjet2/ljii-list.png", "", 0,
+       {prefix + "see /usr/share/doc/quillotype/laserjet2/ljii-list.png)"}},
+      {"after the last underscore",
+       "see /usr/share/doc/quillotype/examples/ljii_list_as_printed_on_paper_at_300_dpi.png", "",
+       0,
+       {prefix + "see /usr/share/doc/quillotype/examples/ljii_list_as_",
+        "printed_on_paper_at_300_dpi.png)"}},
+      {"a decimal point is no break",
+       "Nimbus.Sans.Narrow.Bold.Oblique.Cyrillic.Greek.Version.10.25.2024.Release", "", 0,
+       {prefix + "Nimbus.Sans.Narrow.Bold.Oblique.Cyrillic.Greek.Version.",
+        "10.25.2024.Release)"}},
+      {"a mark before column 41 is out of reach",
+       std::string(15, 'a') + "-" + std::string(60, 'b'), "", 0,
+       {prefix + std::string(15, 'a') + "-" + std::string(43, 'b'), std::string(17, 'b') + ")"}},
+      {"the pitch at the 78th column", "", std::string(50, 'N'), 18,
+       {fontLabel(0) + std::string(50, 'N') + ", 12 points,", "16.7 cpi"}},
+      {"the number of points at the 78th column", "", std::string(66, 'N'), 30,
+       {fontLabel(0) + std::string(66, 'N') + ",", "12 points, 10.0 cpi"}},
+      {"a 90-character hyphenated name", "", hyphenated, 30,
+       {fontLabel(0) + "Extra-Condensed-Ultra-Black-Poster-Display-Headline-Gothic-",
+        "Grotesque-Sans-Serif-Typeface-1, 12 points, 10.0 cpi"}},
+  };
+  for (int type : {0x115, 0x132}) {
+    Family f = familyFor(type);
+    for (const Row& r : rows) {
+      bool label = r.commentary.empty();
+      TestFont font = courier();
+      font.name = r.name;
+      font.pitch = r.pitch;
+      setFile(prfFile(2, r.commentary, label ? std::vector<TestFont>{font} : std::vector<TestFont>{}));
+      SinkPrinter printer(type);
+      ConsoleCapture console;
+      load(printer, 3);
+      std::string expected;
+      for (const std::string& line : r.lines) expected += (expected.empty() ? "" : f.newline) + line;
+      if (label)
+        expected = "follows" + f.newline + f.newline + expected + "\r" + col56("0") +
+                   ": \x1b(s3TQuillotype\x1b(s3T" + f.defaultFont + f.newline;
+      else
+        expected = f.init + f.defaultFont + expected + f.newline + f.newline + "The native";
+      EXPECT_NE(printer.take().find(expected), std::string::npos) << type << ": " << r.what;
+    }
+  }
+}
+
 // The commentary's own line ends and tabs shape its lines; control bytes
-// are shown, not sent, and for the Canon family 0x80 to 0x9F too.
+// are shown, not sent, 0x80 to 0x9F too. The console shows them in the same
+// forms, its line ends and tabs as they are.
 TEST_F(Listing, CommentaryShowsItsControls) {
   const std::string prefix = ".prf file: t.prf  (";  // 19 columns
   struct Row {
     const char* what;
     std::string commentary;
-    std::vector<std::string> hp, canon;  // the lines as printed, ")" included
+    std::vector<std::string> lines;  // as printed, ")" included
+    std::string console;             // when it is not the commentary
   };
   const Row rows[] = {
       {"CR LF, LF and CR alone", "one\r\ntwo\nthree\rfour",
-       {prefix + "one", "two", "three", "four)"}, {}},
-      {"an empty line", "a\n\nb", {prefix + "a", "", "b)"}, {}},
+       {prefix + "one", "two", "three", "four)"}, ""},
+      {"an empty line", "a\n\nb", {prefix + "a", "", "b)"}, ""},
       {"tabs to the next multiple of 8", "\tx\n\ty\nab\tc\nabcdefgh\ti",
-       {prefix + "     x", "        y", "ab      c", "abcdefgh        i)"}, {}},
-      {"a wrap among a tab's blanks drops one", std::string(57, 'a') + "\tb",
-       {prefix + std::string(57, 'a') + "  ", " b)"}, {}},
+       {prefix + "     x", "        y", "ab      c", "abcdefgh        i)"}, ""},
+      {"a wrap among a tab's blanks drops them", std::string(57, 'a') + "\tb",
+       {prefix + std::string(57, 'a'), "b)"}, ""},
       {"ESC, 0x9B and other controls", "\x1b(s3B bold\x9b" "1m\x07\x7f\x80\xa0",
-       {prefix + "\\e(s3B bold\x9b" "1m\\007\\127\x80\xa0)"},
-       {prefix + "\\e(s3B bold\\1551m\\007\\127\\128\xa0)"}},
+       {prefix + "\\e(s3B bold\\1551m\\007\\127\\128\xa0)"},
+       "\\e(s3B bold\\1551m\\007\\127\\128\xa0"},
       {"each character of a text form is a column", std::string(30, '\x1b'),
-       {prefix + repeat(29, "\\e") + "\\", "e)"}, {}},
+       {prefix + repeat(29, "\\e") + "\\", "e)"}, repeat(30, "\\e")},
   };
   for (int type : {0x115, 0x132}) {
     Family f = familyFor(type);
@@ -621,11 +826,11 @@ TEST_F(Listing, CommentaryShowsItsControls) {
       SinkPrinter printer(type);
       ConsoleCapture console;
       load(printer, 1);
-      EXPECT_EQ(console.text(), crlf(r.commentary + "\n\n")) << r.what;
+      EXPECT_EQ(console.text(), crlf((r.console.empty() ? r.commentary : r.console) + "\n\n"))
+          << r.what;
       load(printer, 3);
       std::string head = f.init + f.defaultFont;
-      for (const std::string& line : type == 0x132 && !r.canon.empty() ? r.canon : r.hp)
-        head += line + f.newline;
+      for (const std::string& line : r.lines) head += line + f.newline;
       head += f.newline + "The native font numbers";
       std::string bytes = printer.take();
       EXPECT_EQ(bytes.substr(0, head.size()), head) << type << ": " << r.what;
@@ -637,7 +842,6 @@ TEST_F(Listing, CommentaryShowsItsControls) {
 // select and attribute strings go as they are.
 TEST_F(Listing, NamesAreShownNotSent) {
   for (int type : {0x115, 0x132}) {
-    bool canon = type == 0x132;
     TestFont font = courier();
     font.name = "A\x1b&l1O\x9b";
     setFile(prfFile(2, "", {font}, {{"R\x07", 1, "\x1b&v1S", ""}}));
@@ -645,9 +849,8 @@ TEST_F(Listing, NamesAreShownNotSent) {
     ConsoleCapture console;
     load(printer, 3, "t\x1b.prf");
     std::string bytes = printer.take();
-    std::string shownName = canon ? "A\\e&l1O\\155" : "A\\e&l1O\x9b";
     EXPECT_NE(bytes.find(".prf file: t\\e.prf  ("), std::string::npos) << type;
-    EXPECT_NE(bytes.find(fontLabel(0) + shownName + ", 12 points"), std::string::npos) << type;
+    EXPECT_NE(bytes.find(fontLabel(0) + "A\\e&l1O\\155, 12 points"), std::string::npos) << type;
     EXPECT_NE(bytes.find("\\e0 is: R\\007\r"), std::string::npos) << type;
     EXPECT_EQ(bytes.find("\x1b&l1O"), std::string::npos) << type;
     EXPECT_NE(bytes.find(": \x1b&v1SQuillotype\x1b&v1S"), std::string::npos) << type;
@@ -706,10 +909,11 @@ TEST_F(Listing, MissingFileLeavesNoFonts) {
   ConsoleCapture console;
   load(printer, 1);
   ASSERT_EQ(fontCount(), 1);
-  listRead(&listed_, nullptr, 0, "gone.prf");
+  listNotOpened(&listed_, "gone.prf", ENOENT);
   EXPECT_FALSE(listPrintSummary(printer, listed_));
   EXPECT_EQ(console.text(),
-            "Demo\r\n\r\nCan't find the .prf file 'gone.prf'.  Not using multiple native fonts.\r\n");
+            "Demo\r\n\r\nCan't find the .prf file 'gone.prf' (No such file or directory).  Not "
+            "using multiple native fonts.\r\n");
   EXPECT_EQ(fontCount(), 0);
   EXPECT_EQ(printer.take(), "");
   prSelectFont(printer, listFonts(listed_), 0);

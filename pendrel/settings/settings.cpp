@@ -47,10 +47,13 @@ long parseSeconds(const char* text, bool fraction) {
   return ms;
 }
 
+// Unset, the wait is bounded where nobody may be there to type Ctrl-C.
+int defaultWaitMs() { return termIsTerminal() ? 0 : kScriptWaitMs; }
+
 bool readWait(TimeLimits* limits) {
   const char* text = std::getenv("PENDREL_WAIT");
   if (!text) {
-    limits->waitMs = termIsTerminal() ? 0 : kScriptWaitMs;
+    limits->waitMs = defaultWaitMs();
     return true;
   }
   long ms = parseSeconds(text, false);
@@ -91,6 +94,12 @@ bool readTimeLimits(TimeLimits* limits) {
     limits->*v.limit = (int)ms;
   }
   return readWait(limits);
+}
+
+int fileWaitMs() {
+  const char* text = std::getenv("PENDREL_WAIT");
+  long ms = text ? parseSeconds(text, false) : -1;
+  return ms < 0 ? defaultWaitMs() : (int)ms;
 }
 
 void describeSeconds(int ms, char* out, std::size_t capacity) {

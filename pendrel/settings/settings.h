@@ -43,9 +43,10 @@ struct TimeLimits {
   int busyMs;         // between tries while a device is busy (PENDREL_BUSY)
   int cupsConnectMs;  // a CUPS server answers a connection (PENDREL_CUPS_CONNECT)
   int cupsAnswerMs;   // a CUPS server answers a request (PENDREL_CUPS_ANSWER)
-  int waitMs;         // a printer stays not ready before the run gives up, 0: never
-                      // (PENDREL_WAIT, whole seconds; unset: 120 when standard input
-                      // is not a terminal, else never)
+  int waitMs;         // a printer stays not ready before the run gives up, and a file
+                      // another run is writing is waited for, 0: never (PENDREL_WAIT,
+                      // whole seconds; unset: 120 when standard input is not a
+                      // terminal, else never)
 };
 
 constexpr TimeLimits kDefaultTimeLimits = {30000, 1000, 1000, 1000, 200, 10, 2000, 10000, 0};
@@ -54,6 +55,12 @@ constexpr TimeLimits kDefaultTimeLimits = {30000, 1000, 1000, 1000, 200, 10, 200
 // not a number of seconds from 0.001 to 86400 (for PENDREL_WAIT a whole
 // number from 0) is said, naming the variable, and gives false.
 bool readTimeLimits(TimeLimits* limits);
+
+// The wait of PENDREL_WAIT for a run that prints nothing, whose one wait
+// it bounds is that for a file another run is writing: as readTimeLimits
+// reads it, and the default for a value that can never work, which only
+// the listing refuses.
+int fileWaitMs();
 
 // A time limit for messages: "a second", "30 seconds", "0.05 seconds";
 // describeSeconds gives the number alone: "1", "30", "0.05".

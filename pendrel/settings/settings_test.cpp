@@ -117,6 +117,13 @@ TEST(TimeLimits, WaitForAPrinterInWholeSeconds) {
       EXPECT_EQ(timeLimits.waitMs, r.ms);
       EXPECT_EQ(said, "");
     }
+    // A run that prints nothing takes the same bound for its file waits,
+    // and the default in place of a value the listing refuses, silently.
+    if (r.text) setenv("PENDREL_WAIT", r.text, 1);
+    ConsoleCapture console;
+    EXPECT_EQ(fileWaitMs(), r.ms >= 0 ? r.ms : rows[0].ms);
+    EXPECT_EQ(console.text(), "");
+    unsetenv("PENDREL_WAIT");
   }
   timeLimits = kDefaults;
 }

@@ -59,6 +59,10 @@ const std::string kHpSelect = "\x1b(s0p10h12v0s0b3T";
 inline TestFont hpFixed() { return font("Courier", 50, 0, 30, kHpSelect); }
 inline TestFont hpProportional() { return font("Times", 42, 0, 0, "\x1b(s1p10v0s0b5T"); }
 const std::string kCanonSelect = "\x1b(B\x9b" "0 K\x9b" "50 C\x9b" "0m\x9b" "3y";
+// The fixed Canon font's select string with another SGR.
+inline std::string canonWith(const std::string& sgr) {
+  return "\x1b(B\x9b" "0 K\x9b" "50 C\x9b" + sgr + "\x9b" "3y";
+}
 inline TestFont canonFixed() { return font("Courier", 50, 0, 30, kCanonSelect); }
 inline TestFont canonProportional() {
   return font("Dutch", 42, 0, 0, "\x1b(B\x1b-A\x9b" "42 C\x9b" "0;26m\x9b" "5y");
@@ -165,6 +169,73 @@ inline std::vector<Case> findings() {
        "commentary holds the control byte \\e at offset 8"},
       {"C1 in the commentary", kCanon, "Demo \x85", {canonFixed()}, {}, Spot::kCommentary, 0,
        "commentary holds the control byte \\133 at offset 5"},
+      {"C1 in the commentary", kHp, "x\x9b", {hpFixed()}, {}, Spot::kCommentary, 0,
+       "commentary holds the control byte \\155 at offset 1"},
+      {"C1 in a name", kHp, "c", {font("\x85" "A", 50, 0, 30, kHpSelect)}, {}, Spot::kFontName, 0,
+       "name holds the control byte \\133 at offset 0"},
+      {"control bytes in the commentary", kHp, "a\x0c\tb\x1b\r\nc\x07", {hpFixed()}, {},
+       Spot::kCommentary, 0,
+       "commentary holds control bytes \\012 at offset 1, \\e at offset 4, \\007 at offset 8"},
+      {"control bytes in the commentary", kCanon, "\x9b\x0e" "x\x0f", {canonFixed()}, {},
+       Spot::kCommentary, 0,
+       "commentary holds control bytes \\155 at offset 0, \\014 at offset 1, \\015 at offset 3"},
+      {"control bytes in a name, a tab among them", kHp, "c",
+       {font("a\tb\x7f", 50, 0, 30, kHpSelect)}, {}, Spot::kFontName, 0,
+       "name holds control bytes \\009 at offset 1, \\127 at offset 3"},
+      {"control bytes in an entry's name", kCanon, "c", {canonFixed()},
+       {entry("A\x9b\x01", "\x9b" "0m")}, Spot::kEntryName, 0,
+       "name holds control bytes \\155 at offset 1, \\001 at offset 2"},
+
+      // A width no glyph has: more than two ems, at the first such byte.
+      {"a width over twice the height", kHp, "c",
+       {font("Times", 42, 0, 0, "\x1b(s1p10v0s0b5T",
+             widthsWith(widthsWith(widths(), 'W', 85), 'Z', 99))},
+       {}, Spot::kWidths, 0, "width table gives 85 for byte 87, more than twice the height 42"},
+      {"a width over twice the height", kCanon, "c",
+       {font("Dutch", 42, 0, 0, canonProportional().select,
+             widthsWith(widthsWith(widths(), 0xE9, 900), 0xF0, 90))},
+       {}, Spot::kWidths, 0, "width table gives 900 for byte 233, more than twice the height 42"},
+
+      // Style and weight both ways (1 italic, 2 and up bold).
+      {"upright for an italic font", kHp, "c", {font("Courier", 50, 1, 30, kHpSelect)}, {},
+       Spot::kSelect, 0, "select string asks for upright, the style is 1"},
+      {"no slant field for an italic font", kHp, "c",
+       {font("Courier", 50, 1, 30, "\x1b(s0p10h12v0b3T")}, {}, Spot::kSelect, 0,
+       "select string asks for upright, the style is 1"},
+      {"medium for a bold font", kHp, "c", {font("Courier", 50, 3, 30, kHpSelect)}, {},
+       Spot::kSelect, 0, "select string asks for medium weight, the style is 3"},
+      {"no weight field for a bold font", kHp, "c",
+       {font("Courier", 50, 2, 30, "\x1b(s0p10h12v0s3T")}, {}, Spot::kSelect, 0,
+       "select string asks for medium weight, the style is 2"},
+      {"upright for an italic font", kCanon, "c", {font("Courier", 50, 1, 30, kCanonSelect)}, {},
+       Spot::kSelect, 0, "select string asks for upright, the style is 1"},
+      {"SGR 3 for an upright font", kCanon, "c", {font("Courier", 50, 0, 30, canonWith("0;3m"))},
+       {}, Spot::kSelect, 0, "select string asks for italic, the style is 0"},
+      {"SGR 3 for a bold font", kCanon, "c", {font("Courier", 50, 3, 30, canonWith("0;1;3m"))},
+       {}, Spot::kSelect, 0, "select string asks for italic, the style is 3"},
+      {"medium for a bold font", kCanon, "c", {font("Courier", 50, 2, 30, kCanonSelect)}, {},
+       Spot::kSelect, 0, "select string asks for medium weight, the style is 2"},
+      {"SGR 1 for an italic font", kCanon, "c", {font("Courier", 50, 1, 30, canonWith("3;1m"))},
+       {}, Spot::kSelect, 0, "select string asks for bold, the style is 1"},
+
+      // What an ECMA-48 string asks for against the font.
+      {"size", kCanon, "c", {font("Courier", 50, 0, 30, "\x1b(B\x9b" "0 K\x9b" "42 C\x9b" "0m")},
+       {}, Spot::kSelect, 0, "select string asks for a size of 42 dots, the height is 50"},
+      {"character spacing", kCanon, "c", {font("Courier", 50, 0, 30, "\x9b" "1 K")}, {},
+       Spot::kSelect, 0,
+       "select string asks for 12 characters per inch (pitch 25), the pitch is 30"},
+      {"character spacing 4.5 per inch", kCanon, "c", {font("Courier", 50, 0, 70, "\x9b" "5 K")},
+       {}, Spot::kSelect, 0,
+       "select string asks for 4.5 characters per inch (pitch 67), the pitch is 70"},
+      {"a character spacing ECMA-48 has not", kCanon, "c",
+       {font("Courier", 50, 0, 30, "\x9b" "7 K")}, {}, Spot::kSelect, 0,
+       "select string asks for character spacing 7, which is none of ECMA-48's 0 to 6"},
+      {"proportional spacing without a table", kCanon, "c",
+       {font("Courier", 50, 0, 30, canonWith("0;26m"))}, {}, Spot::kSelect, 0,
+       "select string asks for proportional spacing, the font has no width table"},
+      {"fixed spacing with a table", kCanon, "c",
+       {font("Dutch", 42, 0, 0, "\x1b(B\x1b-A\x9b" "42 C\x9b" "0m\x9b" "5y")}, {}, Spot::kSelect, 0,
+       "select string asks for fixed spacing, the font has a width table"},
   };
 }
 
@@ -220,8 +291,21 @@ inline std::vector<Clean> clean() {
       {"commands that keep the page", kHp, "c",
        {font("A", 50, 0, 30, kHpSelect + "\x1b&l1X\x1b&a5R\x1b&k2S\x1b(s3W\x1b" "E\x01")}, {}},
       {"HP meaning is no Canon check", kCanon, "c",
-       {font("A", 50, 0, 30, "\x1b(B\x9b" "7 C\x1b" "E")}, {}},
-      {"C1 is plain for HP", kHp, "x\x9b", {font("\x85" "A", 50, 0, 30, kHpSelect)}, {}},
+       {font("A", 50, 0, 30, "\x1b(B\x9b" "50 C\x1b" "E")}, {}},
+      {"renditions set and cancelled", kCanon, "c",
+       {font("A", 50, 0, 30, canonWith("1;3;26;22;23;50m")),
+        font("B", 50, 0, 30, canonWith("1;3;26m\x9bm"))},
+       {}},
+      {"SHS 5 is 66 or 67 dots", kCanon, "c",
+       {font("A", 50, 0, 66, "\x9b" "5 K"), font("B", 50, 0, 67, "\x9b" "5 K\x9b" "0m")}, {}},
+      {"wide entries the summary does not use", kHp, "c",
+       {font("Times", 42, 0, 0, "\x1b(s1p10v0s0b5T",
+             widthsWith(widthsWith(widths(), 0x1F, 500), 0x85, 500))},
+       {}},
+      {"no width check for a height of 0", kCanon, "c",
+       {font("Dutch", 0, 0, 0, "\x1b(B\x1b-A\x9b" "0 C\x9b" "0;26m",
+             widthsWith(widths(), 'W', 900))},
+       {}},
       {"empty strings", kHp, "", {font("A", 50, 0, 30, "")}, {entry("B", "")}},
       {"no fonts", kCanon, "c", {}, {}},
       {"100 fonts", kHp, "c", hundredFonts(), {}},

@@ -46,7 +46,8 @@ inline Outcome toPrf(const std::string& text, const std::string& keys = std::str
 
 inline Outcome toText(const std::string& prf, const std::string& keys = std::string()) {
   auto convert = [](Source* in, Sink* out) {
-    return convertPrfToPrt(in, out) == TextResult::kWhole ? 0 : 1;
+    TextResult r = convertPrfToPrt(in, "t.prf", out);
+    return r == TextResult::kWhole || r == TextResult::kLossy ? 0 : 1;
   };
   return run(convert, prf, true, keys);
 }

@@ -57,4 +57,5 @@ const char* const kInstalledFiles[] = {
     "/share/doc/quillotype-tools/examples/canon/canon.prt",
     "/share/doc/quillotype-tools/examples/canon/canon.prf",
     "/share/doc/quillotype-tools/examples/canon/quiltype.pro",
+    "/share/doc/quillotype-tools/examples/canon/canon-list.png",  // shown by README.md
 };
