@@ -147,11 +147,12 @@ void putQuoted(Writer* w, const std::uint8_t* counted, const PrfItem& item, cons
   }
 }
 
+// The table's text is made in the sink's room, its line ends as the text
+// stream writes them.
 void putWidthTable(Sink* out, const DescFont& f) {
-  int widths[kWidthEntries];
-  for (int j = 0; j < f.widthEntries; j++) widths[j] = prfWordAt(f.widths + 2 * j);
-  char text[kWidthTableTextMax];
-  sinkPutText(out, text, formatWidthTable(widths, f.widthEntries, text));
+  unsigned char* room = sinkSpace(out, kWidthTableTextMax);
+  if (!room) return;
+  sinkTake(out, formatPrfWidthTable(f.widths, f.widthEntries, (char*)room, out->text));
 }
 
 // A font record's line, and its width table after it when it has one.

@@ -1,6 +1,7 @@
 #include "pendrel/prf/prt_parse.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // The range of a numeric field, as written: a value outside it would not
@@ -75,7 +76,8 @@ bool readEscaped(Parse& p, std::uint8_t* counted, std::size_t* at) {
     return limitFailed(p, "Expected end of string",
                        "The string is too long: it must be less than %d chars\n", kCountedBytes);
   *at = p.in->tokenStart;
-  p.r->warningCount += parseEscapes(raw, counted, p.r->warnings + p.r->warningCount);
+  p.r->warningCount +=
+      parseEscapes(raw, counted, p.r->warnings + p.r->warningCount, &p.r->oddNumbers);
   return true;
 }
 
@@ -202,6 +204,7 @@ bool parsePrt(Source* in, Description* d, PrtResult* result) {
   result->fontsRead = false;
   result->unread = false;
   result->unreadAt = 0;
+  result->oddNumbers = false;
   result->warningCount = 0;
   result->warningsInFonts = 0;
   in->pos = 0;
@@ -221,7 +224,9 @@ bool prtRawString(const Source* in, std::size_t at, char* raw, std::size_t* leng
 
 bool findOddEscape(const char* raw, std::size_t length, std::size_t* from, OddEscape* escape) {
   for (std::size_t i = *from; i < length; i++) {
-    if (raw[i] != '\\') continue;
+    const char* backslash = (const char*)std::memchr(raw + i, '\\', length - i);
+    if (!backslash) break;
+    i = (std::size_t)(backslash - raw);
     std::size_t rest = length - i - 1, take;
     bool good, numeric = rest && raw[i + 1] >= '0' && raw[i + 1] <= '9';
     if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {

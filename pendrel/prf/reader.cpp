@@ -1,8 +1,10 @@
 #include "pendrel/prf/reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/scan.h"
 #include "pendrel/prf/text_form.h"
@@ -371,7 +373,8 @@ bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* lengt
   return true;
 }
 
-int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown) {
+int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown,
+                 bool* oddNumber) {
   int unknownCount = 0;
   const unsigned char* p = (const unsigned char*)text;
   const unsigned char* end = p + std::strlen(text);
@@ -391,10 +394,14 @@ int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown
       // digits among them, up to the first that is none, are the value.
       const unsigned char* stop = end - p < 3 ? end : p + 3;
       int value = 0;
-      if (stop - p == 3 && isDigit(p[1]) && isDigit(p[2]))
+      bool odd = true;
+      if (stop - p == 3 && isDigit(p[1]) && isDigit(p[2])) {
         value = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');  // the usual \ddd
-      else
+        odd = value > 255;
+      } else {
         for (; p < stop && isDigit(*p); p++) value = value * 10 + (*p - '0');
+      }
+      if (odd && oddNumber) *oddNumber = true;
       p = stop;
       byte = value & 0xFF;
     } else {
@@ -417,9 +424,39 @@ void printEscapeWarning(unsigned char c) {
 }
 
 namespace {
-// The line that names a place of a text, as compilers write it.
+// The decimal text of a line's or a column's number.
+char* putPlaceNumber(char* out, long value) {
+  if (value >= 0 && value <= 999999999L) return putDecimalText(out, (int)value);
+  return out + std::snprintf(out, 24, "%ld", value);
+}
+
+// The line that names a place of a text, as compilers write it; made in
+// pieces (the check writes one for each of its findings) and written whole.
 void reportPlace(const char* file, TextPlace place, const char* kind, const char* text) {
-  consolePrintf("%s:%ld:%ld: %s: %s\n", file, place.line, place.column, kind, text);
+  std::size_t fileLength = std::strlen(file), kindLength = std::strlen(kind),
+              textLength = std::strlen(text);
+  char line[2 * kNameCapacity + 512];  // as much as a formatted console line holds
+  if (fileLength + kindLength + textLength + 64 > sizeof line) {
+    consolePrintf("%s:%ld:%ld: %s: %s\n", file, place.line, place.column, kind, text);
+    return;
+  }
+  char* q = line;
+  std::memcpy(q, file, fileLength);
+  q += fileLength;
+  *q++ = ':';
+  q = putPlaceNumber(q, place.line);
+  *q++ = ':';
+  q = putPlaceNumber(q, place.column);
+  *q++ = ':';
+  *q++ = ' ';
+  std::memcpy(q, kind, kindLength);
+  q += kindLength;
+  *q++ = ':';
+  *q++ = ' ';
+  std::memcpy(q, text, textLength);
+  q += textLength;
+  *q++ = '\n';
+  consoleWrite(line, (std::size_t)(q - line));
 }
 }  // namespace
 

@@ -90,7 +90,11 @@ constexpr int kMaxUnknownEscapes = 128;
 // Escape processing of a terminated text into a counted string of 256
 // bytes (length byte and up to 255 bytes). The character of each unknown
 // escape goes to unknown (room for kMaxUnknownEscapes); returns how many.
-int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown);
+// With oddNumber, *oddNumber is set when a numeric escape is read otherwise
+// than written (not three digits of at most 255), and left as it was when
+// none is.
+int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown,
+                 bool* oddNumber = nullptr);
 
 // The compile's warning for an unknown escape's character (in its text
 // form when it is a control byte).

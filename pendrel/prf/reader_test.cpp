@@ -433,6 +433,23 @@ TEST(ParseEscapes, Table) {
   }
 }
 
+// The reading notes a numeric escape that is not read as it is written,
+// as findOddEscape finds it, so that no one looks for one where none is.
+TEST(ParseEscapes, OddNumbersAreNoted) {
+  const std::pair<const char*, bool> cases[] = {
+      {"\\127\\255\\000", false}, {"\\e\\\\x", false}, {"\\q", false},
+      {"\\256", true},              {"\\27E", true},       {"ab\\7", true},
+      {"\\07", true},               {"\\1234", false},     {"\\12\\x", true},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t counted[256];
+    unsigned char unknown[kMaxUnknownEscapes];
+    bool odd = false;
+    parseEscapes(c.first, counted, unknown, &odd);
+    EXPECT_EQ(odd, c.second) << c.first;
+  }
+}
+
 // Texts of known pieces, as long as a string may be and longer: the bytes,
 // cut at 255.
 TEST(ParseEscapes, RandomTextsFromKnownPieces) {

@@ -428,8 +428,27 @@ bool isTie(const Label& label, std::size_t k) {
   return false;
 }
 
+// The columns of the label from its column k on that the line takes as
+// lineAdd takes them, with no break and none after a break: those that fit
+// before its last column, at once. Returns how many.
+std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
+  if (line->broken) return 0;
+  std::size_t fit = (std::size_t)(kLastColumn - line->columns);
+  if (fit > label.size - k) fit = label.size - k;
+  std::memcpy(line->held + line->columns, label.text + k, fit);
+  std::memset(line->tied + line->columns, 0, fit);
+  for (int t = 0; t < label.tieCount; t++)
+    if (label.ties[t] >= k && label.ties[t] < k + fit)
+      line->tied[line->columns + (label.ties[t] - k)] = label.text[label.ties[t]] == ' ';
+  line->columns += (int)fit;
+  return fit;
+}
+
 void printLabel(Page& page, const Label& label) {
-  for (std::size_t k = 0; k < label.size; k++) printColumn(page, label.text[k], isTie(label, k));
+  for (std::size_t k = 0; k < label.size; k++) {
+    k += addFitting(&page.line, label, k);
+    if (k < label.size) printColumn(page, label.text[k], isTie(label, k));
+  }
 }
 
 // The lines a label takes, counted as printColumn breaks them; *columns
@@ -440,6 +459,8 @@ int labelLines(const Label& label, int* columns) {
   line.broken = false;
   int lines = 1;
   for (std::size_t k = 0; k < label.size; k++) {
+    k += addFitting(&line, label, k);
+    if (k == label.size) break;
     int end, next;
     if (!lineAdd(&line, label.text[k], isTie(label, k), &end, &next)) continue;
     lines++;
