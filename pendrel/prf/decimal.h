@@ -41,7 +41,7 @@ constexpr Triples makeTriples() {
   }
   return t;
 }
-constexpr Triples kTriples = makeTriples();
+inline constexpr Triples kTriples = makeTriples();
 }  // namespace decimal_detail
 
 // The same from a table of the texts of 0 to 999: a width table's text is

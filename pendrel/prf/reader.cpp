@@ -178,13 +178,30 @@ bool readIntegerAsWritten(Source* in, std::int32_t* value, ParseError* error) {
 }
 
 namespace {
+// A negative width at p: a minus sign and one to nine digits, a byte that
+// is no hexadecimal letter after them and a value at least low, put into
+// word; then where it ends, past one blank after it. Null for any other
+// token, which is left unread.
+const unsigned char* negativeWord(const unsigned char* p,
+                                                               unsigned char* word,
+                                                               std::int32_t low) {
+  if (*p != '-') return nullptr;
+  const unsigned char* digits = p + 1;
+  const unsigned char* r = digits;
+  std::uint32_t m = 0;
+  for (unsigned e; (e = (unsigned)*r - '0') < 10; r++) m = m * 10 + e;
+  if (r == digits || r - digits > 9 || isHexLetter(*r) || -(std::int32_t)m < low) return nullptr;
+  prfPutWord(word, (std::uint16_t)(0u - m));
+  return r + (*r == ' ');
+}
+
 // The integer tokens of a width table's usual form from *at on, count of
 // them at most, each kept as readWordsInRange keeps it: white space, then
 // one to nine digits and a byte that is no hexadecimal letter, and a value
 // within low..high, where low <= 0 and high >= 9999 (so that up to four
-// digits need no check). It stops before the first token of any other
-// form (a sign among them), which readWordsInRange reads as scanInteger
-// does. Some byte that is no white space and no digit must stand after *at
+// digits need no check), or a minus sign and one to nine digits, its value
+// at least low. It stops before the first token of any other form, which
+// readWordsInRange reads as scanInteger does. Some byte that is no white space and no digit must stand after *at
 // (the table's closing brace): it ends every loop here, so that none looks
 // for the end of the input. Up to four digits are read straight, and the
 // usual single blank after a number is taken at once. Returns how many
@@ -196,13 +213,20 @@ int boundedIntegers(const unsigned char** at, unsigned char* words, int count, s
                     std::int32_t high) {
   const unsigned char* q = *at;
   unsigned c = *q;  // the byte at q
-  int read = 0;
-  for (; read < count; read++) {
+  unsigned char* w = words;
+  unsigned char* const wordsEnd = words + 2 * count;
+  for (; w != wordsEnd; w += 2) {
     std::uint32_t v = c - '0';
     if (__builtin_expect(v > 9, 0)) {
       while (isWhite(c)) c = *++q;
       v = c - '0';
-      if (v > 9) break;  // read otherwise from this byte
+      if (v > 9) {
+        const unsigned char* after = negativeWord(q, w, low);
+        if (!after) break;  // read otherwise from this byte
+        q = after;
+        c = *q;
+        continue;
+      }
     }
     unsigned d = (unsigned)q[1] - '0';
     if (d > 9) {
@@ -234,6 +258,8 @@ int boundedIntegers(const unsigned char** at, unsigned char* words, int count, s
         }
       }
     }
+    // Put at once; a token that is read otherwise puts its own word here.
+    prfPutWord(w, (std::uint16_t)v);
     c = d + '0';  // the byte after the digits
     if (c == ' ') {
       c = *++q;
@@ -242,12 +268,21 @@ int boundedIntegers(const unsigned char** at, unsigned char* words, int count, s
       while (q > *at && isDigit(q[-1])) q--;
       break;
     }
-    prfPutWord(words + 2 * read, (std::uint16_t)v);
   }
   // All read: the position stays after the last number, as token by token.
-  if (read == count && read > 0 && q[-1] == ' ') q--;
+  if (w == wordsEnd && w != words && q[-1] == ' ') q--;
   *at = q;
-  return read;
+  return (int)((w - words) / 2);
+}
+
+// Whether some byte that is no white space and no digit stands at p or
+// after it, as boundedIntegers needs: looked for among the last bytes of
+// the input (a description ends in a brace, a quote or a letter, and white
+// space), else as the next closing brace.
+bool endsDigitsAfter(const unsigned char* p, const unsigned char* end) {
+  for (const unsigned char* e = end; e > p && end - e < 16; e--)
+    if (!isWhite(e[-1]) && !isDigit(e[-1])) return true;
+  return std::memchr(p, '}', (std::size_t)(end - p)) != nullptr;
 }
 }  // namespace
 
@@ -255,7 +290,7 @@ bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t 
                       std::int32_t high, const char* message, ParseError* error) {
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
-  bool bounded = low <= 0 && high >= 9999 && std::memchr(p, '}', (std::size_t)(end - p));
+  bool bounded = low <= 0 && high >= 9999 && endsDigitsAfter(p, end);
   for (int i = 0; i < count; i++) {
     if (bounded) {
       i += boundedIntegers(&p, words + 2 * i, count - i, low, high);

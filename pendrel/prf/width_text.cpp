@@ -18,18 +18,21 @@ std::size_t formatTable(Width width, int count, char* out, bool textStream) {
       *q++ = '\n';
   };
   *q++ = '{';
-  int inLine = kWidthsPerLine;
-  for (int i = 0; i < count; i++) {
-    q = putDecimalText(q, width(i));
-    *q++ = ' ';
-    if (--inLine == 0) {
-      q--;
+  // A line at a time, each value and a blank after it; a line's last blank
+  // gives way to the line's end and the blank that begins the next line,
+  // the table's last blank to its brace.
+  for (int i = 0; i < count;) {
+    int inLine = count - i < kWidthsPerLine ? count - i : kWidthsPerLine;
+    for (int lineEnds = i + inLine; i < lineEnds; i++) {
+      q = putDecimalText(q, width(i));
+      *q++ = ' ';
+    }
+    q--;
+    if (inLine == kWidthsPerLine) {
       lineEnd();
       *q++ = ' ';
-      inLine = kWidthsPerLine;
     }
   }
-  if (inLine != kWidthsPerLine) q--;  // no blank after the last value
   *q++ = '}';
   lineEnd();
   return (std::size_t)(q - out);

@@ -3,9 +3,44 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 namespace {
+
+// The layout as the header says it, a value at a time: a blank between
+// values, a line end and a blank after every 25th.
+std::string layoutOf(const int* widths, int count, const char* lineEnd) {
+  std::string t = "{";
+  for (int i = 0; i < count; i++) {
+    t += std::to_string(widths[i]);
+    if (i + 1 < count || (i + 1) % 25 == 0) t += (i + 1) % 25 == 0 ? std::string(lineEnd) + " " : " ";
+  }
+  return t + "}" + lineEnd;
+}
+
+TEST(FormatWidthTable, EveryCountLaidOutAsAValueAtATime) {
+  int widths[256];
+  for (int i = 0; i < 256; i++) widths[i] = (i * 7919) % 70000 - 3000;
+  char text[kWidthTableTextMax];
+  unsigned char words[2 * 256];
+  for (int i = 0; i < 256; i++) {
+    words[2 * i] = (unsigned char)(widths[i] & 0xFF);
+    words[2 * i + 1] = (unsigned char)((widths[i] >> 8) & 0xFF);
+  }
+  int asWords[256];
+  for (int i = 0; i < 256; i++) asWords[i] = (int)(std::int16_t)(std::uint16_t)widths[i];
+  for (int count = 0; count <= 256; count++) {
+    EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text)), layoutOf(widths, count, "\n"))
+        << count;
+    EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text, true)),
+              layoutOf(widths, count, "\r\n"))
+        << count;
+    EXPECT_EQ(std::string(text, formatPrfWidthTable(words, count, text, false)),
+              layoutOf(asWords, count, "\n"))
+        << count;
+  }
+}
 
 TEST(FormatWidthTable, TwentyFiveToALine) {
   int widths[256];
