@@ -25,35 +25,27 @@ inline int formatDecimalPlain(char* out, int value) {
 }
 
 namespace decimal_detail {
-// The "%d" of each number from 0 to 999 in the first bytes of its entry,
-// and its length in the fourth.
+// The "%d" of each number from 0 to 999 in the first bytes of its entry, a
+// blank after it, and its length in the last byte.
 struct Triples {
-  std::uint32_t entry[1000];
+  std::uint64_t entry[1000];
 };
 constexpr Triples makeTriples() {
   Triples t{};
   for (unsigned v = 0; v < 1000; v++) {
-    unsigned length = v < 10 ? 1 : v < 100 ? 2 : 3;
-    unsigned text = length == 1   ? '0' + v
-                    : length == 2 ? ('0' + v / 10) | ('0' + v % 10) << 8
-                                  : ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16;
-    t.entry[v] = text | length << 24;
+    std::uint64_t length = v < 10 ? 1 : v < 100 ? 2 : 3;
+    std::uint64_t text = length == 1   ? '0' + v
+                         : length == 2 ? ('0' + v / 10) | ('0' + v % 10) << 8
+                                       : ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16;
+    t.entry[v] = text | std::uint64_t{' '} << (8 * length) | length << 56;
   }
   return t;
 }
 inline constexpr Triples kTriples = makeTriples();
-}  // namespace decimal_detail
 
-// The same from a table of the texts of 0 to 999: a width table's text is
-// mostly numbers below 1000, and each is one look-up; others are written
-// three digits at a time (see bench/README.md). Returns the end of the
-// text; writes up to 12 bytes at out.
-inline char* putDecimalText(char* out, int value) {
-  using decimal_detail::kTriples;
-  if ((unsigned)value < 1000) {
-    std::memcpy(out, &kTriples.entry[value], 4);
-    return out + (kTriples.entry[value] >> 24);
-  }
+// The text of a number from 1000 on, or below 0, the first digits from the
+// table and the others three at a time.
+inline char* putDecimalBeyond(char* out, int value) {
   unsigned magnitude = (unsigned)value;
   char* p = out;
   if (value < 0) {
@@ -64,7 +56,7 @@ inline char* putDecimalText(char* out, int value) {
   int n = 0;
   for (; magnitude >= 1000; magnitude /= 1000) groups[n++] = magnitude % 1000;
   std::memcpy(p, &kTriples.entry[magnitude], 4);
-  p += kTriples.entry[magnitude] >> 24;
+  p += kTriples.entry[magnitude] >> 56;
   while (n > 0) {
     unsigned g = groups[--n];
     p[0] = (char)('0' + g / 100);
@@ -73,6 +65,35 @@ inline char* putDecimalText(char* out, int value) {
     p += 3;
   }
   return p;
+}
+}  // namespace decimal_detail
+
+// The same from a table of the texts of 0 to 999: a width table's text is
+// mostly numbers below 1000, and each is one look-up; others are written
+// three digits at a time (see bench/README.md). Returns the end of the
+// text; writes up to 12 bytes at out.
+inline char* putDecimalText(char* out, int value) {
+  using decimal_detail::kTriples;
+  if ((unsigned)value < 1000) {
+    std::memcpy(out, &kTriples.entry[value], 4);
+    return out + (kTriples.entry[value] >> 56);
+  }
+  return decimal_detail::putDecimalBeyond(out, value);
+}
+
+// The text and a blank after it, as a width table's text has them: the
+// table's entry holds the blank (see bench/README.md). The plain form is
+// formatDecimalPlain and a blank, which the tests hold it to. Writes up to
+// 13 bytes at out.
+inline char* putDecimalAndBlank(char* out, int value) {
+  using decimal_detail::kTriples;
+  if ((unsigned)value < 1000) {
+    std::memcpy(out, &kTriples.entry[value], 4);
+    return out + (kTriples.entry[value] >> 56) + 1;
+  }
+  char* p = decimal_detail::putDecimalBeyond(out, value);
+  *p = ' ';
+  return p + 1;
 }
 
 // The same; returns the length.

@@ -16,6 +16,10 @@ TEST(Decimal, SameAsFormattedPrintForEverySixteenBitValue) {
     std::snprintf(theirs, sizeof theirs, "%d", v);
     ASSERT_EQ(std::string(table, (std::size_t)formatDecimal(table, v)), theirs) << v;
     ASSERT_EQ(std::string(plain, (std::size_t)formatDecimalPlain(plain, v)), theirs) << v;
+    char blank[13];
+    ASSERT_EQ(std::string(blank, (std::size_t)(putDecimalAndBlank(blank, v) - blank)),
+              std::string(plain, (std::size_t)formatDecimalPlain(plain, v)) + " ")
+        << v;
   };
   for (int v = -99999; v <= 99999; v++) check(v);
   for (int v : {INT_MIN, INT_MIN + 1, -1000000000, 999999999, 1000000000, 1000001, INT_MAX})

@@ -125,14 +125,14 @@ void putQuoted(Writer* w, const std::uint8_t* counted, const PrfItem& item, cons
     p += kept;
     q += kept;
     quotes += *p == '"';
-    q += textFormOfByte(q, *p++, TextForm::kPrtString);
+    q += prtStringFormOf(q, *p++);
   }
   for (; p < end; p++) {
     if (prtStringKeeps(*p)) {
       *q++ = (char)*p;
     } else {
       quotes += *p == '"';
-      q += textFormOfByte(q, *p, TextForm::kPrtString);
+      q += prtStringFormOf(q, *p);
     }
   }
   // The characters of the token as the compile reads it back.

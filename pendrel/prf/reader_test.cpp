@@ -231,7 +231,9 @@ TEST(ReadWordsInRange, SameAsTokenByToken) {
   const char* const separators[] = {" ", " ", " ", " ", "\n ", "\t", "\r\n  ", "  "};
   const char* const odd[] = {"-7", "-32768", "65535", "65536", "-32769", "12345", "99999", "1a",
                              "0F", "-", "x", "}", "\xB5", "0000000001", "00000000001",
-                             "000000000000000000001", "2147483648", "+5", "5-3", ";"};
+                             "000000000000000000001", "2147483648", "+5", "5-3", ";", "-0",
+                             "-1a", "-0000000001", "-00000000001", "-2147483648", "--1", "- 1",
+                             "-32768}"};
   std::mt19937 random(20261231);
   for (int round = 0; round < 4000; round++) {
     int count = 1 + (int)(random() % 260);
@@ -240,6 +242,8 @@ TEST(ReadWordsInRange, SameAsTokenByToken) {
       if (t > 0) text += separators[random() % 8];
       if (random() % 30 == 0)
         text += odd[random() % (sizeof odd / sizeof *odd)];
+      else if (random() % 10 == 0)
+        text += std::to_string(-(long)(random() % (random() % 2 ? 1000 : 40000)));
       else
         text += std::to_string(random() % (random() % 4 ? 1000 : 100000));
     }

@@ -52,6 +52,44 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
   return 4;
 }
 
+namespace text_form_detail {
+// The PRT string form of each byte, as textFormOfByte writes it: its text
+// in the first bytes of its entry and its length in the last.
+struct PrtForms {
+  std::uint64_t entry[256];
+};
+constexpr PrtForms makePrtForms() {
+  PrtForms t{};
+  for (unsigned c = 0; c < 256; c++) {
+    std::uint64_t text = 0, length = 0;
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      text = c, length = 1;
+    } else if (c == '"' || c == '\\') {
+      text = c | c << 8, length = 2;
+    } else if (c == 0x1B) {
+      text = '\\' | std::uint64_t{'e'} << 8, length = 2;
+    } else {
+      text = '\\' | ('0' + c / 100) << 8 | ('0' + c / 10 % 10) << 16 | ('0' + c % 10) << 24;
+      length = 4;
+    }
+    t.entry[c] = text | length << 56;
+  }
+  return t;
+}
+inline constexpr PrtForms kPrtForms = makePrtForms();
+}  // namespace text_form_detail
+
+// The PRT string form of c from a table, as textFormOfByte(out, c,
+// TextForm::kPrtString) writes it, which the tests hold it to: one look-up
+// instead of the tests and the digits' arithmetic of the escapes, which a
+// printer string is full of (see bench/README.md). Writes kTextFormMax
+// bytes at out; returns the form's length.
+inline int prtStringFormOf(char* out, unsigned char c) {
+  std::uint64_t e = text_form_detail::kPrtForms.entry[c];
+  std::memcpy(out, &e, kTextFormMax);
+  return (int)(e >> 56);
+}
+
 // The text form of the n bytes at text, terminated, into out (capacity
 // bytes with the terminator; at least 1). Only whole forms are written:
 // what does not fit is left out. Returns the characters written.

@@ -59,6 +59,16 @@ TEST(TextForm, PrtStringEscapesAreFormattedPrint) {
   }
 }
 
+// The table of the string form against its plain writer, every byte.
+TEST(TextForm, PrtStringFormsOfTheTableAreThoseWritten) {
+  for (int b = 0; b <= 255; b++) {
+    char table[kTextFormMax], plain[kTextFormMax];
+    int n = prtStringFormOf(table, (unsigned char)b);
+    ASSERT_EQ(n, textFormOfByte(plain, (unsigned char)b, TextForm::kPrtString)) << b;
+    ASSERT_EQ(std::string(table, (std::size_t)n), std::string(plain, (std::size_t)n)) << b;
+  }
+}
+
 // The word test of the string form against its byte test: each byte value
 // at each place of a word, after bytes that are kept and before any.
 TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {

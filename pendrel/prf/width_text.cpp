@@ -24,8 +24,7 @@ std::size_t formatTable(Width width, int count, char* out, bool textStream) {
   for (int i = 0; i < count;) {
     int inLine = count - i < kWidthsPerLine ? count - i : kWidthsPerLine;
     for (int lineEnds = i + inLine; i < lineEnds; i++) {
-      q = putDecimalText(q, width(i));
-      *q++ = ' ';
+      q = putDecimalAndBlank(q, width(i));
     }
     q--;
     if (inLine == kWidthsPerLine) {
