@@ -406,7 +406,7 @@ CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
   font.hasWidths = f.pitch <= 0;
   font.widthEntries = f.widthEntries;
   if (font.hasWidths) {
-    for (int c = 0; c < f.widthEntries; c++) widths[c] = prfWordAt(f.widths + 2 * c);
+    prfWordsAt(widths, f.widths, f.widthEntries);
     for (int c = f.widthEntries; c < kWidthEntries; c++) widths[c] = 0;
     font.widths = widths;
   }

@@ -27,6 +27,16 @@ inline std::int16_t prfWordAt(const unsigned char* bytes) {
   return (std::int16_t)(std::uint16_t)(bytes[0] | bytes[1] << 8);
 }
 
+// The count signed 16-bit values stored at bytes, low byte first, into
+// out: where the machine stores its own so, they are the same bytes.
+inline void prfWordsAt(std::int16_t* out, const unsigned char* bytes, int count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, bytes, 2 * (std::size_t)count);
+#else
+  for (int i = 0; i < count; i++) out[i] = prfWordAt(bytes + 2 * i);
+#endif
+}
+
 // Stores v at bytes, low byte first.
 inline void prfPutWord(unsigned char* bytes, std::uint16_t v) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__

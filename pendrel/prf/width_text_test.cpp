@@ -1,5 +1,7 @@
 #include "pendrel/prf/width_text.h"
 
+#include "pendrel/prf/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -75,6 +77,19 @@ TEST(FormatWidthTable, TheWidestNumbersFit) {
   std::string t(text, n);
   EXPECT_EQ(t.substr(0, 20), "{-32768 -2147483648 ");
   EXPECT_EQ(t.substr(t.size() - 13), "-2147483648}\n");
+}
+
+// A table's entries taken at once as they are taken one by one.
+TEST(PrfWords, AllAtOnceAsOneByOne) {
+  unsigned char bytes[2 * 256];
+  for (int i = 0; i < 2 * 256; i++) bytes[i] = (unsigned char)(i * 37 + 11);
+  for (int count : {0, 1, 128, 255, 256}) {
+    std::int16_t all[256], each[256];
+    for (int i = 0; i < 256; i++) all[i] = each[i] = -1;
+    prfWordsAt(all, bytes, count);
+    for (int i = 0; i < count; i++) each[i] = prfWordAt(bytes + 2 * i);
+    for (int i = 0; i < 256; i++) ASSERT_EQ(all[i], each[i]) << count << " " << i;
+  }
 }
 
 }  // namespace
