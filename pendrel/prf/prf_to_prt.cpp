@@ -105,39 +105,13 @@ void putQuoted(Writer* w, const std::uint8_t* counted, const PrfItem& item, cons
   Sink* out = w->out;
   sinkPutc(out, '"');
   std::size_t n = counted[0];
-  char* start = (char*)sinkSpace(out, kTextFormMax * n + 8);
+  char* start = (char*)sinkSpace(out, prtStringFormRoom(n));
   if (!start) return;
-  char* q = start;
-  const std::uint8_t* p = counted + 1;
-  const std::uint8_t* end = p + n;
-  std::size_t quotes = 0;  // each doubled in the text, one character of the token
-  // Eight bytes at a time: copied whole, and those kept taken.
-  while (kWordScan && end - p >= 8) {
-    std::uint64_t word = wordAt(p);
-    std::memcpy(q, &word, 8);
-    std::uint64_t escaped = prtEscapedInWord(word);
-    if (!escaped) {
-      p += 8;
-      q += 8;
-      continue;
-    }
-    int kept = wordFirstMarked(escaped);
-    p += kept;
-    q += kept;
-    quotes += *p == '"';
-    q += prtStringFormOf(q, *p++);
-  }
-  for (; p < end; p++) {
-    if (prtStringKeeps(*p)) {
-      *q++ = (char)*p;
-    } else {
-      quotes += *p == '"';
-      q += prtStringFormOf(q, *p);
-    }
-  }
+  std::size_t quotes;  // each doubled in the text, one character of the token
+  std::size_t written = prtStringForm(start, counted + 1, n, &quotes);
   // The characters of the token as the compile reads it back.
-  std::size_t length = (std::size_t)(q - start) - quotes;
-  sinkTake(out, (std::size_t)(q - start));
+  std::size_t length = written - quotes;
+  sinkTake(out, written);
   sinkPutc(out, '"');
   if (length > (std::size_t)kCountedBytes - 1) {
     Message l{};

@@ -387,8 +387,11 @@ bool plainQuotedToken(const Source* in, const unsigned char** at, TokenText* tex
 }
 }  // namespace
 
-bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
-                ParseError* error) {
+namespace {
+// readString, or with kPlain its plain form.
+template <bool kPlain>
+bool readStringAs(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                  ParseError* error) {
   TokenText text{dest, capacity};
   skipWhite(in);
   in->tokenStart = in->pos;
@@ -396,16 +399,28 @@ bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* lengt
   const unsigned char* end = in->data + in->size;
   if (p < end && *p == '"') {
     p++;
-    if (!plainQuotedToken(in, &p, &text) && !quotedToken(in, &p, &text, error)) return false;
+    bool taken = !kPlain && plainQuotedToken(in, &p, &text);
+    if (!taken && !quotedToken(in, &p, &text, error)) return false;
   } else {
     const unsigned char* start = p;
-    p = unquotedEnd(p, end);
+    p = kPlain ? unquotedEndPlain(p, end) : unquotedEnd(p, end);
     text.add(start, (std::size_t)(p - start));
   }
   in->pos = (std::size_t)(p - in->data);
   text.finish();
   *length = text.length;
   return true;
+}
+}  // namespace
+
+bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                ParseError* error) {
+  return readStringAs<false>(in, dest, capacity, length, error);
+}
+
+bool readStringPlain(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                     ParseError* error) {
+  return readStringAs<true>(in, dest, capacity, length, error);
 }
 
 int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown,

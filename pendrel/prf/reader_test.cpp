@@ -399,6 +399,41 @@ TEST(ReadString, UnquotedEndSameAsByteByByte) {
   }
 }
 
+// Tokens of every kind, quoted and not, with doubled quotes, 0x00, 0x1A
+// and the end of the input among them, read whole and a run at a time.
+TEST(ReadString, SameAsByteRunByByteRun) {
+  std::mt19937 random(2712);
+  const char* const pieces[] = {"a", "bc", "\"\"", " ", "\x1a", "" /* 0x00 */,
+                                "\\e", ";", "\r\n", "xyzxyzxyz"};
+  for (int round = 0; round < 20000; round++) {
+    std::string text = random() % 4 ? "\"" : "";
+    int count = (int)(random() % 12);
+    for (int i = 0; i < count; i++) {
+      std::size_t k = random() % 10;
+      text += k == 5 ? std::string(1, '\0') : std::string(pieces[k]);
+    }
+    if (random() % 4) text += "\" rest";
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::size_t capacity = 1 + random() % 24;
+    Held whole(text), runs(text);
+    std::string a(capacity, '\xEE'), b(capacity, '\xEE');
+    std::size_t aLength = 0, bLength = 0;
+    Outcome aOutcome = capture(&whole.in, [&](ParseError* e) {
+      return readString(&whole.in, &a[0], capacity, &aLength, e);
+    });
+    Outcome bOutcome = capture(&runs.in, [&](ParseError* e) {
+      return readStringPlain(&runs.in, &b[0], capacity, &bLength, e);
+    });
+    ASSERT_EQ(aOutcome.status, bOutcome.status);
+    ASSERT_EQ(aOutcome.console, bOutcome.console);
+    if (aOutcome.status != -1) continue;
+    ASSERT_EQ(std::string(a.c_str()), std::string(b.c_str()));  // past the terminator: unused
+    ASSERT_EQ(aLength, bLength);
+    ASSERT_EQ(whole.in.tokenStart, runs.in.tokenStart);
+    ASSERT_EQ(rest(&whole.in), rest(&runs.in));
+  }
+}
+
 struct EscapeCase {
   const char* text;
   std::string bytes;

@@ -35,6 +35,51 @@ std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* tex
   return length;
 }
 
+std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
+                          std::size_t* quotes) {
+  char* q = out;
+  const unsigned char* p = bytes;
+  const unsigned char* end = p + n;
+  std::size_t found = 0;
+  while (kWordScan && end - p >= 8) {
+    std::uint64_t word = wordAt(p);
+    std::memcpy(q, &word, 8);
+    std::uint64_t escaped = prtEscapedInWord(word);
+    if (!escaped) {
+      p += 8;
+      q += 8;
+      continue;
+    }
+    int kept = wordFirstMarked(escaped);
+    p += kept;
+    q += kept;
+    found += *p == '"';
+    q += prtStringFormOf(q, *p++);
+  }
+  for (; p < end; p++) {
+    if (prtStringKeeps(*p)) {
+      *q++ = (char)*p;
+    } else {
+      found += *p == '"';
+      q += prtStringFormOf(q, *p);
+    }
+  }
+  *quotes = found;
+  return (std::size_t)(q - out);
+}
+
+std::size_t prtStringFormPlain(char* out, const unsigned char* bytes, std::size_t n,
+                               std::size_t* quotes) {
+  char* q = out;
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < n; i++) {
+    found += bytes[i] == '"';
+    q += textFormOfByte(q, bytes[i], TextForm::kPrtString);
+  }
+  *quotes = found;
+  return (std::size_t)(q - out);
+}
+
 void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout) {
   const unsigned char* end = bytes + n;
   while (bytes < end) {

@@ -108,12 +108,30 @@ inline bool prtStringKeeps(unsigned char c) { return c >= 0x20 && c < 0x7F && c 
 // escapes or doubles: the first of them has its high bit set in one of
 // these sums, its own from 0x80 on, that of w + 1 at 0x7F, of w - 0x20
 // below 0x20, of (w ^ '"') - 1 at a quote, of (w ^ '\\') - 1 at a
-// backslash; no byte before it does in any. A counted string's text is
-// mostly bytes kept, and the text conversion takes about a quarter of the
-// instructions of prtStringKeeps byte by byte for them (see
-// bench/README.md).
+// backslash; no byte before it does in any.
 inline std::uint64_t prtEscapedInWord(std::uint64_t w) {
   return (w | (w - kWordOnes * 0x20) | (w + kWordOnes) | ((w ^ (kWordOnes * '"')) - kWordOnes) |
           ((w ^ (kWordOnes * '\\')) - kWordOnes)) &
          kWordHighs;
 }
+
+// Room that prtStringForm needs for n bytes: the form of each, and a word
+// beyond.
+constexpr std::size_t prtStringFormRoom(std::size_t n) { return kTextFormMax * n + 8; }
+
+// The PRT string form of the n bytes at bytes at out, which has room for
+// prtStringFormRoom(n); returns its length and writes no terminator.
+// *quotes is the count of quotes among the bytes (each doubled in the form,
+// one character of the token). Eight bytes at a time where words allow,
+// each copied whole and those kept taken at once (prtEscapedInWord), and
+// each other byte's form from the table of prtStringFormOf: a counted
+// string's text is mostly bytes kept, and a printer string's escapes are
+// many (see bench/README.md).
+std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
+                          std::size_t* quotes);
+
+// The same a byte at a time, each byte's form as textFormOfByte writes it:
+// the plain form of prtStringForm, which the tests hold it to. Needs room
+// for kTextFormMax * n.
+std::size_t prtStringFormPlain(char* out, const unsigned char* bytes, std::size_t n,
+                               std::size_t* quotes);

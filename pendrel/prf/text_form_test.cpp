@@ -69,6 +69,31 @@ TEST(TextForm, PrtStringFormsOfTheTableAreThoseWritten) {
   }
 }
 
+// A string's form by words and the table against its form a byte at a
+// time: strings of every length up to 255, of bytes kept, bytes of every
+// kind and runs of both.
+TEST(TextForm, StringFormAsByteByByte) {
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 3000; round++) {
+    std::size_t n = random() % 256;
+    unsigned char bytes[256];
+    int kind = (int)(random() % 4);
+    for (std::size_t i = 0; i < n; i++) {
+      unsigned r = (unsigned)random();
+      bytes[i] = kind == 0   ? (unsigned char)(0x20 + r % 0x5F)
+                 : kind == 1 ? (unsigned char)r
+                 : kind == 2 ? (unsigned char)"\"\\\x1b\x7f\x80" "ab "[r % 8]
+                             : (unsigned char)(r % 8 ? 'a' + r % 26 : r >> 8);
+    }
+    std::string word(prtStringFormRoom(n), '\0'), plain(kTextFormMax * n + 1, '\0');
+    std::size_t wordQuotes = 99, plainQuotes = 99;
+    word.resize(prtStringForm(&word[0], bytes, n, &wordQuotes));
+    plain.resize(prtStringFormPlain(&plain[0], bytes, n, &plainQuotes));
+    ASSERT_EQ(word, plain) << round;
+    ASSERT_EQ(wordQuotes, plainQuotes) << round;
+  }
+}
+
 // The word test of the string form against its byte test: each byte value
 // at each place of a word, after bytes that are kept and before any.
 TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {
