@@ -10,7 +10,6 @@ void messageAddV(Message* m, const char* format, va_list ap) {
 }
 
 void messageAdd(Message* m, const char* format, ...) {
-  if (!std::strchr(format, '%')) return messageAppend(m, format);  // text alone
   va_list ap;
   va_start(ap, format);
   messageAddV(m, format, ap);

@@ -443,17 +443,10 @@ int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown
       // Always three characters, never past the end of the text; the
       // digits among them, up to the first that is none, are the value.
       const unsigned char* stop = end - p < 3 ? end : p + 3;
-      int value = 0;
-      bool odd = true;
-      if (stop - p == 3 && isDigit(p[1]) && isDigit(p[2])) {
-        value = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');  // the usual \ddd
-        odd = value > 255;
-      } else {
-        for (; p < stop && isDigit(*p); p++) value = value * 10 + (*p - '0');
-      }
+      bool odd = false;
+      byte = numericEscape(p, stop, &odd) & 0xFF;
       if (odd && oddNumber) *oddNumber = true;
       p = stop;
-      byte = value & 0xFF;
     } else {
       unknown[unknownCount++] = (unsigned char)d;
       if (out < outEnd) *out++ = (std::uint8_t)byte;

@@ -105,6 +105,31 @@ constexpr int kMaxUnknownEscapes = 128;
 int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown,
                  bool* oddNumber = nullptr);
 
+// A numeric escape's value from its digits at p up to stop (its three
+// characters, or fewer where the text ends): the digits up to the first
+// byte that is none. *odd is set when they are not three or give more than
+// 255. A digit at a time: the plain form of numericEscape.
+inline int numericEscapePlain(const unsigned char* p, const unsigned char* stop, bool* odd) {
+  int value = 0;
+  const unsigned char* digits = p;
+  for (; p < stop && *p >= '0' && *p <= '9'; p++) value = value * 10 + (*p - '0');
+  if (p - digits != 3 || value > 255) *odd = true;
+  return value;
+}
+
+// The same with the usual three digits read at once, which the tests hold
+// to the plain form: a printer string is full of \ddd escapes (see
+// bench/README.md).
+inline int numericEscape(const unsigned char* p, const unsigned char* stop, bool* odd) {
+  auto digit = [](unsigned char c) { return (unsigned)(c - '0') < 10; };
+  if (stop - p == 3 && digit(p[0]) && digit(p[1]) && digit(p[2])) {
+    int value = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+    if (value > 255) *odd = true;
+    return value;
+  }
+  return numericEscapePlain(p, stop, odd);
+}
+
 // The compile's warning for an unknown escape's character (in its text
 // form when it is a control byte).
 void printEscapeWarning(unsigned char c);

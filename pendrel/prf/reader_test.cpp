@@ -434,6 +434,26 @@ TEST(ReadString, SameAsByteRunByByteRun) {
   }
 }
 
+// Every text of up to three characters of digits and others: the value
+// and the oddness read at once as a digit at a time.
+TEST(ParseEscapes, NumericEscapeAsDigitByDigit) {
+  const char alphabet[] = "0123456789x\\";
+  const int letters = (int)sizeof alphabet - 1;
+  for (int length = 0; length <= 3; length++) {
+    int texts = 1;
+    for (int i = 0; i < length; i++) texts *= letters;
+    for (int t = 0; t < texts; t++) {
+      unsigned char text[3];
+      for (int i = 0, k = t; i < length; i++, k /= letters) text[i] = (unsigned char)alphabet[k % letters];
+      bool odd = false, oddPlain = false;
+      ASSERT_EQ(numericEscape(text, text + length, &odd),
+                numericEscapePlain(text, text + length, &oddPlain))
+          << std::string((const char*)text, (std::size_t)length);
+      ASSERT_EQ(odd, oddPlain) << std::string((const char*)text, (std::size_t)length);
+    }
+  }
+}
+
 struct EscapeCase {
   const char* text;
   std::string bytes;
