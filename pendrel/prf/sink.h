@@ -7,7 +7,6 @@
 #include <cstddef>
 
 #include "runtime/bytes.h"
-#include "runtime/line_ends.h"
 
 struct Sink {
   Bytes bytes;
@@ -50,21 +49,12 @@ unsigned char* sinkSpaceSlow(Sink* s, std::size_t n);  // the slow path of sinkS
 
 // Room for n more bytes, to be filled in place and then taken with
 // sinkTake; nothing written there is translated, so it must hold no line
-// end (but those of sinkLineEndAt). nullptr when there is no room.
+// end but in the sink's own form, and end in no CR. nullptr when there is
+// no room.
 inline unsigned char* sinkSpace(Sink* s, std::size_t n) {
   Bytes& b = s->bytes;
   if (b.capacity - b.size >= n && !s->failed) return b.data + b.size;
   return sinkSpaceSlow(s, n);
-}
-
-// A line end written at q, in room taken with sinkSpace, after a byte that
-// is not a CR, as the sink writes one; returns its end (room for 2).
-inline unsigned char* sinkLineEndAt(const Sink* s, unsigned char* q) {
-  if (!s->text) {
-    *q = '\n';
-    return q + 1;
-  }
-  return q + putLineEnd(q, LineFeeds::kNotAfterCr, false);
 }
 
 // Takes n bytes filled in at sinkSpace.

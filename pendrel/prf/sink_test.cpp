@@ -43,20 +43,4 @@ TEST(Sink, TextInPiecesAsByteByByte) {
   }
 }
 
-// A line end made in room taken is the one sinkPutc makes after a byte that
-// is no CR.
-TEST(Sink, LineEndsInTheRoomTakenAsPutByByte) {
-  for (bool text : {true, false}) {
-    Sink s;
-    s.text = text;
-    unsigned char* q = sinkSpace(&s, 8);
-    q[0] = 'a';
-    q = sinkLineEndAt(&s, q + 1);
-    sinkTake(&s, (std::size_t)(q - s.bytes.data));
-    sinkPutc(&s, 'b');
-    EXPECT_EQ(std::string((const char*)s.bytes.data, s.bytes.size), put(text, "a\nb")) << text;
-    bytesFree(&s.bytes);
-  }
-}
-
 }  // namespace

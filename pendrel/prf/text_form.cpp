@@ -23,6 +23,11 @@ std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* tex
       case TextForm::kShown: return wholeTextForm<TextForm::kShown>(out, text, n);
     }
   }
+  return textFormOfPlain(out, capacity, text, n, form);
+}
+
+std::size_t textFormOfPlain(char* out, std::size_t capacity, const unsigned char* text,
+                            std::size_t n, TextForm form) {
   std::size_t length = 0;
   for (std::size_t i = 0; i < n; i++) {
     char one[kTextFormMax];

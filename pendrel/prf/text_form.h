@@ -96,6 +96,14 @@ inline int prtStringFormOf(char* out, unsigned char c) {
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form);
 
+// The same a byte at a time, each form held against the room: the plain
+// form of textFormOf, which the tests hold it to. textFormOf writes every
+// form at once where there is room for the widest form of each byte, as
+// there is for a listing's names and a finding's quoted text (see
+// bench/README.md).
+std::size_t textFormOfPlain(char* out, std::size_t capacity, const unsigned char* text,
+                            std::size_t n, TextForm form);
+
 // Bytes from a file on the console, in the shown form, so that no file can
 // drive the terminal; with layout, CR, LF and TAB go as they are (a
 // commentary's own lines, a parse error's context).

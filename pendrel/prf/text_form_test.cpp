@@ -48,6 +48,24 @@ TEST(TextForm, WholeTextAndTheBuffersEnd) {
   EXPECT_EQ(formOf("x", shown, 1), "");
 }
 
+// Every form at once where there is room, as a byte at a time: bytes of
+// each kind, and rooms from none to more than enough.
+TEST(TextForm, WholeTextAsByteByByte) {
+  std::mt19937 random(3101);
+  for (int round = 0; round < 20000; round++) {
+    std::size_t n = random() % 40;
+    unsigned char bytes[40];
+    for (std::size_t i = 0; i < n; i++)
+      bytes[i] = (unsigned char)(random() % 2 ? 'a' + random() % 26 : random());
+    std::size_t capacity = 1 + random() % 200;
+    TextForm form = random() % 2 ? TextForm::kShown : TextForm::kPrtString;
+    char a[200], b[200];
+    std::size_t an = textFormOf(a, capacity, bytes, n, form);
+    std::size_t bn = textFormOfPlain(b, capacity, bytes, n, form);
+    ASSERT_EQ(std::string(a, an + 1), std::string(b, bn + 1)) << round;  // the terminator too
+  }
+}
+
 // The digits of the string form are those of printf's "\%03d".
 TEST(TextForm, PrtStringEscapesAreFormattedPrint) {
   for (int b = 0; b <= 255; b++) {
