@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
@@ -444,28 +446,44 @@ std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
   return fit;
 }
 
-void printLabel(Page& page, const Label& label) {
+// The label's columns added to the line, broken(end, next) at each break.
+// The columns that fit before the line's last are taken at once
+// (addFitting), each other by lineAdd; with columnAtATime every column by
+// lineAdd, the plain form, which the tests hold the other to
+// (listLabelLayout). A label's name is up to 79 characters, four columns
+// each, and this takes about a seventh of the plain form's instructions for
+// the summary (see bench/README.md).
+template <typename Broken>
+void layLabel(Line* line, const Label& label, bool columnAtATime, Broken broken) {
   for (std::size_t k = 0; k < label.size; k++) {
-    k += addFitting(&page.line, label, k);
-    if (k < label.size) printColumn(page, label.text[k], isTie(label, k));
+    if (!columnAtATime) {
+      k += addFitting(line, label, k);
+      if (k == label.size) break;
+    }
+    int end, next;
+    if (lineAdd(line, label.text[k], isTie(label, k), &end, &next)) broken(end, next);
   }
 }
 
-// The lines a label takes, counted as printColumn breaks them; *columns
+void printLabel(Page& page, const Label& label) {
+  layLabel(&page.line, label, false, [&](int end, int next) {
+    sendHeld(page, end);
+    lineEnd(page);
+    lineCarry(&page.line, next);
+  });
+}
+
+// The lines a label takes, counted as printLabel breaks them; *columns
 // gets those of its last line.
 int labelLines(const Label& label, int* columns) {
   Line line;
   line.columns = 0;
   line.broken = false;
   int lines = 1;
-  for (std::size_t k = 0; k < label.size; k++) {
-    k += addFitting(&line, label, k);
-    if (k == label.size) break;
-    int end, next;
-    if (!lineAdd(&line, label.text[k], isTie(label, k), &end, &next)) continue;
+  layLabel(&line, label, false, [&](int, int next) {
     lines++;
     lineCarry(&line, next);
-  }
+  });
   *columns = line.columns;
   return lines;
 }
@@ -644,4 +662,23 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
 void listNewline(Printer* p) {
   prPutc(p, '\r');
   prMoveVert(p, kLineDots);
+}
+
+std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
+                            bool columnAtATime) {
+  std::unique_ptr<Label> label(new Label);
+  label->size = text.size() < sizeof label->text ? text.size() : sizeof label->text;
+  std::memcpy(label->text, text.data(), label->size);
+  label->tieCount = tieCount < 2 ? tieCount : 2;
+  for (int t = 0; t < label->tieCount; t++) label->ties[t] = ties[t];
+  Line line;
+  line.columns = 0;
+  line.broken = false;
+  std::string lines;
+  layLabel(&line, *label, columnAtATime, [&](int end, int next) {
+    lines.append(line.held, (std::size_t)end);
+    lines += '\n';
+    lineCarry(&line, next);
+  });
+  return lines.append(line.held, (std::size_t)line.columns);
 }
