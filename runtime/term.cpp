@@ -208,17 +208,7 @@ void termWrite(const void* bytes, std::size_t n) {
   keepShown((const unsigned char*)bytes, n);
 }
 
-void termWriteLines(const void* bytes, std::size_t n) {
-  if (2 * n <= kHeldBytes) {
-    // Straight into what is held.
-    if (2 * n > kHeldBytes - held.length) termFlush();
-    bool afterCr = false;
-    unsigned char* at = held.bytes + held.length;
-    std::size_t written = putCrLf(at, bytes, n, LineFeeds::kEvery, &afterCr);
-    held.length += written;
-    keepShown(at, written);
-    return;
-  }
+void termWriteLinesPlain(const void* bytes, std::size_t n) {
   const unsigned char* p = (const unsigned char*)bytes;
   unsigned char out[2 * 1024];
   while (n > 0) {
@@ -228,6 +218,16 @@ void termWriteLines(const void* bytes, std::size_t n) {
     p += chunk;
     n -= chunk;
   }
+}
+
+void termWriteLines(const void* bytes, std::size_t n) {
+  if (2 * n > kHeldBytes) return termWriteLinesPlain(bytes, n);
+  if (2 * n > kHeldBytes - held.length) termFlush();
+  bool afterCr = false;
+  unsigned char* at = held.bytes + held.length;
+  std::size_t written = putCrLf(at, bytes, n, LineFeeds::kEvery, &afterCr);
+  held.length += written;
+  keepShown(at, written);
 }
 
 void termFlush() {

@@ -27,8 +27,15 @@ void termWriteByte(int c);
 // The n bytes at bytes, as termWriteByte writes them one by one.
 void termWrite(const void* bytes, std::size_t n);
 
-// The same with each line feed written as CR LF.
+// The same with each line feed written as CR LF: straight into the held
+// output where there is room, a console line (a check's finding) in one
+// copy (see bench/README.md).
 void termWriteLines(const void* bytes, std::size_t n);
+
+// The same a piece at a time through a buffer of its own, each written as
+// termWrite writes it: the plain form of termWriteLines, which the tests
+// hold it to.
+void termWriteLinesPlain(const void* bytes, std::size_t n);
 void termFlush();
 
 bool termIsTerminal();  // standard input is a terminal
