@@ -1,7 +1,5 @@
 #include "pendrel/check/language.h"
 
-#include <cstring>
-
 namespace {
 constexpr int kEsc = 0x1B;
 constexpr int kCsi = 0x9B;
@@ -104,8 +102,8 @@ void walkPcl(Walk* w) {
   int i = 0;
   while (i < w->n) {
     if (s[i] != kEsc) {
-      const void* esc = std::memchr(s + i, kEsc, (std::size_t)(w->n - i));
-      int j = esc ? (int)((const unsigned char*)esc - s) : w->n;
+      int j = i;
+      while (j < w->n && s[j] != kEsc) j++;
       emit(w, StepKind::kText, i, j - i);
       i = j;
       continue;

@@ -1,7 +1,6 @@
 #include "pendrel/prf/prt_parse.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 // The range of a numeric field, as written: a value outside it would not
@@ -224,9 +223,7 @@ bool prtRawString(const Source* in, std::size_t at, char* raw, std::size_t* leng
 
 bool findOddEscape(const char* raw, std::size_t length, std::size_t* from, OddEscape* escape) {
   for (std::size_t i = *from; i < length; i++) {
-    const char* backslash = (const char*)std::memchr(raw + i, '\\', length - i);
-    if (!backslash) break;
-    i = (std::size_t)(backslash - raw);
+    if (raw[i] != '\\') continue;
     std::size_t rest = length - i - 1, take;
     bool good, numeric = rest && raw[i + 1] >= '0' && raw[i + 1] <= '9';
     if (rest && (raw[i + 1] == 'e' || raw[i + 1] == '\\')) {
