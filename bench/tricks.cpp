@@ -181,7 +181,8 @@ std::size_t runs(bool plain) {
     const unsigned char* p = (const unsigned char*)r.data();
     const unsigned char* end = p + r.size();
     for (;;) {
-      p = plain ? copyUntilPlain(p, end, &q, out + 255, '\\') : copyUntil(p, end, &q, out + 255, '\\');
+      p = plain ? copyUntilPlain(p, end, &q, out + 255, '\\')
+                : copyUntil(p, end, &q, out + 255, '\\');
       n++;
       if (p == end || ++p == end) break;
       p++;
@@ -237,7 +238,8 @@ std::size_t stringForms(bool plain) {
   for (const std::uint8_t* c : pieces.counted) {
     char out[prtStringFormRoom(255)];
     std::size_t quotes;
-    sum += plain ? prtStringFormPlain(out, c + 1, c[0], &quotes) : prtStringForm(out, c + 1, c[0], &quotes);
+    sum += plain ? prtStringFormPlain(out, c + 1, c[0], &quotes)
+                 : prtStringForm(out, c + 1, c[0], &quotes);
     sum += quotes;
   }
   return pieces.counted.size();

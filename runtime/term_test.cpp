@@ -33,7 +33,8 @@ TEST(TermWriteLines, StraightAsAPieceAtATime) {
   for (int i = 0; i < 500; i++) termWriteLines(line.data(), line.size());
   std::string out = straight.text();
   ASSERT_EQ(out.size(), 500u * 201);
-  for (int i = 0; i < 500; i++) ASSERT_EQ(out.substr(201 * (std::size_t)i, 201), std::string(199, 'y') + "\r\n");
+  for (std::size_t i = 0; i < 500; i++)
+    ASSERT_EQ(out.substr(201 * i, 201), std::string(199, 'y') + "\r\n") << i;
 }
 
 }  // namespace

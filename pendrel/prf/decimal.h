@@ -34,9 +34,10 @@ constexpr Triples makeTriples() {
   Triples t{};
   for (unsigned v = 0; v < 1000; v++) {
     std::uint64_t length = v < 10 ? 1 : v < 100 ? 2 : 3;
-    std::uint64_t text = length == 1   ? '0' + v
-                         : length == 2 ? ('0' + v / 10) | ('0' + v % 10) << 8
-                                       : ('0' + v / 100) | ('0' + v / 10 % 10) << 8 | ('0' + v % 10) << 16;
+    std::uint64_t hundreds = '0' + v / 100, tens = '0' + v / 10 % 10, ones = '0' + v % 10;
+    std::uint64_t text = length == 1   ? ones
+                         : length == 2 ? tens | ones << 8
+                                       : hundreds | tens << 8 | ones << 16;
     t.entry[v] = text | std::uint64_t{' '} << (8 * length) | length << 56;
   }
   return t;

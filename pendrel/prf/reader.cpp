@@ -182,9 +182,7 @@ namespace {
 // is no hexadecimal letter after them and a value at least low, put into
 // word; then where it ends, past one blank after it. Null for any other
 // token, which is left unread.
-const unsigned char* negativeWord(const unsigned char* p,
-                                                               unsigned char* word,
-                                                               std::int32_t low) {
+const unsigned char* negativeWord(const unsigned char* p, unsigned char* word, std::int32_t low) {
   if (*p != '-') return nullptr;
   const unsigned char* digits = p + 1;
   const unsigned char* r = digits;
@@ -192,7 +190,7 @@ const unsigned char* negativeWord(const unsigned char* p,
   for (unsigned e; (e = (unsigned)*r - '0') < 10; r++) m = m * 10 + e;
   if (r == digits || r - digits > 9 || isHexLetter(*r) || -(std::int32_t)m < low) return nullptr;
   prfPutWord(word, (std::uint16_t)(0u - m));
-  return r + (*r == ' ');
+  return r + isWhite(*r);
 }
 
 // The integer tokens of a width table's usual form from *at on, count of
@@ -201,11 +199,12 @@ const unsigned char* negativeWord(const unsigned char* p,
 // within low..high, where low <= 0 and high >= 9999 (so that up to four
 // digits need no check), or a minus sign and one to nine digits, its value
 // at least low. It stops before the first token of any other form, which
-// readWordsInRange reads as scanInteger does. Some byte that is no white space and no digit must stand after *at
-// (the table's closing brace): it ends every loop here, so that none looks
-// for the end of the input. Up to four digits are read straight, and the
-// usual single blank after a number is taken at once. Returns how many
-// were read, *at left after them (or at the token that stopped it).
+// readWordsInRange reads as scanInteger does. Some byte that is no white
+// space and no digit must stand after *at (the table's closing brace): it
+// ends every loop here, so that none looks for the end of the input. Up to
+// four digits are read straight, and the usual single blank (or tab, or
+// line end) after a number is taken at once. Returns how many were read,
+// *at left after them (or at the token that stopped it).
 //
 // It takes under a third of the instructions of scanInteger token by token
 // (see bench/README.md); the tests hold it to that.
@@ -263,14 +262,16 @@ int boundedIntegers(const unsigned char** at, unsigned char* words, int count, s
     c = d + '0';  // the byte after the digits
     if (c == ' ') {
       c = *++q;
-    } else if (c > ' ' && isHexLetter(c)) {
+    } else if (c < ' ') {
+      if (isWhite(c)) c = *++q;  // a tab or a line end: one blank as well
+    } else if (isHexLetter(c)) {
       // Read otherwise from its first digit, which white space comes before.
       while (q > *at && isDigit(q[-1])) q--;
       break;
     }
   }
   // All read: the position stays after the last number, as token by token.
-  if (w == wordsEnd && w != words && q[-1] == ' ') q--;
+  if (w == wordsEnd && w != words && isWhite(q[-1])) q--;
   *at = q;
   return (int)((w - words) / 2);
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -377,7 +377,8 @@ TEST(ReadString, UnclosedQuoteHasNoContext) {
     Source* in = &held.in;
     char dest[80];
     std::size_t length;
-    Outcome o = capture(in, [&](ParseError* e) { return readString(in, dest, sizeof dest, &length, e); });
+    Outcome o =
+        capture(in, [&](ParseError* e) { return readString(in, dest, sizeof dest, &length, e); });
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, "Unexpected end-of-file");
   }
@@ -444,7 +445,8 @@ TEST(ParseEscapes, NumericEscapeAsDigitByDigit) {
     for (int i = 0; i < length; i++) texts *= letters;
     for (int t = 0; t < texts; t++) {
       unsigned char text[3];
-      for (int i = 0, k = t; i < length; i++, k /= letters) text[i] = (unsigned char)alphabet[k % letters];
+      for (int i = 0, k = t; i < length; i++, k /= letters)
+        text[i] = (unsigned char)alphabet[k % letters];
       bool odd = false, oddPlain = false;
       ASSERT_EQ(numericEscape(text, text + length, &odd),
                 numericEscapePlain(text, text + length, &oddPlain))

@@ -50,14 +50,16 @@ TEST(CopyUntil, SameAsByteByByte) {
   for (int round = 0; round < 20000; round++) {
     std::size_t n = random() % 70, room = random() % 2 ? n + random() % 20 : random() % 70;
     std::unique_ptr<unsigned char[]> in(new unsigned char[n ? n : 1]);
-    for (std::size_t i = 0; i < n; i++) in[i] = (unsigned char)(random() % 4 ? 'a' + random() % 26 : random());
+    for (std::size_t i = 0; i < n; i++)
+      in[i] = (unsigned char)(random() % 4 ? 'a' + random() % 26 : random());
     unsigned char c = random() % 2 ? '\\' : (unsigned char)random();
     if (n && random() % 2) in[random() % n] = c;
     std::unique_ptr<unsigned char[]> fast(new unsigned char[room ? room : 1]);
     std::unique_ptr<unsigned char[]> plain(new unsigned char[room ? room : 1]);
     unsigned char* fastOut = fast.get();
     unsigned char* plainOut = plain.get();
-    const unsigned char* fastEnd = copyUntil(in.get(), in.get() + n, &fastOut, fast.get() + room, c);
+    const unsigned char* fastEnd =
+        copyUntil(in.get(), in.get() + n, &fastOut, fast.get() + room, c);
     const unsigned char* plainEnd =
         copyUntilPlain(in.get(), in.get() + n, &plainOut, plain.get() + room, c);
     ASSERT_EQ(fastEnd, plainEnd) << round;

@@ -9,7 +9,8 @@ namespace {
 template <TextForm kForm>
 std::size_t wholeTextForm(char* out, const unsigned char* text, std::size_t n) {
   char* q = out;
-  for (const unsigned char* end = text + n; text < end; text++) q += textFormOfByte(q, *text, kForm);
+  for (const unsigned char* end = text + n; text < end; text++)
+    q += textFormOfByte(q, *text, kForm);
   *q = '\0';
   return (std::size_t)(q - out);
 }

@@ -110,7 +110,9 @@ std::size_t textFormOfPlain(char* out, std::size_t capacity, const unsigned char
 void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout);
 
 // Whether the PRT string form writes c as it is: no escape, no doubling.
-inline bool prtStringKeeps(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+inline bool prtStringKeeps(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
 
 // The bytes of a word (pendrel/prf/scan.h) that the PRT string form
 // escapes or doubles: the first of them has its high bit set in one of

@@ -16,7 +16,8 @@ std::string layoutOf(const int* widths, int count, const char* lineEnd) {
   std::string t = "{";
   for (int i = 0; i < count; i++) {
     t += std::to_string(widths[i]);
-    if (i + 1 < count || (i + 1) % 25 == 0) t += (i + 1) % 25 == 0 ? std::string(lineEnd) + " " : " ";
+    bool lineEnds = (i + 1) % 25 == 0;
+    if (i + 1 < count || lineEnds) t += lineEnds ? std::string(lineEnd) + " " : " ";
   }
   return t + "}" + lineEnd;
 }
@@ -33,7 +34,8 @@ TEST(FormatWidthTable, EveryCountLaidOutAsAValueAtATime) {
   int asWords[256];
   for (int i = 0; i < 256; i++) asWords[i] = (int)(std::int16_t)(std::uint16_t)widths[i];
   for (int count = 0; count <= 256; count++) {
-    EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text)), layoutOf(widths, count, "\n"))
+    EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text)),
+              layoutOf(widths, count, "\n"))
         << count;
     EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text, true)),
               layoutOf(widths, count, "\r\n"))
