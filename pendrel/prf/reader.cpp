@@ -476,8 +476,10 @@ char* putPlaceNumber(char* out, long value) {
 
 // The line that names a place of a text, as compilers write it; made in
 // pieces (the check writes one for each of its findings) and written whole.
-void reportPlace(const char* file, TextPlace place, const char* kind, const char* text) {
-  std::size_t fileLength = std::strlen(file), kindLength = std::strlen(kind),
+template <std::size_t kKindBytes>
+void reportPlace(const char* file, TextPlace place, const char (&kind)[kKindBytes],
+                 const char* text) {
+  std::size_t fileLength = std::strlen(file), kindLength = kKindBytes - 1,
               textLength = std::strlen(text);
   char line[2 * kNameCapacity + 512];  // as much as a formatted console line holds
   if (fileLength + kindLength + textLength + 64 > sizeof line) {
