@@ -206,8 +206,9 @@ const unsigned char* negativeWord(const unsigned char* p, unsigned char* word, s
 // line end) after a number is taken at once. Returns how many were read,
 // *at left after them (or at the token that stopped it).
 //
-// It takes under a third of the instructions of scanInteger token by token
-// (see bench/README.md); the tests hold it to that.
+// A description is mostly width tables: this is the compile's inner loop.
+// Its plain form is scanInteger token by token, which readWordsInRange
+// falls back to and the tests hold this to (figures in bench/README.md).
 int boundedIntegers(const unsigned char** at, unsigned char* words, int count, std::int32_t low,
                     std::int32_t high) {
   const unsigned char* q = *at;

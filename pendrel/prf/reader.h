@@ -78,16 +78,16 @@ bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* lengt
 // quote, 0x1A and 0x00, an unquoted token by unquotedEndPlain. The plain
 // form of readString, which the tests hold it to: readString takes the
 // usual quoted token, which holds no 0x00 and no 0x1A, by its quotes alone
-// and looks for the other two in it once, for about half the instructions
-// on a description's strings (see bench/README.md).
+// and looks for the other two in it once, the token whole (figures in
+// bench/README.md).
 bool readStringPlain(Source* in, char* dest, std::size_t capacity, std::size_t* length,
                      ParseError* error);
 
 // Where an unquoted string token from p ends: at its first white space,
 // 0x1A or semicolon, or at end. Eight bytes at a time where words allow
-// (pendrel/prf/scan.h): a name is mostly letters, and this takes about a
-// quarter of the instructions of unquotedEndPlain, a byte at a time, for
-// it (see bench/README.md).
+// (pendrel/prf/scan.h), as a name is mostly letters; unquotedEndPlain, a
+// byte at a time, is its plain form, which the tests hold it to (figures
+// in bench/README.md).
 const unsigned char* unquotedEnd(const unsigned char* p, const unsigned char* end);
 const unsigned char* unquotedEndPlain(const unsigned char* p, const unsigned char* end);
 

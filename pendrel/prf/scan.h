@@ -64,8 +64,8 @@ inline const unsigned char* copyUntilPlain(const unsigned char* p, const unsigne
 // The same by words: each copied whole and searched for c, and a run longer
 // than a few words found by memchr. Writes nothing at or past outEnd. The
 // escape processing of a string's text copies such runs up to each
-// backslash, and takes about a third of the plain form's instructions so
-// (see bench/README.md).
+// backslash; the tests hold this to the plain form (figures in
+// bench/README.md).
 inline const unsigned char* copyUntil(const unsigned char* p, const unsigned char* end,
                                       unsigned char** out, unsigned char* outEnd, unsigned char c) {
   unsigned char* q = *out;

@@ -450,9 +450,9 @@ std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
 // The columns that fit before the line's last are taken at once
 // (addFitting), each other by lineAdd; with columnAtATime every column by
 // lineAdd, the plain form, which the tests hold the other to
-// (listLabelLayout). A label's name is up to 79 characters, four columns
-// each, and this takes about a seventh of the plain form's instructions for
-// the summary (see bench/README.md).
+// (listLabelLayout). A label's name is up to 79 characters of up to four
+// columns each, and most of a label fits its line (figures in
+// bench/README.md).
 template <typename Broken>
 void layLabel(Line* line, const Label& label, bool columnAtATime, Broken broken) {
   for (std::size_t k = 0; k < label.size; k++) {
