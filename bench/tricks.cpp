@@ -29,6 +29,8 @@
 #include "pendrel/prf/scan.h"
 #include "pendrel/prf/source.h"
 #include "pendrel/prf/text_form.h"
+#include "pendrel/printer/listing.h"
+#include "runtime/term.h"
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -55,6 +57,8 @@ struct Pieces {
   std::vector<const unsigned char*> numerics;  // each numeric escape's digits, and their end
   std::vector<const unsigned char*> numericEnds;
   std::vector<unsigned char> escaped;  // each byte of a string written as an escape or doubled
+  std::vector<std::string> labels;     // a label of the summary for each font
+  std::vector<std::string> lines;      // a check's finding for each string
 };
 Pieces pieces;
 
@@ -115,6 +119,17 @@ void take() {
   for (const std::uint8_t* c : p.counted)
     for (int i = 1; i <= c[0]; i++)
       if (!prtStringKeeps(c[i])) p.escaped.push_back(c[i]);
+  for (int i = 0; i < p.d.fontCount; i++) {
+    const DescText& name = p.d.fonts[i].name;
+    char shown[4 * kNameBytes + 1];
+    textFormOf(shown, sizeof shown, name.bytes, name.length, TextForm::kShown);
+    p.labels.push_back("\\fn\\fx" + std::to_string(i) + " is: " + shown +
+                       ", 5 points, italic, proportional");
+  }
+  for (std::size_t i = 0; i < p.raw.size(); i++)
+    p.lines.push_back("largest.prt:" + std::to_string(3 + 12 * i) +
+                      ":95: warning: select string: \"\\1550m\"\" at offset 13 is not a "
+                      "printer command\n");
 }
 
 std::uint64_t sum = 0;  // of every result, so that none is left out
@@ -286,6 +301,19 @@ std::size_t tableWords(bool plain) {
   return n;
 }
 
+std::size_t labels(bool plain) {
+  for (const std::string& label : pieces.labels)
+    sum += listLabelLayout(label, nullptr, 0, plain).size();
+  return pieces.labels.size();
+}
+
+std::size_t consoleLines(bool plain) {
+  for (const std::string& line : pieces.lines)
+    (plain ? termWriteLinesPlain : termWriteLines)(line.data(), line.size());
+  termFlush();
+  return pieces.lines.size();
+}
+
 struct Trick {
   const char* name;
   const char* items;
@@ -303,6 +331,8 @@ const Trick kTricks[] = {
     {"byte-forms", "bytes escaped or doubled", byteForms},
     {"text-forms", "names shown", textForms},
     {"table-words", "width tables", tableWords},
+    {"labels", "labels of the summary", labels},
+    {"console-lines", "console lines", consoleLines},
 };
 
 double nsPerItem(const Trick& t, bool plain) {
@@ -321,6 +351,8 @@ double nsPerItem(const Trick& t, bool plain) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::FILE* console = std::fopen("/dev/null", "w");
+  if (console) termSetOutput(console);
   take();
   if (argc == 2 && std::string(argv[1]) == "--forms") {
     for (const Trick& t : kTricks) std::printf("%s %s-plain\n", t.name, t.name);

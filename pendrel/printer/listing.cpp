@@ -666,7 +666,7 @@ void listNewline(Printer* p) {
 
 std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
                             bool columnAtATime) {
-  std::unique_ptr<Label> label(new Label);
+  static std::unique_ptr<Label> label(new Label);  // one, as it is large
   label->size = text.size() < sizeof label->text ? text.size() : sizeof label->text;
   std::memcpy(label->text, text.data(), label->size);
   label->tieCount = tieCount < 2 ? tieCount : 2;
