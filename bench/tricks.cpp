@@ -218,7 +218,10 @@ std::size_t numericEscapes(bool plain) {
   return p.numerics.size();
 }
 
-std::size_t decimals(bool plain) {
+// Every width written by put(q, width), which gives the end of the text,
+// each table's into the same room.
+template <typename Put>
+std::size_t writeWidths(Put put) {
   char text[16 * 256];
   char* q = text;
   for (std::size_t i = 0; i < pieces.widths.size(); i++) {
@@ -226,27 +229,23 @@ std::size_t decimals(bool plain) {
       sum += (std::size_t)(q - text);
       q = text;
     }
-    q = plain ? q + formatDecimalPlain(q, pieces.widths[i]) : putDecimalText(q, pieces.widths[i]);
+    q = put(q, pieces.widths[i]);
   }
   return pieces.widths.size();
 }
 
+std::size_t decimals(bool plain) {
+  if (plain) return writeWidths([](char* q, int v) { return q + formatDecimalPlain(q, v); });
+  return writeWidths([](char* q, int v) { return putDecimalText(q, v); });
+}
+
 std::size_t decimalsAndBlanks(bool plain) {
-  char text[16 * 256];
-  char* q = text;
-  for (std::size_t i = 0; i < pieces.widths.size(); i++) {
-    if (i % 256 == 0) {
-      sum += (std::size_t)(q - text);
-      q = text;
-    }
-    if (plain) {
-      q += formatDecimalPlain(q, pieces.widths[i]);
-      *q++ = ' ';
-    } else {
-      q = putDecimalAndBlank(q, pieces.widths[i]);
-    }
-  }
-  return pieces.widths.size();
+  if (!plain) return writeWidths([](char* q, int v) { return putDecimalAndBlank(q, v); });
+  return writeWidths([](char* q, int v) {
+    q += formatDecimalPlain(q, v);
+    *q = ' ';
+    return q + 1;
+  });
 }
 
 std::size_t stringForms(bool plain) {
