@@ -387,9 +387,7 @@ bool plainQuotedToken(const Source* in, const unsigned char** at, TokenText* tex
   *at = p;
   return true;
 }
-}  // namespace
 
-namespace {
 // readString, or with kPlain its plain form.
 template <bool kPlain>
 bool readStringAs(Source* in, char* dest, std::size_t capacity, std::size_t* length,
