@@ -200,11 +200,11 @@ const unsigned char* negativeWord(const unsigned char* p, unsigned char* word, s
 // digits need no check), or a minus sign and one to nine digits, its value
 // at least low. It stops before the first token of any other form, which
 // readWordsInRange reads as scanInteger does. Some byte that is no white
-// space and no digit must stand after *at (the table's closing brace): it
-// ends every loop here, so that none looks for the end of the input. Up to
-// four digits are read straight, and the usual single blank (or tab, or
-// line end) after a number is taken at once. Returns how many were read,
-// *at left after them (or at the token that stopped it).
+// space, no digit and no minus sign must stand after *at (the table's
+// closing brace): it ends every loop here, so that none looks for the end
+// of the input. Up to four digits are read straight, and the usual single
+// blank (or tab, or line end) after a number is taken at once. Returns how
+// many were read, *at left after them (or at the token that stopped it).
 //
 // A description is mostly width tables: this is the compile's inner loop.
 // Its plain form is scanInteger token by token, which readWordsInRange
@@ -277,14 +277,14 @@ int boundedIntegers(const unsigned char** at, unsigned char* words, int count, s
   return (int)((w - words) / 2);
 }
 
-// Whether some byte that is no white space and no digit stands at p or
-// after it, as boundedIntegers needs: looked for among the last bytes of
-// the input (a description ends in a brace, a quote or a letter, and white
-// space), else as the next closing brace.
-bool endsDigitsAfter(const unsigned char* p, const unsigned char* end) {
+// A byte that is no white space, no digit and no minus sign at p or after
+// it, as boundedIntegers needs: the last such among the last bytes of the
+// input (a description ends in a brace, a quote or a letter, and white
+// space), else the next closing brace; null where there is none.
+const unsigned char* digitsStop(const unsigned char* p, const unsigned char* end) {
   for (const unsigned char* e = end; e > p && end - e < 16; e--)
-    if (!isWhite(e[-1]) && !isDigit(e[-1])) return true;
-  return std::memchr(p, '}', (std::size_t)(end - p)) != nullptr;
+    if (!isWhite(e[-1]) && !isDigit(e[-1]) && e[-1] != '-') return e - 1;
+  return (const unsigned char*)std::memchr(p, '}', (std::size_t)(end - p));
 }
 }  // namespace
 
@@ -292,9 +292,11 @@ bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t 
                       std::int32_t high, const char* message, ParseError* error) {
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
-  bool bounded = low <= 0 && high >= 9999 && endsDigitsAfter(p, end);
+  // boundedIntegers reads up to stop at most; a token read otherwise may
+  // take it (0F, say), and then the next is looked for.
+  const unsigned char* stop = low <= 0 && high >= 9999 ? digitsStop(p, end) : nullptr;
   for (int i = 0; i < count; i++) {
-    if (bounded) {
+    if (stop && p <= stop) {
       i += boundedIntegers(&p, words + 2 * i, count - i, low, high);
       if (i == count) break;
     }
@@ -303,6 +305,7 @@ bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t 
       in->pos = (std::size_t)(p - in->data);
       return false;
     }
+    if (stop && p > stop) stop = digitsStop(p, end);
     if (t.asWritten < low || t.asWritten > high) {
       in->tokenStart = t.start;
       in->pos = (std::size_t)(p - in->data);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -35,11 +36,15 @@ Outcome capture(const Source* in, Fn fn) {
   return o;
 }
 
-// Input bytes held for as long as the reader works on them.
+// Input bytes held for as long as the reader works on them, in memory of
+// their own size (no terminator after them), so that the sanitizer build
+// sees a read past their end.
 struct Held {
-  std::string bytes;
+  std::unique_ptr<unsigned char[]> bytes;
   Source in;
-  explicit Held(const std::string& b) : bytes(b), in(sourceOver(bytes.data(), bytes.size())) {}
+  explicit Held(const std::string& b)
+      : bytes(new unsigned char[b.size() ? b.size() : 1]),
+        in(sourceOver((std::memcpy(bytes.get(), b.data(), b.size()), bytes.get()), b.size())) {}
 };
 
 std::string rest(Source* s) {
@@ -227,6 +232,40 @@ TEST(ReadInteger, RandomTablesAgainstTheirTokens) {
 // (a sign, a long number, hexadecimal letters, a number out of range, a
 // byte that is none), closed by a brace or not. The values, where the
 // reading stops and the report of an error are those of the plain read.
+// count numbers of text read whole as token by token: the same words, the
+// same place after them, the same report of an error.
+void expectSameAsTokenByToken(const std::string& text, int count) {
+  SCOPED_TRACE(testing::PrintToString(text));
+  Held whole(text), byToken(text);
+  std::vector<unsigned char> words(2 * (std::size_t)count, 0xEE);
+  Outcome wholeOutcome = capture(&whole.in, [&](ParseError* e) {
+    return readWordsInRange(&whole.in, words.data(), count, -32768, 65535, "Out of range", e);
+  });
+  std::vector<unsigned char> expected;
+  Outcome tokenOutcome = capture(&byToken.in, [&](ParseError* e) {
+    for (int i = 0; i < count; i++) {
+      std::int32_t v;
+      if (!readIntegerAsWritten(&byToken.in, &v, e)) return false;
+      if (v < -32768 || v > 65535) return parseFailed(e, "Out of range", &byToken.in);
+      expected.push_back((unsigned char)(v & 0xFF));
+      expected.push_back((unsigned char)((std::uint32_t)v >> 8 & 0xFF));
+    }
+    return true;
+  });
+  ASSERT_EQ(wholeOutcome.status, tokenOutcome.status);
+  ASSERT_EQ(wholeOutcome.console, tokenOutcome.console);
+  if (tokenOutcome.status == -1) {
+    ASSERT_EQ(words, expected);
+    ASSERT_EQ(rest(&whole.in), rest(&byToken.in));
+  } else {
+    ASSERT_EQ(std::vector<unsigned char>(words.begin(), words.begin() + expected.size()),
+              expected);
+  }
+}
+
+// Tables of every form, the usual and the odd, read whole as token by
+// token; and inputs whose last token that is no number (or a number of
+// another form) comes before numbers that end the input.
 TEST(ReadWordsInRange, SameAsTokenByToken) {
   const char* const separators[] = {" ", " ", " ", " ", "\n ", "\t", "\r\n  ", "  "};
   const char* const odd[] = {"-7", "-32768", "65535", "65536", "-32769", "12345", "99999", "1a",
@@ -238,7 +277,8 @@ TEST(ReadWordsInRange, SameAsTokenByToken) {
   for (int round = 0; round < 4000; round++) {
     int count = 1 + (int)(random() % 260);
     std::string text = random() % 2 ? "" : " ";
-    for (int t = 0; t < count + 3; t++) {
+    int tokens = count + (int)(random() % 4);  // the last read may end the input
+    for (int t = 0; t < tokens; t++) {
       if (t > 0) text += separators[random() % 8];
       if (random() % 30 == 0)
         text += odd[random() % (sizeof odd / sizeof *odd)];
@@ -248,33 +288,13 @@ TEST(ReadWordsInRange, SameAsTokenByToken) {
         text += std::to_string(random() % (random() % 4 ? 1000 : 100000));
     }
     if (random() % 4) text += random() % 2 ? "}" : "\n}";
-    SCOPED_TRACE(testing::PrintToString(text));
-    Held whole(text), byToken(text);
-    std::vector<unsigned char> words(2 * (std::size_t)count, 0xEE);
-    Outcome wholeOutcome = capture(&whole.in, [&](ParseError* e) {
-      return readWordsInRange(&whole.in, words.data(), count, -32768, 65535, "Out of range", e);
-    });
-    std::vector<unsigned char> expected;
-    Outcome tokenOutcome = capture(&byToken.in, [&](ParseError* e) {
-      for (int i = 0; i < count; i++) {
-        std::int32_t v;
-        if (!readIntegerAsWritten(&byToken.in, &v, e)) return false;
-        if (v < -32768 || v > 65535) return parseFailed(e, "Out of range", &byToken.in);
-        expected.push_back((unsigned char)(v & 0xFF));
-        expected.push_back((unsigned char)((std::uint32_t)v >> 8 & 0xFF));
-      }
-      return true;
-    });
-    ASSERT_EQ(wholeOutcome.status, tokenOutcome.status);
-    ASSERT_EQ(wholeOutcome.console, tokenOutcome.console);
-    if (tokenOutcome.status == -1) {
-      ASSERT_EQ(words, expected);
-      ASSERT_EQ(rest(&whole.in), rest(&byToken.in));
-    } else {
-      ASSERT_EQ(std::vector<unsigned char>(words.begin(), words.begin() + expected.size()),
-                expected);
-    }
+    expectSameAsTokenByToken(text, count);
   }
+  const std::pair<const char*, int> ends[] = {
+      {"1 0F 2 3", 4}, {"1 0F 2 3", 2}, {"7 -3ccc", 2}, {"7 -3ccc 4", 3}, {"1 2 1a", 3},
+      {"5-3", 2},      {"5-3 4", 3},    {"1 -", 2},     {"12 34", 2},     {"-5", 1},
+      {"-5 -", 2},     {"0F", 1},       {"", 1},        {" ", 1},         {"99999 1", 2}};
+  for (const auto& e : ends) expectSameAsTokenByToken(e.first, e.second);
 }
 
 struct StringCase {
