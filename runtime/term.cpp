@@ -30,10 +30,12 @@ struct Console {
   std::size_t lineLength;
 };
 
-// What is said and not yet written out.
+// What is said and not yet written out, and the descriptor of the output
+// for a crash to write it to (-1: none, as for a stream in memory).
 struct Held {
   unsigned char bytes[kHeldBytes];
   std::size_t length;
+  int fd;
 };
 
 // The terminal: the user's settings and the key mode made from them, and
@@ -48,8 +50,9 @@ struct Terminal {
 };
 
 // The exit step and the waits write out the console and what it holds
-// (termFlush); the handlers of Ctrl-Z and of a continue, and the cleanup
-// restoreTerminal, set the terminal's modes.
+// (termFlush), a crash what it holds (writeHeldAtCrash); the handlers of
+// Ctrl-Z and of a continue, and the cleanup restoreTerminal, set the
+// terminal's modes.
 Console console = {nullptr, nullptr, 0, {}, 0};
 Held held;
 Terminal terminal;
@@ -175,10 +178,26 @@ int waitForKey() {
   return waitRead(0, &c, 1, true) == 1 ? c : -1;
 }
 
-// The waits flush the console first, and programExit writes it out.
+// A crash writes out what is held, by the one call a signal handler may
+// make; on any other end the exit step has written it already.
+void writeHeldAtCrash() {
+  std::size_t n = held.length, done = 0;
+  held.length = 0;
+  while (held.fd >= 0 && done < n) {
+    ssize_t w = write(held.fd, held.bytes + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += (std::size_t)w;
+  }
+}
+
+// The waits flush the console first, programExit writes it out, and a
+// crash what it holds.
 void serveConsole() {
   exitAddStep(termFlush);
   waitSetConsole(termFlush, endLine);
+  held.fd = fileno(console.output ? console.output : stdout);
+  signalsAddCleanup(writeHeldAtCrash);
 }
 }  // namespace
 

@@ -1,7 +1,11 @@
 #include "runtime/term.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -37,4 +41,30 @@ TEST(TermWriteLines, StraightAsAPieceAtATime) {
     ASSERT_EQ(out.substr(201 * i, 201), std::string(199, 'y') + "\r\n") << i;
 }
 
+// A crash writes out what the console holds before the program ends.
+TEST(TermWriteLines, ACrashWritesOutWhatIsHeld) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    termStart();
+    termSetOutput(fdopen(fds[1], "w"));
+    termWriteLines("held\n", 5);
+    raise(SIGSEGV);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, (std::size_t)n);
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  EXPECT_EQ(out, "held\r\n");
+}
+
 }  // namespace
+
