@@ -35,6 +35,10 @@ texts = {
     "end_of_text": '"ends"\n1\nC 50 0 0 30 0 "a" "b"\n\x1a',
     "warnings": '"w"\n1\nC 50 0 0 30 0 "\\q\\12x\\" "\\e\\e"\n1\nE 3 "\\255\\000" ""\n',
     "negative": '"n"\n-1\n',
+    # Width tables that end the input: within a negative number, and after a
+    # number of another form with more numbers behind it.
+    "table_cut_short": '"v4"\n1\nHelv 60 4 0 0 0 "\\e(s1S" "" {-100 -99 -98 -97 -96 -',
+    "table_ends_after_hex": '"v4"\n1\nHelv 60 4 0 0 0 "\\e(s1S" "" {-100 -99 0F 1 -3ccc 2 3',
     "quoted_names": '"My ""big"" LaserJet"\n1\n"Courier New" 50 0 0 30 0 "\\e(s3T" ""\n'
     '2\n"" 1 "" ""\n"a;b\t""c""" 2 "" ""\nafter the last entry\n',
 }

@@ -18,8 +18,7 @@ std::size_t putCrLf(unsigned char* out, const void* in, std::size_t n, LineFeeds
       *afterCr = crBefore;
       break;
     }
-    if (which == LineFeeds::kEvery || !crBefore) *q++ = '\r';
-    *q++ = '\n';
+    q += putLineEnd(q, which, crBefore);
     *afterCr = false;
     p = lf + 1;
   }

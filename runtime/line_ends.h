@@ -11,6 +11,16 @@ enum class LineFeeds {
   kNotAfterCr,  // the PRT text stream
 };
 
+// The line end that `which` writes at out (room for 2) for a line feed,
+// after a CR when afterCr is set: CR LF, or the LF alone. Returns the
+// bytes written.
+inline std::size_t putLineEnd(unsigned char* out, LineFeeds which, bool afterCr) {
+  std::size_t n = 0;
+  if (which == LineFeeds::kEvery || !afterCr) out[n++] = '\r';
+  out[n++] = '\n';
+  return n;
+}
+
 // Copies the n bytes at in to out, which has room for 2n, with a CR before
 // each LF as `which` says. *afterCr tells whether the byte before them was
 // a CR, and is left telling it of the last byte. Returns the bytes written.

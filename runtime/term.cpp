@@ -17,6 +17,8 @@
 namespace {
 // Room for the line being shown: a prompt and what was typed after it.
 constexpr std::size_t kLineBytes = 1024;
+// Room for what is said before it goes out.
+constexpr std::size_t kHeldBytes = 64 * 1024;
 
 // The console: where output goes, the line it shows now (as written out,
 // for showing it again), and the scripted keys of a test.
@@ -26,6 +28,14 @@ struct Console {
   std::size_t scriptLeft;
   char line[kLineBytes];
   std::size_t lineLength;
+};
+
+// What is said and not yet written out, and the descriptor of the output
+// for a crash to write it to (-1: none, as for a stream in memory).
+struct Held {
+  unsigned char bytes[kHeldBytes];
+  std::size_t length;
+  int fd;
 };
 
 // The terminal: the user's settings and the key mode made from them, and
@@ -39,10 +49,12 @@ struct Terminal {
   volatile sig_atomic_t continued;
 };
 
-// The exit step and the waits write out the console (termFlush); the
-// handlers of Ctrl-Z and of a continue, and the cleanup restoreTerminal,
-// set the terminal's modes.
+// The exit step and the waits write out the console and what it holds
+// (termFlush), a crash what it holds (writeHeldAtCrash); the handlers of
+// Ctrl-Z and of a continue, and the cleanup restoreTerminal, set the
+// terminal's modes.
 Console console = {nullptr, nullptr, 0, {}, 0};
+Held held;
 Terminal terminal;
 
 bool isForeground() { return tcgetpgrp(0) == getpgrp(); }
@@ -107,6 +119,20 @@ void endLine() {
   termWrite(out, putCrLf(out, "\n", 1, LineFeeds::kEvery, &afterCr));
 }
 
+// What is said goes out in one write before each wait and at the end (or
+// when the room is full), not a write a line.
+void hold(const void* bytes, std::size_t n) {
+  if (n > kHeldBytes - held.length) {
+    termFlush();
+    if (n > kHeldBytes) {
+      std::fwrite(bytes, 1, n, console.output ? console.output : stdout);
+      return;
+    }
+  }
+  std::memcpy(held.bytes + held.length, bytes, n);
+  held.length += n;
+}
+
 // What a shown line holds: a line end starts a new one, a backspace takes
 // back the last byte, other control bytes show nothing.
 void keepShown(const unsigned char* bytes, std::size_t n) {
@@ -152,10 +178,26 @@ int waitForKey() {
   return waitRead(0, &c, 1, true) == 1 ? c : -1;
 }
 
-// The waits flush the console first, and programExit writes it out.
+// A crash writes out what is held, by the one call a signal handler may
+// make; on any other end the exit step has written it already.
+void writeHeldAtCrash() {
+  std::size_t n = held.length, done = 0;
+  held.length = 0;
+  while (held.fd >= 0 && done < n) {
+    ssize_t w = write(held.fd, held.bytes + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += (std::size_t)w;
+  }
+}
+
+// The waits flush the console first, programExit writes it out, and a
+// crash what it holds.
 void serveConsole() {
   exitAddStep(termFlush);
   waitSetConsole(termFlush, endLine);
+  held.fd = fileno(console.output ? console.output : stdout);
+  signalsAddCleanup(writeHeldAtCrash);
 }
 }  // namespace
 
@@ -181,16 +223,41 @@ void termWriteByte(int c) {
 }
 
 void termWrite(const void* bytes, std::size_t n) {
-  std::FILE* out = console.output ? console.output : stdout;
-  std::fwrite(bytes, 1, n, out);
+  hold(bytes, n);
   keepShown((const unsigned char*)bytes, n);
-  // A log or a pipe shows each line as it comes.
-  if (std::memchr(bytes, '\n', n)) std::fflush(out);
 }
 
-void termFlush() { std::fflush(console.output ? console.output : stdout); }
+void termWriteLinesPlain(const void* bytes, std::size_t n) {
+  const unsigned char* p = (const unsigned char*)bytes;
+  unsigned char out[2 * 1024];
+  while (n > 0) {
+    std::size_t chunk = n < sizeof out / 2 ? n : sizeof out / 2;
+    bool afterCr = false;
+    termWrite(out, putCrLf(out, p, chunk, LineFeeds::kEvery, &afterCr));
+    p += chunk;
+    n -= chunk;
+  }
+}
+
+void termWriteLines(const void* bytes, std::size_t n) {
+  if (2 * n > kHeldBytes) return termWriteLinesPlain(bytes, n);
+  if (2 * n > kHeldBytes - held.length) termFlush();
+  bool afterCr = false;
+  unsigned char* at = held.bytes + held.length;
+  std::size_t written = putCrLf(at, bytes, n, LineFeeds::kEvery, &afterCr);
+  held.length += written;
+  keepShown(at, written);
+}
+
+void termFlush() {
+  std::FILE* out = console.output ? console.output : stdout;
+  if (held.length) std::fwrite(held.bytes, 1, held.length, out);
+  held.length = 0;
+  std::fflush(out);
+}
 
 void termSetOutput(std::FILE* out) {
+  termFlush();
   console.output = out;
   serveConsole();
 }

@@ -4,9 +4,9 @@
 // and the signal keys on; the saved settings come back at every end of the
 // program, signals included, and while it is suspended (Ctrl-Z). A key
 // wait that is continued in the foreground (fg) shows its line again, the
-// prompt and what was typed after it, on a line of its own. Output goes
-// out at every line end and before every wait, whatever standard output
-// is.
+// prompt and what was typed after it, on a line of its own. Output is
+// held in one buffer and goes out before every wait (a question's among
+// them) and at the end, whatever standard output is.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,16 @@ void termWriteByte(int c);
 
 // The n bytes at bytes, as termWriteByte writes them one by one.
 void termWrite(const void* bytes, std::size_t n);
+
+// The same with each line feed written as CR LF: straight into the held
+// output where there is room, a console line (a check's finding) in one
+// copy (see bench/README.md).
+void termWriteLines(const void* bytes, std::size_t n);
+
+// The same a piece at a time through a buffer of its own, each written as
+// termWrite writes it: the plain form of termWriteLines, which the tests
+// hold it to.
+void termWriteLinesPlain(const void* bytes, std::size_t n);
 void termFlush();
 
 bool termIsTerminal();  // standard input is a terminal

@@ -60,7 +60,7 @@ void controlBytes(const Where* w, const char* what, const char* text, std::size_
   Message t{};
   for (std::size_t i = 0; i < n; i++) {
     unsigned char c = (unsigned char)text[i];
-    if (!textFormEscapes(c, TextForm::kShown)) continue;
+    if ((c >= 0x20 && c < 0x7F) || !textFormEscapes(c, TextForm::kShown)) continue;
     if (lineEndsAllowed && (c == '\r' || c == '\n' || c == '\t')) continue;
     if (++found > kControlBytesListed) continue;
     char form[kTextFormMax + 1];
@@ -79,8 +79,8 @@ void controlBytes(const Where* w, const char* what, const char* text, std::size_
   warn(w, &finding);
 }
 
-// The fields of ESC ( s that a font is held to, by their letters.
-const char kFontLetters[] = "VHPSB";
+// The fields of ESC ( s that a font is held to, by their letters V, H, P,
+// S and B.
 enum { kHeight, kPitch, kSpacing, kStyle, kWeight, kFontFields };
 
 // What an ECMA-48 select string leaves in force: the renditions of SGR
@@ -125,14 +125,26 @@ bool changesPage(const Step* s) {
   return false;
 }
 
+// Which of the fields a letter is, or -1.
+int fontLetter(int letter) {
+  switch (letter) {
+    case 'V': return kHeight;
+    case 'H': return kPitch;
+    case 'P': return kSpacing;
+    case 'S': return kStyle;
+    case 'B': return kWeight;
+    default: return -1;
+  }
+}
+
 void keepFontFields(StringWalk* sw, const Step* s) {
   if (s->command != CommandKind::kPclParameterised || s->introducer != '(' || s->group != 's')
     return;
   for (int i = 0; i < s->fieldCount; i++) {
-    const char* at = std::strchr(kFontLetters, upper(s->fields[i].letter));
-    if (!at) continue;
-    sw->has[at - kFontLetters] = true;
-    sw->last[at - kFontLetters] = s->fields[i];
+    int k = fontLetter(upper(s->fields[i].letter));
+    if (k < 0) continue;
+    sw->has[k] = true;
+    sw->last[k] = s->fields[i];
   }
 }
 
@@ -165,27 +177,36 @@ void keepEcmaFont(StringWalk* sw, const Step* s) {
   }
 }
 
+// " at offset N" and what follows it: the ends of the findings in a string.
+void appendOffset(Message* t, int offset, const char* what) {
+  messageAppend(t, " at offset ");
+  messageAppendDecimal(t, offset);
+  messageAppend(t, what);
+}
+
 void visitStep(const Step* s, void* context) {
   StringWalk* sw = (StringWalk*)context;
   const unsigned char* at = sw->bytes + s->offset;
+  if (s->kind == StepKind::kCommand) {
+    if (sw->where->check->family != PrinterFamily::kHp) return keepEcmaFont(sw, s);
+    keepFontFields(sw, s);
+    if (!changesPage(s)) return;
+  }
   Message t{};
   messageAppend(&t, sw->what);
   messageAppend(&t, ": ");
   switch (s->kind) {
     case StepKind::kCommand:
-      if (sw->where->check->family != PrinterFamily::kHp) return keepEcmaFont(sw, s);
-      keepFontFields(sw, s);
-      if (!changesPage(s)) return;
       addQuoted(&t, at, s->length);
-      messageAdd(&t, " at offset %d changes the page", s->offset);
+      appendOffset(&t, s->offset, " changes the page");
       break;
     case StepKind::kText:
       addQuoted(&t, at, s->length);
-      messageAdd(&t, " at offset %d is not a printer command", s->offset);
+      appendOffset(&t, s->offset, " is not a printer command");
       break;
     case StepKind::kCutShort:
       addQuoted(&t, at, s->length);
-      messageAdd(&t, " at offset %d is a command cut short", s->offset);
+      appendOffset(&t, s->offset, " is a command cut short");
       break;
     case StepKind::kDataShort:
       addQuoted(&t, at, s->length - s->dataPresent);
@@ -207,7 +228,7 @@ void walkString(StringWalk* sw, const char* what, const Where* where, const std:
 // A field's number as written; an empty field counts as 0.
 void addNumber(Message* t, const StringWalk* sw, const PclField* f) {
   if (f->written)
-    messageAdd(t, "%.*s", f->textLength, (const char*)sw->bytes + f->textOffset);
+    messageAppendBytes(t, (const char*)sw->bytes + f->textOffset, (std::size_t)f->textLength);
   else
     messageAdd(t, "0");
 }
@@ -229,6 +250,16 @@ void say(const Where* w, const char* format, ...) {
   warn(w, &t);
 }
 
+// "select string asks for WHAT, the style is N".
+void sayStyle(const Where* w, const char* what, int style) {
+  Message t{};
+  messageAppend(&t, "select string asks for ");
+  messageAppend(&t, what);
+  messageAppend(&t, ", the style is ");
+  messageAppendDecimal(&t, style);
+  warn(w, &t);
+}
+
 // What the string asks for in spacing, slant and weight against the
 // font's width table and style (1 italic, 2 and up bold), in either
 // language: each flag tells whether the string says so (and, for the
@@ -239,10 +270,10 @@ void styleFindings(const Where* w, const CheckFont* f, bool saysSpacing, bool pr
     say(w, "select string asks for fixed spacing, the font has a width table");
   if (saysSpacing && proportional && !f->hasWidths)
     say(w, "select string asks for proportional spacing, the font has no width table");
-  if (italic) say(w, "select string asks for italic, the style is %d", f->style);
-  if (upright) say(w, "select string asks for upright, the style is %d", f->style);
-  if (bold) say(w, "select string asks for bold, the style is %d", f->style);
-  if (medium) say(w, "select string asks for medium weight, the style is %d", f->style);
+  if (italic) sayStyle(w, "italic", f->style);
+  if (upright) sayStyle(w, "upright", f->style);
+  if (bold) sayStyle(w, "bold", f->style);
+  if (medium) sayStyle(w, "medium weight", f->style);
 }
 
 // What an HP select string asks for against the font's own fields.
@@ -253,9 +284,12 @@ void hpFontFields(const StringWalk* sw, const CheckFont* f) {
     long long dots = nearest((long long)v->value * 300, 72LL * kPclUnit);
     if (dots - f->height > 1 || f->height - dots > 1) {
       Message t{};
-      messageAdd(&t, "select string asks for ");
+      messageAppend(&t, "select string asks for ");
       addNumber(&t, sw, v);
-      messageAdd(&t, " points (%lld dots), the height is %d", dots, f->height);
+      messageAppend(&t, " points (");
+      messageAppendDecimal(&t, dots);
+      messageAppend(&t, " dots), the height is ");
+      messageAppendDecimal(&t, f->height);
       warn(w, &t);
     }
   }
@@ -329,8 +363,14 @@ void widthTable(const Where* w, const std::int16_t* widths, int height) {
   for (int c = kFirstWidth; c <= 0xFF; c++) {
     if (c > kLastWidth && c < 0xA0) continue;
     if (widths[c] > 2 * height) {
-      say(w, "width table gives %d for byte %d, more than twice the height %d", widths[c], c,
-          height);
+      Message t{};
+      messageAppend(&t, "width table gives ");
+      messageAppendDecimal(&t, widths[c]);
+      messageAppend(&t, " for byte ");
+      messageAppendDecimal(&t, c);
+      messageAppend(&t, ", more than twice the height ");
+      messageAppendDecimal(&t, height);
+      warn(w, &t);
       return;
     }
   }
@@ -366,7 +406,8 @@ CheckFont checkFontOf(const DescFont& f, std::int16_t* widths) {
   font.hasWidths = f.pitch <= 0;
   font.widthEntries = f.widthEntries;
   if (font.hasWidths) {
-    for (int c = 0; c < kWidthEntries; c++) widths[c] = descWidth(f, c);
+    prfWordsAt(widths, f.widths, f.widthEntries);
+    for (int c = f.widthEntries; c < kWidthEntries; c++) widths[c] = 0;
     font.widths = widths;
   }
   font.selectString = f.select;

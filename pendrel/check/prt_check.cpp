@@ -10,6 +10,7 @@ struct Text {
   Check* check;
   Source* in;
   PlaceCursor cursor;
+  bool oddEscapes;  // the reading met an unknown escape or an odd number
 };
 
 TextPlace placeOf(Text& t, std::size_t offset) {
@@ -18,6 +19,7 @@ TextPlace placeOf(Text& t, std::size_t offset) {
 
 // The escapes of the string token at `at` as it is written.
 void checkRaw(Text& t, PrtString which, std::size_t at, TextPlace quote) {
+  if (!t.oddEscapes) return;  // no string holds one
   char raw[kCountedBytes];
   std::size_t length;
   if (prtRawString(t.in, at, raw, &length)) checkRawString(t.check, which, raw, length, quote);
@@ -52,7 +54,7 @@ int checkPrt(PrinterFamily family, Source* in, const WidthComparison* widths) {
   Description d;
   PrtResult result;
   bool read = parsePrt(in, &d, &result);
-  Text t{&check, in, PlaceCursor{0, {1, 1}}};
+  Text t{&check, in, PlaceCursor{0, {1, 1}}, result.oddNumbers || result.warningCount > 0};
   if (d.commentary.bytes)
     checkCommentary(&check, (const char*)d.commentary.bytes, d.commentary.length,
                     placeOf(t, d.commentaryAt));

@@ -8,24 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/line_ends.h"
 #include "runtime/term.h"
 
 namespace {
 constexpr std::size_t kFormatBytes = 2 * kNameCapacity + 512;
 }  // namespace
 
-void consoleWrite(const void* bytes, std::size_t n) {
-  const unsigned char* p = (const unsigned char*)bytes;
-  unsigned char out[2 * 1024];
-  while (n > 0) {
-    std::size_t chunk = n < sizeof out / 2 ? n : sizeof out / 2;
-    bool afterCr = false;
-    termWrite(out, putCrLf(out, p, chunk, LineFeeds::kEvery, &afterCr));
-    p += chunk;
-    n -= chunk;
-  }
-}
+void consoleWrite(const void* bytes, std::size_t n) { termWriteLines(bytes, n); }
 
 void consolePutc(int c) {
   unsigned char byte = (unsigned char)c;

@@ -89,6 +89,17 @@ bool drawPng(const JobPages*, const DrawFaces* faces, int, Bytes*, char* why,
 
 #include <cmath>
 
+namespace {
+// The nearest whole number, halves away from zero, as lround gives it, for
+// a page's size: lround alone would have every run of pendrel load the
+// maths library.
+long nearestWhole(double x) {
+  long whole = (long)x;
+  double fraction = x - (double)whole;
+  return fraction >= 0.5 ? whole + 1 : fraction <= -0.5 ? whole - 1 : whole;
+}
+}  // namespace
+
 #define QUILL_CAIRO_FUNCTIONS(X)                                                               \
   X(cairo_create) X(cairo_destroy) X(cairo_status) X(cairo_scale) X(cairo_set_operator)         \
   X(cairo_set_source_rgb) X(cairo_paint) X(cairo_rectangle) X(cairo_fill)                       \
@@ -384,8 +395,8 @@ bool drawPng(const JobPages* job, const DrawFaces* faces, int dpi, Bytes* out, c
   // One page at a time: a picture of the paper is large.
   for (int i = 0; i < pages && status == CAIRO_STATUS_SUCCESS; i++) {
     const JobPage* page = jobPage(job, i);
-    int width = (int)std::lround(pt(page->widthCp) * scale);
-    int height = (int)std::lround(pt(page->heightCp) * scale);
+    int width = (int)nearestWhole(pt(page->widthCp) * scale);
+    int height = (int)nearestWhole(pt(page->heightCp) * scale);
     // The page is black on white: one byte a pixel, which cairo writes as
     // a grayscale PNG, its value the byte. So the paper is painted full
     // (white) and the ink clears it by its coverage (black, antialiased):

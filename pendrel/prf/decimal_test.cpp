@@ -8,16 +8,22 @@
 
 namespace {
 
+// Both forms, the table's and the plain one, against the formatted print,
+// for every value a width table or a field holds and the extremes.
 TEST(Decimal, SameAsFormattedPrintForEverySixteenBitValue) {
-  for (int v = -32768; v <= 65535; v++) {
-    char mine[12], theirs[16];
-    int n = formatDecimal(mine, v);
+  auto check = [](int v) {
+    char table[12], plain[12], theirs[16];
     std::snprintf(theirs, sizeof theirs, "%d", v);
-    ASSERT_EQ(std::string(mine, (size_t)n), theirs) << v;
-  }
-  char extreme[12], theirs[16];
-  std::snprintf(theirs, sizeof theirs, "%d", INT_MIN);
-  EXPECT_EQ(std::string(extreme, (size_t)formatDecimal(extreme, INT_MIN)), theirs);
+    ASSERT_EQ(std::string(table, (std::size_t)formatDecimal(table, v)), theirs) << v;
+    ASSERT_EQ(std::string(plain, (std::size_t)formatDecimalPlain(plain, v)), theirs) << v;
+    char blank[13];
+    ASSERT_EQ(std::string(blank, (std::size_t)(putDecimalAndBlank(blank, v) - blank)),
+              std::string(plain, (std::size_t)formatDecimalPlain(plain, v)) + " ")
+        << v;
+  };
+  for (int v = -99999; v <= 99999; v++) check(v);
+  for (int v : {INT_MIN, INT_MIN + 1, -1000000000, 999999999, 1000000000, 1000001, INT_MAX})
+    check(v);
 }
 
 }  // namespace

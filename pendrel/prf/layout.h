@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "pendrel/prf/description.h"
 
@@ -24,4 +25,24 @@ constexpr std::size_t kPrfMaxBytes = 255 + 1 + 1 + 2 + 2 +
 // The signed 16-bit value stored at bytes, low byte first.
 inline std::int16_t prfWordAt(const unsigned char* bytes) {
   return (std::int16_t)(std::uint16_t)(bytes[0] | bytes[1] << 8);
+}
+
+// The count signed 16-bit values stored at bytes, low byte first, into
+// out: where the machine stores its own so, they are the same bytes.
+inline void prfWordsAt(std::int16_t* out, const unsigned char* bytes, int count) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(out, bytes, 2 * (std::size_t)count);
+#else
+  for (int i = 0; i < count; i++) out[i] = prfWordAt(bytes + 2 * i);
+#endif
+}
+
+// Stores v at bytes, low byte first.
+inline void prfPutWord(unsigned char* bytes, std::uint16_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(bytes, &v, 2);  // one store
+#else
+  bytes[0] = (unsigned char)(v & 0xFF);
+  bytes[1] = (unsigned char)(v >> 8);
+#endif
 }

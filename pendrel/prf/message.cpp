@@ -15,11 +15,3 @@ void messageAdd(Message* m, const char* format, ...) {
   messageAddV(m, format, ap);
   va_end(ap);
 }
-
-void messageAppend(Message* m, const char* text) {
-  std::size_t n = std::strlen(text), room = sizeof m->text - 1 - m->length;
-  if (n > room) n = room;
-  std::memcpy(m->text + m->length, text, n);
-  m->length += n;
-  m->text[m->length] = '\0';
-}

@@ -14,14 +14,16 @@
 namespace {
 // A number as "%d" writes it.
 void putDecimal(Sink* out, int value) {
-  char text[12];
-  sinkPutPlain(out, text, (std::size_t)formatDecimal(text, value));
+  unsigned char* q = sinkSpace(out, 12);
+  if (q) sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q, value) - q));
 }
 
 // A field of a record line: a blank and its value.
 void putField(Sink* out, int value) {
-  sinkPutc(out, ' ');
-  putDecimal(out, value);
+  unsigned char* q = sinkSpace(out, 13);
+  if (!q) return;
+  *q = ' ';
+  sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q + 1, value) - q));
 }
 
 // The conversion's output and what it has said so far.
@@ -42,8 +44,9 @@ Message* reason(Message* l) {
 // its line feeds as CR LF, 0x1A ends the compile's reading, and the
 // compile takes at most limit characters.
 void textLoss(Message* l, const DescText& t, std::size_t limit) {
-  for (std::size_t i = 0; i < t.length; i++) {
-    if (t.bytes[i] == '\n' && (i == 0 || t.bytes[i - 1] != '\r')) {
+  for (std::size_t i = findAny(t.bytes, t.length, '\n'); i < t.length;
+       i += 1 + findAny(t.bytes + i + 1, t.length - i - 1, '\n')) {
+    if (i == 0 || t.bytes[i - 1] != '\r') {
       messageAdd(reason(l),
                  "it holds a line feed without a carriage return before it, which the text "
                  "gives as CR LF");
@@ -57,18 +60,6 @@ void textLoss(Message* l, const DescText& t, std::size_t limit) {
   }
   if (t.length > limit)
     messageAdd(reason(l), "it has %zu characters, the compile takes at most %zu", t.length, limit);
-}
-
-// The characters of a counted string's token as the compile reads it back:
-// its text form, with a doubled quote as one.
-std::size_t tokenLength(const std::uint8_t* counted) {
-  std::size_t n = 0;
-  for (int i = 1; i <= counted[0]; i++) {
-    char form[kTextFormMax];
-    n += counted[i] == '"' ? 1
-                           : (std::size_t)textFormOfByte(form, counted[i], TextForm::kPrtString);
-  }
-  return n;
 }
 
 void warnLoss(Writer* w, const PrfItem& item, const char* what, const Message& l) {
@@ -111,30 +102,31 @@ void putName(Writer* w, const DescText& name, const PrfItem& item) {
 // A counted string as a quoted string, in the forms the reader turns back
 // into the same bytes. The forms hold no line end.
 void putQuoted(Writer* w, const std::uint8_t* counted, const PrfItem& item, const char* what) {
-  std::size_t length = tokenLength(counted);
+  Sink* out = w->out;
+  sinkPutc(out, '"');
+  std::size_t n = counted[0];
+  char* start = (char*)sinkSpace(out, prtStringFormRoom(n));
+  if (!start) return;
+  std::size_t quotes;  // each doubled in the text, one character of the token
+  std::size_t written = prtStringForm(start, counted + 1, n, &quotes);
+  // The characters of the token as the compile reads it back.
+  std::size_t length = written - quotes;
+  sinkTake(out, written);
+  sinkPutc(out, '"');
   if (length > (std::size_t)kCountedBytes - 1) {
     Message l{};
     messageAdd(reason(&l), "its text has %zu characters, the compile takes at most %d", length,
                kCountedBytes - 1);
     warnLoss(w, item, what, l);
   }
-  Sink* out = w->out;
-  sinkPutc(out, '"');
-  std::size_t n = counted[0];
-  char* start = (char*)sinkSpace(out, kTextFormMax * n);
-  if (!start) return;
-  char* q = start;
-  for (std::size_t i = 0; i < n; i++)
-    q += textFormOfByte(q, counted[1 + i], TextForm::kPrtString);
-  sinkTake(out, (std::size_t)(q - start));
-  sinkPutc(out, '"');
 }
 
+// The table's text is made in the sink's room, its line ends as the text
+// stream writes them.
 void putWidthTable(Sink* out, const DescFont& f) {
-  int widths[kWidthEntries];
-  for (int j = 0; j < f.widthEntries; j++) widths[j] = descWidth(f, j);
-  char text[kWidthTableTextMax];
-  sinkPutText(out, text, formatWidthTable(widths, f.widthEntries, text));
+  unsigned char* room = sinkSpace(out, kWidthTableTextMax);
+  if (!room) return;
+  sinkTake(out, formatPrfWidthTable(f.widths, f.widthEntries, (char*)room, out->text));
 }
 
 // A font record's line, and its width table after it when it has one.

@@ -75,7 +75,8 @@ bool readEscaped(Parse& p, std::uint8_t* counted, std::size_t* at) {
     return limitFailed(p, "Expected end of string",
                        "The string is too long: it must be less than %d chars\n", kCountedBytes);
   *at = p.in->tokenStart;
-  p.r->warningCount += parseEscapes(raw, counted, p.r->warnings + p.r->warningCount);
+  p.r->warningCount +=
+      parseEscapes(raw, counted, p.r->warnings + p.r->warningCount, &p.r->oddNumbers);
   return true;
 }
 
@@ -202,6 +203,7 @@ bool parsePrt(Source* in, Description* d, PrtResult* result) {
   result->fontsRead = false;
   result->unread = false;
   result->unreadAt = 0;
+  result->oddNumbers = false;
   result->warningCount = 0;
   result->warningsInFonts = 0;
   in->pos = 0;

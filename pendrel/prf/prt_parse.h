@@ -26,6 +26,9 @@ struct PrtResult {
   // that is not white space: where it begins.
   bool unread;
   std::size_t unreadAt;
+  // A numeric escape is read otherwise than written (\27E, \300): only
+  // then does a string hold an odd escape that is not an unknown one.
+  bool oddNumbers;
   // The character of each unknown escape, in the order of the text; the
   // first warningsInFonts are the font section's.
   int warningCount;

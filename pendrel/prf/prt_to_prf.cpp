@@ -21,7 +21,8 @@ void showWarnings(const Description& d, const PrtResult& r) {
 // The numeric escapes that are read otherwise than written (\27E, \300),
 // each with the check's finding at its string's place; the bytes stored
 // stay as the reading takes them.
-void showOddNumbers(const Source* in, const Description& d) {
+void showOddNumbers(const Source* in, const Description& d, const PrtResult& r) {
+  if (!r.oddNumbers) return;  // the reading met none
   PlaceCursor cursor{0, {1, 1}};
   auto walk = [&](PrtString which, std::size_t at) {
     char raw[kCountedBytes];
@@ -58,7 +59,7 @@ bool convertPrtToPrf(Source* in, Sink* out) {
   PrtResult r;
   bool read = parsePrt(in, &d, &r);
   showWarnings(d, r);
-  showOddNumbers(in, d);
+  showOddNumbers(in, d, r);
   if (!read) {
     reportParseError(r.error, in);
     return false;

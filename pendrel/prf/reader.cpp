@@ -1,8 +1,11 @@
 #include "pendrel/prf/reader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/decimal.h"
+#include "pendrel/prf/layout.h"
 #include "pendrel/prf/scan.h"
 #include "pendrel/prf/text_form.h"
 
@@ -20,8 +23,9 @@ bool isHexLetter(int c) { return (unsigned)((c | 0x20) - 'a') < 6; }
 // The characters of a number token: the digits and the hexadecimal letters.
 bool isNumberChar(int c) { return isDigit(c) || isHexLetter(c); }
 
-// What ends an unquoted string token: white space, 0x1A and the semicolon.
-bool endsWord(int c) { return isWhite(c) || c == kEndOfText || c == ';'; }
+// What ends an unquoted string token: white space, 0x1A and the semicolon;
+// every byte above the semicolon goes on with it.
+bool endsWord(int c) { return c <= ';' && (isWhite(c) || c == kEndOfText || c == ';'); }
 
 // Collects a token's bytes: the text ends at a 0x00, and what does not fit
 // is dropped while the length keeps counting.
@@ -38,6 +42,14 @@ struct TokenText {
       n = (std::size_t)((const unsigned char*)zero - bytes);
       ended = true;
     }
+    if (length + 1 < capacity) {
+      std::size_t room = capacity - 1 - length;
+      std::memcpy(dest + length, bytes, n < room ? n : room);
+    }
+    length += n;
+  }
+  // Bytes that hold no 0x00.
+  void addPlain(const unsigned char* bytes, std::size_t n) {
     if (length + 1 < capacity) {
       std::size_t room = capacity - 1 - length;
       std::memcpy(dest + length, bytes, n < room ? n : room);
@@ -142,7 +154,7 @@ bool unusualInteger(Source* in, const unsigned char* start, const unsigned char*
 }
 
 // The same for a caller that keeps its position in the source.
-bool scanInteger(Source* in, IntegerToken* t, ParseError* error) {
+[[gnu::always_inline]] inline bool scanInteger(Source* in, IntegerToken* t, ParseError* error) {
   const unsigned char* p = in->data + in->pos;
   bool ok = scanInteger(in, &p, t, error);
   if (ok) in->tokenStart = t->start;
@@ -165,57 +177,236 @@ bool readIntegerAsWritten(Source* in, std::int32_t* value, ParseError* error) {
   return true;
 }
 
+namespace {
+// A negative width at p: a minus sign and one to nine digits, a byte that
+// is no hexadecimal letter after them and a value at least low, put into
+// word; then where it ends, past one blank after it. Null for any other
+// token, which is left unread.
+const unsigned char* negativeWord(const unsigned char* p, unsigned char* word, std::int32_t low) {
+  if (*p != '-') return nullptr;
+  const unsigned char* digits = p + 1;
+  const unsigned char* r = digits;
+  std::uint32_t m = 0;
+  for (unsigned e; (e = (unsigned)*r - '0') < 10; r++) m = m * 10 + e;
+  if (r == digits || r - digits > 9 || isHexLetter(*r) || -(std::int32_t)m < low) return nullptr;
+  prfPutWord(word, (std::uint16_t)(0u - m));
+  return r + isWhite(*r);
+}
+
+// The integer tokens of a width table's usual form from *at on, count of
+// them at most, each kept as readWordsInRange keeps it: white space, then
+// one to nine digits and a byte that is no hexadecimal letter, and a value
+// within low..high, where low <= 0 and high >= 9999 (so that up to four
+// digits need no check), or a minus sign and one to nine digits, its value
+// at least low. It stops before the first token of any other form, which
+// readWordsInRange reads as scanInteger does. Some byte that is no white
+// space, no digit and no minus sign must stand after *at (the table's
+// closing brace): it ends every loop here, so that none looks for the end
+// of the input. Up to four digits are read straight, and the usual single
+// blank (or tab, or line end) after a number is taken at once. Returns how
+// many were read, *at left after them (or at the token that stopped it).
+//
+// A description is mostly width tables: this is the compile's inner loop.
+// Its plain form is scanInteger token by token, which readWordsInRange
+// falls back to and the tests hold this to (figures in bench/README.md).
+int boundedIntegers(const unsigned char** at, unsigned char* words, int count, std::int32_t low,
+                    std::int32_t high) {
+  const unsigned char* q = *at;
+  unsigned c = *q;  // the byte at q
+  unsigned char* w = words;
+  unsigned char* const wordsEnd = words + 2 * count;
+  for (; w != wordsEnd; w += 2) {
+    std::uint32_t v = c - '0';
+    if (__builtin_expect(v > 9, 0)) {
+      while (isWhite(c)) c = *++q;
+      v = c - '0';
+      if (v > 9) {
+        const unsigned char* after = negativeWord(q, w, low);
+        if (!after) break;  // read otherwise from this byte
+        q = after;
+        c = *q;
+        continue;
+      }
+    }
+    unsigned d = (unsigned)q[1] - '0';
+    if (d > 9) {
+      q += 1;
+    } else {
+      v = v * 10 + d;
+      d = (unsigned)q[2] - '0';
+      if (d > 9) {
+        q += 2;
+      } else {
+        v = v * 10 + d;
+        d = (unsigned)q[3] - '0';
+        if (d > 9) {
+          q += 3;
+        } else {
+          v = v * 10 + d;
+          d = (unsigned)q[4] - '0';
+          if (d > 9) {
+            q += 4;
+          } else {
+            const unsigned char* start = q;
+            q += 4;
+            for (; d < 10; d = (unsigned)*++q - '0') v = v * 10 + d;
+            if (q - start > 9 || (std::int32_t)v < low || (std::int32_t)v > high) {
+              q = start;
+              break;
+            }
+          }
+        }
+      }
+    }
+    // Put at once; a token that is read otherwise puts its own word here.
+    prfPutWord(w, (std::uint16_t)v);
+    c = d + '0';  // the byte after the digits
+    if (c == ' ') {
+      c = *++q;
+    } else if (c < ' ') {
+      if (isWhite(c)) c = *++q;  // a tab or a line end: one blank as well
+    } else if (isHexLetter(c)) {
+      // Read otherwise from its first digit, which white space comes before.
+      while (q > *at && isDigit(q[-1])) q--;
+      break;
+    }
+  }
+  // All read: the position stays after the last number, as token by token.
+  if (w == wordsEnd && w != words && isWhite(q[-1])) q--;
+  *at = q;
+  return (int)((w - words) / 2);
+}
+
+// A byte that is no white space, no digit and no minus sign at p or after
+// it, as boundedIntegers needs: the last such among the last bytes of the
+// input (a description ends in a brace, a quote or a letter, and white
+// space), else the next closing brace; null where there is none.
+const unsigned char* digitsStop(const unsigned char* p, const unsigned char* end) {
+  for (const unsigned char* e = end; e > p && end - e < 16; e--)
+    if (!isWhite(e[-1]) && !isDigit(e[-1]) && e[-1] != '-') return e - 1;
+  return (const unsigned char*)std::memchr(p, '}', (std::size_t)(end - p));
+}
+}  // namespace
+
 bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t low,
                       std::int32_t high, const char* message, ParseError* error) {
   const unsigned char* p = in->data + in->pos;
+  const unsigned char* end = in->data + in->size;
+  // boundedIntegers reads up to stop at most; a token read otherwise may
+  // take it (0F, say), and then the next is looked for.
+  const unsigned char* stop = low <= 0 && high >= 9999 ? digitsStop(p, end) : nullptr;
   for (int i = 0; i < count; i++) {
+    if (stop && p <= stop) {
+      i += boundedIntegers(&p, words + 2 * i, count - i, low, high);
+      if (i == count) break;
+    }
     IntegerToken t;
-    bool ok = scanInteger(in, &p, &t, error);
-    if (ok && (t.asWritten < low || t.asWritten > high)) {
+    if (!scanInteger(in, &p, &t, error)) {
+      in->pos = (std::size_t)(p - in->data);
+      return false;
+    }
+    if (stop && p > stop) stop = digitsStop(p, end);
+    if (t.asWritten < low || t.asWritten > high) {
       in->tokenStart = t.start;
       in->pos = (std::size_t)(p - in->data);
       return parseFailed(error, message, in);
     }
-    if (!ok) {
-      in->pos = (std::size_t)(p - in->data);
-      return false;
-    }
-    std::uint16_t v = (std::uint16_t)t.asWritten;
-    words[2 * i] = (unsigned char)(v & 0xFF);
-    words[2 * i + 1] = (unsigned char)(v >> 8);
+    prfPutWord(words + 2 * i, (std::uint16_t)t.asWritten);
   }
   in->pos = (std::size_t)(p - in->data);
   return true;
 }
 
-bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
-                ParseError* error) {
+const unsigned char* unquotedEndPlain(const unsigned char* p, const unsigned char* end) {
+  while (p < end && !endsWord(*p)) p++;
+  return p;
+}
+
+// In a word the bytes below 0x21 and the semicolons are marked at once
+// (pendrel/prf/scan.h), and the first of them that ends the token is its
+// end.
+const unsigned char* unquotedEnd(const unsigned char* p, const unsigned char* end) {
+  while (kWordScan && end - p >= 8) {
+    std::uint64_t w = wordAt(p);
+    std::uint64_t marks = ((w - kWordOnes * 0x21) & ~w & kWordHighs) | wordBytesEqual(w, ';');
+    if (!marks) {
+      p += 8;
+      continue;
+    }
+    p += wordFirstMarked(marks);
+    if (endsWord(*p)) return p;
+    p++;  // a control byte that ends nothing
+  }
+  return unquotedEndPlain(p, end);
+}
+
+namespace {
+// A quoted token from the byte after its opening quote, at p, byte run by
+// byte run: it runs up to the next quote, which ends it unless a second one
+// follows; the end of the input or 0x1A before it is an error, and a 0x00
+// ends the text but not the token. Leaves p after the closing quote.
+bool quotedToken(Source* in, const unsigned char** at, TokenText* text, ParseError* error) {
+  const unsigned char* p = *at;
+  const unsigned char* end = in->data + in->size;
+  for (;;) {
+    const unsigned char* stop = p + findAny(p, (std::size_t)(end - p), '"', kEndOfText, 0);
+    if (stop == end || *stop == kEndOfText)
+      return parseFailedWithoutContext(error, "Unexpected end-of-file", in);
+    text->add(p, (std::size_t)(stop - p));
+    p = stop + 1;
+    if (*stop == 0) {
+      text->ended = true;
+      continue;
+    }
+    if (p == end || *p != '"') break;
+    text->add(p, 1);
+    p++;
+  }
+  *at = p;
+  return true;
+}
+
+// The same for the usual token, which holds no 0x00 and no 0x1A: its runs
+// are found by their quotes alone, and the token is searched for the two
+// once it is whole. False, with nothing taken, for any other; quotedToken
+// reads it.
+bool plainQuotedToken(const Source* in, const unsigned char** at, TokenText* text) {
+  const unsigned char* start = *at;
+  const unsigned char* end = in->data + in->size;
+  const unsigned char* p = start;
+  TokenText t = *text;
+  for (;;) {
+    const unsigned char* quote = (const unsigned char*)std::memchr(p, '"', (std::size_t)(end - p));
+    if (!quote) return false;
+    t.addPlain(p, (std::size_t)(quote - p + 1));  // with the quote: a doubled one is taken as one
+    p = quote + 1;
+    if (p == end || *p != '"') break;
+    p++;
+  }
+  std::size_t n = (std::size_t)(p - 1 - start);
+  if (std::memchr(start, 0, n) || std::memchr(start, kEndOfText, n)) return false;
+  t.length--;  // the closing quote
+  *text = t;
+  *at = p;
+  return true;
+}
+
+// readString, or with kPlain its plain form.
+template <bool kPlain>
+bool readStringAs(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                  ParseError* error) {
   TokenText text{dest, capacity};
   skipWhite(in);
   in->tokenStart = in->pos;
   const unsigned char* p = in->data + in->pos;
   const unsigned char* end = in->data + in->size;
   if (p < end && *p == '"') {
-    // Runs up to the next quote, which ends the string unless a second one
-    // follows; the end of the input or 0x1A before it is an error, and a
-    // 0x00 ends the text but not the token.
-    for (p++;;) {
-      const unsigned char* stop = p + findAny(p, (std::size_t)(end - p), '"', kEndOfText, 0);
-      if (stop == end || *stop == kEndOfText)
-        return parseFailedWithoutContext(error, "Unexpected end-of-file", in);
-      text.add(p, (std::size_t)(stop - p));
-      p = stop + 1;
-      if (*stop == 0) {
-        text.ended = true;
-        continue;
-      }
-      if (p == end || *p != '"') break;
-      text.add(p, 1);
-      p++;
-    }
+    p++;
+    bool taken = !kPlain && plainQuotedToken(in, &p, &text);
+    if (!taken && !quotedToken(in, &p, &text, error)) return false;
   } else {
     const unsigned char* start = p;
-    while (p < end && !endsWord(*p)) p++;
+    p = kPlain ? unquotedEndPlain(p, end) : unquotedEnd(p, end);
     text.add(start, (std::size_t)(p - start));
   }
   in->pos = (std::size_t)(p - in->data);
@@ -223,50 +414,52 @@ bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* lengt
   *length = text.length;
   return true;
 }
+}  // namespace
 
-int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown) {
+bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                ParseError* error) {
+  return readStringAs<false>(in, dest, capacity, length, error);
+}
+
+bool readStringPlain(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                     ParseError* error) {
+  return readStringAs<true>(in, dest, capacity, length, error);
+}
+
+int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown,
+                 bool* oddNumber) {
   int unknownCount = 0;
   const unsigned char* p = (const unsigned char*)text;
   const unsigned char* end = p + std::strlen(text);
-  std::size_t n = 0;
-  auto store = [&](int b) {
-    if (n < 255) counted[1 + n++] = (std::uint8_t)b;
-  };
-  while (p < end) {
-    // The bytes up to the next backslash stand for themselves.
-    std::size_t run = findAny(p, (std::size_t)(end - p), '\\');
-    std::size_t room = 255 - n;
-    std::memcpy(counted + 1 + n, p, run < room ? run : room);
-    n += run < room ? run : room;
-    p += run;
+  std::uint8_t* out = counted + 1;
+  std::uint8_t* outEnd = counted + 256;  // what does not fit is dropped
+  for (;;) {
+    p = copyUntil(p, end, &out, outEnd, '\\');
     if (p == end) break;
-    p++;  // past the backslash
-    int d = *p;
+    int d = *++p, byte = d;
     if (d == 'e') {
-      store(0x1B);
+      byte = 0x1B;
       p++;
     } else if (d == '\\') {
-      store('\\');
       p++;
     } else if (isDigit(d)) {
-      // Always three characters, never past the end of the text.
-      int value = 0;
-      bool inDigits = true;
-      for (int k = 0; k < 3 && *p; k++, p++) {
-        if (inDigits && isDigit(*p))
-          value = value * 10 + (*p - '0');
-        else
-          inDigits = false;
-      }
-      store(value & 0xFF);
+      // Always three characters, never past the end of the text; the
+      // digits among them, up to the first that is none, are the value.
+      const unsigned char* stop = end - p < 3 ? end : p + 3;
+      bool odd = false;
+      byte = numericEscape(p, stop, &odd) & 0xFF;
+      if (odd && oddNumber) *oddNumber = true;
+      p = stop;
     } else {
       unknown[unknownCount++] = (unsigned char)d;
-      store(d);
+      if (out < outEnd) *out++ = (std::uint8_t)byte;
       if (d == 0) break;
       p++;
+      continue;
     }
+    if (out < outEnd) *out++ = (std::uint8_t)byte;
   }
-  counted[0] = (std::uint8_t)n;
+  counted[0] = (std::uint8_t)(out - (counted + 1));
   return unknownCount;
 }
 
@@ -277,9 +470,41 @@ void printEscapeWarning(unsigned char c) {
 }
 
 namespace {
-// The line that names a place of a text, as compilers write it.
-void reportPlace(const char* file, TextPlace place, const char* kind, const char* text) {
-  consolePrintf("%s:%ld:%ld: %s: %s\n", file, place.line, place.column, kind, text);
+// The decimal text of a line's or a column's number.
+char* putPlaceNumber(char* out, long value) {
+  if (value >= 0 && value <= 999999999L) return putDecimalText(out, (int)value);
+  return out + std::snprintf(out, 24, "%ld", value);
+}
+
+// The line that names a place of a text, as compilers write it; made in
+// pieces (the check writes one for each of its findings) and written whole.
+template <std::size_t kKindBytes>
+void reportPlace(const char* file, TextPlace place, const char (&kind)[kKindBytes],
+                 const char* text) {
+  std::size_t fileLength = std::strlen(file), kindLength = kKindBytes - 1,
+              textLength = std::strlen(text);
+  char line[2 * kNameCapacity + 512];  // as much as a formatted console line holds
+  if (fileLength + kindLength + textLength + 64 > sizeof line) {
+    consolePrintf("%s:%ld:%ld: %s: %s\n", file, place.line, place.column, kind, text);
+    return;
+  }
+  char* q = line;
+  std::memcpy(q, file, fileLength);
+  q += fileLength;
+  *q++ = ':';
+  q = putPlaceNumber(q, place.line);
+  *q++ = ':';
+  q = putPlaceNumber(q, place.column);
+  *q++ = ':';
+  *q++ = ' ';
+  std::memcpy(q, kind, kindLength);
+  q += kindLength;
+  *q++ = ':';
+  *q++ = ' ';
+  std::memcpy(q, text, textLength);
+  q += textLength;
+  *q++ = '\n';
+  consoleWrite(line, (std::size_t)(q - line));
 }
 }  // namespace
 

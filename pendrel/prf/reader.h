@@ -74,6 +74,23 @@ bool readWordsInRange(Source* in, unsigned char* words, int count, std::int32_t 
 bool readString(Source* in, char* dest, std::size_t capacity, std::size_t* length,
                 ParseError* error);
 
+// The same a byte run at a time: a quoted token's runs each searched for a
+// quote, 0x1A and 0x00, an unquoted token by unquotedEndPlain. The plain
+// form of readString, which the tests hold it to: readString takes the
+// usual quoted token, which holds no 0x00 and no 0x1A, by its quotes alone
+// and looks for the other two in it once, the token whole (figures in
+// bench/README.md).
+bool readStringPlain(Source* in, char* dest, std::size_t capacity, std::size_t* length,
+                     ParseError* error);
+
+// Where an unquoted string token from p ends: at its first white space,
+// 0x1A or semicolon, or at end. Eight bytes at a time where words allow
+// (pendrel/prf/scan.h), as a name is mostly letters; unquotedEndPlain, a
+// byte at a time, is its plain form, which the tests hold it to (figures
+// in bench/README.md).
+const unsigned char* unquotedEnd(const unsigned char* p, const unsigned char* end);
+const unsigned char* unquotedEndPlain(const unsigned char* p, const unsigned char* end);
+
 // An escape that is none (a backslash and a character other than e, a
 // backslash or a digit) keeps its character; a string holds at most this
 // many.
@@ -82,7 +99,36 @@ constexpr int kMaxUnknownEscapes = 128;
 // Escape processing of a terminated text into a counted string of 256
 // bytes (length byte and up to 255 bytes). The character of each unknown
 // escape goes to unknown (room for kMaxUnknownEscapes); returns how many.
-int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown);
+// With oddNumber, *oddNumber is set when a numeric escape is read otherwise
+// than written (not three digits of at most 255), and left as it was when
+// none is.
+int parseEscapes(const char* text, std::uint8_t* counted, unsigned char* unknown,
+                 bool* oddNumber = nullptr);
+
+// A numeric escape's value from its digits at p up to stop (its three
+// characters, or fewer where the text ends): the digits up to the first
+// byte that is none. *odd is set when they are not three or give more than
+// 255. A digit at a time: the plain form of numericEscape.
+inline int numericEscapePlain(const unsigned char* p, const unsigned char* stop, bool* odd) {
+  int value = 0;
+  const unsigned char* digits = p;
+  for (; p < stop && *p >= '0' && *p <= '9'; p++) value = value * 10 + (*p - '0');
+  if (p - digits != 3 || value > 255) *odd = true;
+  return value;
+}
+
+// The same with the usual three digits read at once, which the tests hold
+// to the plain form: a printer string is full of \ddd escapes (see
+// bench/README.md).
+inline int numericEscape(const unsigned char* p, const unsigned char* stop, bool* odd) {
+  auto digit = [](unsigned char c) { return (unsigned)(c - '0') < 10; };
+  if (stop - p == 3 && digit(p[0]) && digit(p[1]) && digit(p[2])) {
+    int value = (p[0] - '0') * 100 + (p[1] - '0') * 10 + (p[2] - '0');
+    if (value > 255) *odd = true;
+    return value;
+  }
+  return numericEscapePlain(p, stop, odd);
+}
 
 // The compile's warning for an unknown escape's character (in its text
 // form when it is a control byte).

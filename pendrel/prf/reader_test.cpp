@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,11 +36,15 @@ Outcome capture(const Source* in, Fn fn) {
   return o;
 }
 
-// Input bytes held for as long as the reader works on them.
+// Input bytes held for as long as the reader works on them, in memory of
+// their own size (no terminator after them), so that the sanitizer build
+// sees a read past their end.
 struct Held {
-  std::string bytes;
+  std::unique_ptr<unsigned char[]> bytes;
   Source in;
-  explicit Held(const std::string& b) : bytes(b), in(sourceOver(bytes.data(), bytes.size())) {}
+  explicit Held(const std::string& b)
+      : bytes(new unsigned char[b.size() ? b.size() : 1]),
+        in(sourceOver((std::memcpy(bytes.get(), b.data(), b.size()), bytes.get()), b.size())) {}
 };
 
 std::string rest(Source* s) {
@@ -221,6 +227,76 @@ TEST(ReadInteger, RandomTablesAgainstTheirTokens) {
   }
 }
 
+// Width tables read whole against the same tokens read one by one: random
+// tables of the usual numbers and separators, now and then another token
+// (a sign, a long number, hexadecimal letters, a number out of range, a
+// byte that is none), closed by a brace or not. The values, where the
+// reading stops and the report of an error are those of the plain read.
+// count numbers of text read whole as token by token: the same words, the
+// same place after them, the same report of an error.
+void expectSameAsTokenByToken(const std::string& text, int count) {
+  SCOPED_TRACE(testing::PrintToString(text));
+  Held whole(text), byToken(text);
+  std::vector<unsigned char> words(2 * (std::size_t)count, 0xEE);
+  Outcome wholeOutcome = capture(&whole.in, [&](ParseError* e) {
+    return readWordsInRange(&whole.in, words.data(), count, -32768, 65535, "Out of range", e);
+  });
+  std::vector<unsigned char> expected;
+  Outcome tokenOutcome = capture(&byToken.in, [&](ParseError* e) {
+    for (int i = 0; i < count; i++) {
+      std::int32_t v;
+      if (!readIntegerAsWritten(&byToken.in, &v, e)) return false;
+      if (v < -32768 || v > 65535) return parseFailed(e, "Out of range", &byToken.in);
+      expected.push_back((unsigned char)(v & 0xFF));
+      expected.push_back((unsigned char)((std::uint32_t)v >> 8 & 0xFF));
+    }
+    return true;
+  });
+  ASSERT_EQ(wholeOutcome.status, tokenOutcome.status);
+  ASSERT_EQ(wholeOutcome.console, tokenOutcome.console);
+  if (tokenOutcome.status == -1) {
+    ASSERT_EQ(words, expected);
+    ASSERT_EQ(rest(&whole.in), rest(&byToken.in));
+  } else {
+    ASSERT_EQ(std::vector<unsigned char>(words.begin(), words.begin() + expected.size()),
+              expected);
+  }
+}
+
+// Tables of every form, the usual and the odd, read whole as token by
+// token; and inputs whose last token that is no number (or a number of
+// another form) comes before numbers that end the input.
+TEST(ReadWordsInRange, SameAsTokenByToken) {
+  const char* const separators[] = {" ", " ", " ", " ", "\n ", "\t", "\r\n  ", "  "};
+  const char* const odd[] = {"-7", "-32768", "65535", "65536", "-32769", "12345", "99999", "1a",
+                             "0F", "-", "x", "}", "\xB5", "0000000001", "00000000001",
+                             "000000000000000000001", "2147483648", "+5", "5-3", ";", "-0",
+                             "-1a", "-0000000001", "-00000000001", "-2147483648", "--1", "- 1",
+                             "-32768}"};
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 4000; round++) {
+    int count = 1 + (int)(random() % 260);
+    std::string text = random() % 2 ? "" : " ";
+    int tokens = count + (int)(random() % 4);  // the last read may end the input
+    for (int t = 0; t < tokens; t++) {
+      if (t > 0) text += separators[random() % 8];
+      if (random() % 30 == 0)
+        text += odd[random() % (sizeof odd / sizeof *odd)];
+      else if (random() % 10 == 0)
+        text += std::to_string(-(long)(random() % (random() % 2 ? 1000 : 40000)));
+      else
+        text += std::to_string(random() % (random() % 4 ? 1000 : 100000));
+    }
+    if (random() % 4) text += random() % 2 ? "}" : "\n}";
+    expectSameAsTokenByToken(text, count);
+  }
+  const std::pair<const char*, int> ends[] = {
+      {"1 0F 2 3", 4}, {"1 0F 2 3", 2}, {"7 -3ccc", 2}, {"7 -3ccc 4", 3}, {"1 2 1a", 3},
+      {"5-3", 2},      {"5-3 4", 3},    {"1 -", 2},     {"12 34", 2},     {"-5", 1},
+      {"-5 -", 2},     {"0F", 1},       {"", 1},        {" ", 1},         {"99999 1", 2}};
+  for (const auto& e : ends) expectSameAsTokenByToken(e.first, e.second);
+}
+
 struct StringCase {
   std::string input;
   std::string text;
@@ -321,9 +397,82 @@ TEST(ReadString, UnclosedQuoteHasNoContext) {
     Source* in = &held.in;
     char dest[80];
     std::size_t length;
-    Outcome o = capture(in, [&](ParseError* e) { return readString(in, dest, sizeof dest, &length, e); });
+    Outcome o =
+        capture(in, [&](ParseError* e) { return readString(in, dest, sizeof dest, &length, e); });
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.console, "Unexpected end-of-file");
+  }
+}
+
+// The end of an unquoted token found by words against byte by byte: each
+// byte value at each place, among letters and bytes that end nothing, in
+// allocations of exactly their size.
+TEST(ReadString, UnquotedEndSameAsByteByByte) {
+  std::mt19937 random(3112);
+  for (int round = 0; round < 20000; round++) {
+    std::size_t n = random() % 40;
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[n ? n : 1]);
+    for (std::size_t i = 0; i < n; i++)
+      bytes[i] = (unsigned char)(random() % 3 ? 'a' + random() % 26 : random());
+    if (n && random() % 2) bytes[random() % n] = (unsigned char)(random() % 2 ? ' ' : random());
+    const unsigned char* p = bytes.get();
+    ASSERT_EQ(unquotedEnd(p, p + n), unquotedEndPlain(p, p + n)) << round;
+  }
+}
+
+// Tokens of every kind, quoted and not, with doubled quotes, 0x00, 0x1A
+// and the end of the input among them, read whole and a run at a time.
+TEST(ReadString, SameAsByteRunByByteRun) {
+  std::mt19937 random(2712);
+  const char* const pieces[] = {"a", "bc", "\"\"", " ", "\x1a", "" /* 0x00 */,
+                                "\\e", ";", "\r\n", "xyzxyzxyz"};
+  for (int round = 0; round < 20000; round++) {
+    std::string text = random() % 4 ? "\"" : "";
+    int count = (int)(random() % 12);
+    for (int i = 0; i < count; i++) {
+      std::size_t k = random() % 10;
+      text += k == 5 ? std::string(1, '\0') : std::string(pieces[k]);
+    }
+    if (random() % 4) text += "\" rest";
+    SCOPED_TRACE(testing::PrintToString(text));
+    std::size_t capacity = 1 + random() % 24;
+    Held whole(text), runs(text);
+    std::string a(capacity, '\xEE'), b(capacity, '\xEE');
+    std::size_t aLength = 0, bLength = 0;
+    Outcome aOutcome = capture(&whole.in, [&](ParseError* e) {
+      return readString(&whole.in, &a[0], capacity, &aLength, e);
+    });
+    Outcome bOutcome = capture(&runs.in, [&](ParseError* e) {
+      return readStringPlain(&runs.in, &b[0], capacity, &bLength, e);
+    });
+    ASSERT_EQ(aOutcome.status, bOutcome.status);
+    ASSERT_EQ(aOutcome.console, bOutcome.console);
+    if (aOutcome.status != -1) continue;
+    ASSERT_EQ(std::string(a.c_str()), std::string(b.c_str()));  // past the terminator: unused
+    ASSERT_EQ(aLength, bLength);
+    ASSERT_EQ(whole.in.tokenStart, runs.in.tokenStart);
+    ASSERT_EQ(rest(&whole.in), rest(&runs.in));
+  }
+}
+
+// Every text of up to three characters of digits and others: the value
+// and the oddness read at once as a digit at a time.
+TEST(ParseEscapes, NumericEscapeAsDigitByDigit) {
+  const char alphabet[] = "0123456789x\\";
+  const int letters = (int)sizeof alphabet - 1;
+  for (int length = 0; length <= 3; length++) {
+    int texts = 1;
+    for (int i = 0; i < length; i++) texts *= letters;
+    for (int t = 0; t < texts; t++) {
+      unsigned char text[3];
+      for (int i = 0, k = t; i < length; i++, k /= letters)
+        text[i] = (unsigned char)alphabet[k % letters];
+      bool odd = false, oddPlain = false;
+      ASSERT_EQ(numericEscape(text, text + length, &odd),
+                numericEscapePlain(text, text + length, &oddPlain))
+          << std::string((const char*)text, (std::size_t)length);
+      ASSERT_EQ(odd, oddPlain) << std::string((const char*)text, (std::size_t)length);
+    }
   }
 }
 
@@ -362,6 +511,23 @@ TEST(ParseEscapes, Table) {
     o.console = cap.text();
     EXPECT_EQ(std::string((const char*)counted + 1, counted[0]), c.bytes);
     EXPECT_EQ(o.console, c.warnings);
+  }
+}
+
+// The reading notes a numeric escape that is not read as it is written,
+// as findOddEscape finds it, so that no one looks for one where none is.
+TEST(ParseEscapes, OddNumbersAreNoted) {
+  const std::pair<const char*, bool> cases[] = {
+      {"\\127\\255\\000", false}, {"\\e\\\\x", false}, {"\\q", false},
+      {"\\256", true},              {"\\27E", true},       {"ab\\7", true},
+      {"\\07", true},               {"\\1234", false},     {"\\12\\x", true},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t counted[256];
+    unsigned char unknown[kMaxUnknownEscapes];
+    bool odd = false;
+    parseEscapes(c.first, counted, unknown, &odd);
+    EXPECT_EQ(odd, c.second) << c.first;
   }
 }
 

@@ -14,8 +14,16 @@ bool reserve(Sink* s, std::size_t n) {
 }  // namespace
 
 void sinkPutSlow(Sink* s, int c) {
-  unsigned char byte = (unsigned char)c;
-  sinkPutText(s, &byte, 1);
+  if (!reserve(s, 2)) return;
+  unsigned char* q = s->bytes.data + s->bytes.size;
+  if (s->text && c == '\n') {
+    s->bytes.size += putLineEnd(q, LineFeeds::kNotAfterCr, s->lastWasCR);
+    s->lastWasCR = false;
+    return;
+  }
+  *q = (unsigned char)c;
+  s->bytes.size++;
+  s->lastWasCR = s->text && c == '\r';
 }
 
 void sinkPutPlain(Sink* s, const void* bytes, std::size_t n) {
@@ -40,7 +48,7 @@ void sinkReset(Sink* s) {
   s->failed = false;
 }
 
-unsigned char* sinkSpace(Sink* s, std::size_t n) {
+unsigned char* sinkSpaceSlow(Sink* s, std::size_t n) {
   if (!reserve(s, n)) return nullptr;
   return s->bytes.data + s->bytes.size;
 }

@@ -45,10 +45,17 @@ void sinkPuts(Sink* s, const char* text);
 // Bytes of a text, each line feed translated as sinkPutc does it.
 void sinkPutText(Sink* s, const void* bytes, std::size_t n);
 
+unsigned char* sinkSpaceSlow(Sink* s, std::size_t n);  // the slow path of sinkSpace
+
 // Room for n more bytes, to be filled in place and then taken with
 // sinkTake; nothing written there is translated, so it must hold no line
-// end. nullptr when there is no room.
-unsigned char* sinkSpace(Sink* s, std::size_t n);
+// end but in the sink's own form, and end in no CR. nullptr when there is
+// no room.
+inline unsigned char* sinkSpace(Sink* s, std::size_t n) {
+  Bytes& b = s->bytes;
+  if (b.capacity - b.size >= n && !s->failed) return b.data + b.size;
+  return sinkSpaceSlow(s, n);
+}
 
 // Takes n bytes filled in at sinkSpace.
 inline void sinkTake(Sink* s, std::size_t n) {

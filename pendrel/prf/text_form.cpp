@@ -4,8 +4,31 @@
 
 #include "pendrel/console/console.h"
 
+namespace {
+// The text form of all n bytes where there is room for every form.
+template <TextForm kForm>
+std::size_t wholeTextForm(char* out, const unsigned char* text, std::size_t n) {
+  char* q = out;
+  for (const unsigned char* end = text + n; text < end; text++)
+    q += textFormOfByte(q, *text, kForm);
+  *q = '\0';
+  return (std::size_t)(q - out);
+}
+}  // namespace
+
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form) {
+  if (capacity > kTextFormMax * n) {
+    switch (form) {
+      case TextForm::kPrtString: return wholeTextForm<TextForm::kPrtString>(out, text, n);
+      case TextForm::kShown: return wholeTextForm<TextForm::kShown>(out, text, n);
+    }
+  }
+  return textFormOfPlain(out, capacity, text, n, form);
+}
+
+std::size_t textFormOfPlain(char* out, std::size_t capacity, const unsigned char* text,
+                            std::size_t n, TextForm form) {
   std::size_t length = 0;
   for (std::size_t i = 0; i < n; i++) {
     char one[kTextFormMax];
@@ -16,6 +39,51 @@ std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* tex
   }
   out[length] = '\0';
   return length;
+}
+
+std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
+                          std::size_t* quotes) {
+  char* q = out;
+  const unsigned char* p = bytes;
+  const unsigned char* end = p + n;
+  std::size_t found = 0;
+  while (kWordScan && end - p >= 8) {
+    std::uint64_t word = wordAt(p);
+    std::memcpy(q, &word, 8);
+    std::uint64_t escaped = prtEscapedInWord(word);
+    if (!escaped) {
+      p += 8;
+      q += 8;
+      continue;
+    }
+    int kept = wordFirstMarked(escaped);
+    p += kept;
+    q += kept;
+    found += *p == '"';
+    q += prtStringFormOf(q, *p++);
+  }
+  for (; p < end; p++) {
+    if (prtStringKeeps(*p)) {
+      *q++ = (char)*p;
+    } else {
+      found += *p == '"';
+      q += prtStringFormOf(q, *p);
+    }
+  }
+  *quotes = found;
+  return (std::size_t)(q - out);
+}
+
+std::size_t prtStringFormPlain(char* out, const unsigned char* bytes, std::size_t n,
+                               std::size_t* quotes) {
+  char* q = out;
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < n; i++) {
+    found += bytes[i] == '"';
+    q += textFormOfByte(q, bytes[i], TextForm::kPrtString);
+  }
+  *quotes = found;
+  return (std::size_t)(q - out);
 }
 
 void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout) {

@@ -16,6 +16,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "pendrel/prf/scan.h"
 
 enum class TextForm { kPrtString, kShown };
 
@@ -48,13 +52,96 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
   return 4;
 }
 
+namespace text_form_detail {
+// The PRT string form of each byte, as textFormOfByte writes it: its text
+// in the first bytes of its entry and its length in the last.
+struct PrtForms {
+  std::uint64_t entry[256];
+};
+constexpr PrtForms makePrtForms() {
+  PrtForms t{};
+  for (unsigned c = 0; c < 256; c++) {
+    std::uint64_t text = 0, length = 0;
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      text = c, length = 1;
+    } else if (c == '"' || c == '\\') {
+      text = c | c << 8, length = 2;
+    } else if (c == 0x1B) {
+      text = '\\' | std::uint64_t{'e'} << 8, length = 2;
+    } else {
+      text = '\\' | ('0' + c / 100) << 8 | ('0' + c / 10 % 10) << 16 | ('0' + c % 10) << 24;
+      length = 4;
+    }
+    t.entry[c] = text | length << 56;
+  }
+  return t;
+}
+inline constexpr PrtForms kPrtForms = makePrtForms();
+}  // namespace text_form_detail
+
+// The PRT string form of c from a table, as textFormOfByte(out, c,
+// TextForm::kPrtString) writes it, which the tests hold it to: one look-up
+// instead of the tests and the digits' arithmetic of the escapes, which a
+// printer string is full of (see bench/README.md). Writes kTextFormMax
+// bytes at out; returns the form's length.
+inline int prtStringFormOf(char* out, unsigned char c) {
+  std::uint64_t e = text_form_detail::kPrtForms.entry[c];
+  std::memcpy(out, &e, kTextFormMax);
+  return (int)(e >> 56);
+}
+
 // The text form of the n bytes at text, terminated, into out (capacity
 // bytes with the terminator; at least 1). Only whole forms are written:
 // what does not fit is left out. Returns the characters written.
 std::size_t textFormOf(char* out, std::size_t capacity, const unsigned char* text, std::size_t n,
                        TextForm form);
 
+// The same a byte at a time, each form held against the room: the plain
+// form of textFormOf, which the tests hold it to. textFormOf writes every
+// form at once where there is room for the widest form of each byte, as
+// there is for a listing's names and a finding's quoted text (see
+// bench/README.md).
+std::size_t textFormOfPlain(char* out, std::size_t capacity, const unsigned char* text,
+                            std::size_t n, TextForm form);
+
 // Bytes from a file on the console, in the shown form, so that no file can
 // drive the terminal; with layout, CR, LF and TAB go as they are (a
 // commentary's own lines, a parse error's context).
 void consoleShowBytes(const unsigned char* bytes, std::size_t n, bool layout);
+
+// Whether the PRT string form writes c as it is: no escape, no doubling.
+inline bool prtStringKeeps(unsigned char c) {
+  return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+// The bytes of a word (pendrel/prf/scan.h) that the PRT string form
+// escapes or doubles: the first of them has its high bit set in one of
+// these sums, its own from 0x80 on, that of w + 1 at 0x7F, of w - 0x20
+// below 0x20, of (w ^ '"') - 1 at a quote, of (w ^ '\\') - 1 at a
+// backslash; no byte before it does in any.
+inline std::uint64_t prtEscapedInWord(std::uint64_t w) {
+  return (w | (w - kWordOnes * 0x20) | (w + kWordOnes) | ((w ^ (kWordOnes * '"')) - kWordOnes) |
+          ((w ^ (kWordOnes * '\\')) - kWordOnes)) &
+         kWordHighs;
+}
+
+// Room that prtStringForm needs for n bytes: the form of each, and a word
+// beyond.
+constexpr std::size_t prtStringFormRoom(std::size_t n) { return kTextFormMax * n + 8; }
+
+// The PRT string form of the n bytes at bytes at out, which has room for
+// prtStringFormRoom(n); returns its length and writes no terminator.
+// *quotes is the count of quotes among the bytes (each doubled in the form,
+// one character of the token). Eight bytes at a time where words allow,
+// each copied whole and those kept taken at once (prtEscapedInWord), and
+// each other byte's form from the table of prtStringFormOf: a counted
+// string's text is mostly bytes kept, and a printer string's escapes are
+// many (see bench/README.md).
+std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
+                          std::size_t* quotes);
+
+// The same a byte at a time, each byte's form as textFormOfByte writes it:
+// the plain form of prtStringForm, which the tests hold it to. Needs room
+// for kTextFormMax * n.
+std::size_t prtStringFormPlain(char* out, const unsigned char* bytes, std::size_t n,
+                               std::size_t* quotes);

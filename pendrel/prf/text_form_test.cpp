@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace {
@@ -47,6 +48,24 @@ TEST(TextForm, WholeTextAndTheBuffersEnd) {
   EXPECT_EQ(formOf("x", shown, 1), "");
 }
 
+// Every form at once where there is room, as a byte at a time: bytes of
+// each kind, and rooms from none to more than enough.
+TEST(TextForm, WholeTextAsByteByByte) {
+  std::mt19937 random(3101);
+  for (int round = 0; round < 20000; round++) {
+    std::size_t n = random() % 40;
+    unsigned char bytes[40];
+    for (std::size_t i = 0; i < n; i++)
+      bytes[i] = (unsigned char)(random() % 2 ? 'a' + random() % 26 : random());
+    std::size_t capacity = 1 + random() % 200;
+    TextForm form = random() % 2 ? TextForm::kShown : TextForm::kPrtString;
+    char a[200], b[200];
+    std::size_t an = textFormOf(a, capacity, bytes, n, form);
+    std::size_t bn = textFormOfPlain(b, capacity, bytes, n, form);
+    ASSERT_EQ(std::string(a, an + 1), std::string(b, bn + 1)) << round;  // the terminator too
+  }
+}
+
 // The digits of the string form are those of printf's "\%03d".
 TEST(TextForm, PrtStringEscapesAreFormattedPrint) {
   for (int b = 0; b <= 255; b++) {
@@ -55,6 +74,66 @@ TEST(TextForm, PrtStringEscapesAreFormattedPrint) {
     ASSERT_EQ(textFormOfByte(mine, (unsigned char)b, TextForm::kPrtString), 4);
     std::snprintf(theirs, sizeof theirs, "\\%03d", b);
     ASSERT_EQ(std::string(mine, 4), theirs) << b;
+  }
+}
+
+// The table of the string form against its plain writer, every byte.
+TEST(TextForm, PrtStringFormsOfTheTableAreThoseWritten) {
+  for (int b = 0; b <= 255; b++) {
+    char table[kTextFormMax], plain[kTextFormMax];
+    int n = prtStringFormOf(table, (unsigned char)b);
+    ASSERT_EQ(n, textFormOfByte(plain, (unsigned char)b, TextForm::kPrtString)) << b;
+    ASSERT_EQ(std::string(table, (std::size_t)n), std::string(plain, (std::size_t)n)) << b;
+  }
+}
+
+// A string's form by words and the table against its form a byte at a
+// time: strings of every length up to 255, of bytes kept, bytes of every
+// kind and runs of both.
+TEST(TextForm, StringFormAsByteByByte) {
+  std::mt19937 random(20261231);
+  for (int round = 0; round < 3000; round++) {
+    std::size_t n = random() % 256;
+    unsigned char bytes[256];
+    int kind = (int)(random() % 4);
+    for (std::size_t i = 0; i < n; i++) {
+      unsigned r = (unsigned)random();
+      bytes[i] = kind == 0   ? (unsigned char)(0x20 + r % 0x5F)
+                 : kind == 1 ? (unsigned char)r
+                 : kind == 2 ? (unsigned char)"\"\\\x1b\x7f\x80" "ab "[r % 8]
+                             : (unsigned char)(r % 8 ? 'a' + r % 26 : r >> 8);
+    }
+    std::string word(prtStringFormRoom(n), '\0'), plain(kTextFormMax * n + 1, '\0');
+    std::size_t wordQuotes = 99, plainQuotes = 99;
+    word.resize(prtStringForm(&word[0], bytes, n, &wordQuotes));
+    plain.resize(prtStringFormPlain(&plain[0], bytes, n, &plainQuotes));
+    ASSERT_EQ(word, plain) << round;
+    ASSERT_EQ(wordQuotes, plainQuotes) << round;
+  }
+}
+
+// The word test of the string form against its byte test: each byte value
+// at each place of a word, after bytes that are kept and before any.
+TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {
+  if (!kWordScan) GTEST_SKIP() << "words are not stored low byte first";
+  std::mt19937 random(1231);
+  std::string kept;
+  for (int b = 0; b < 256; b++)
+    if (prtStringKeeps((unsigned char)b)) kept += (char)b;
+  for (int b = 0; b < 256; b++) {
+    for (int at = 0; at < 8; at++) {
+      unsigned char bytes[8];
+      for (int i = 0; i < 8; i++)
+        bytes[i] = i < at ? (unsigned char)kept[random() % kept.size()] : (unsigned char)random();
+      bytes[at] = (unsigned char)b;
+      std::uint64_t marks = prtEscapedInWord(wordAt(bytes));
+      if (prtStringKeeps((unsigned char)b)) {
+        ASSERT_TRUE(marks == 0 || wordFirstMarked(marks) > at) << b << " " << at;
+      } else {
+        ASSERT_NE(marks, 0u) << b << " " << at;
+        ASSERT_EQ(wordFirstMarked(marks), at) << b << " " << at;
+      }
+    }
   }
 }
 

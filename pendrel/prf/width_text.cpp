@@ -1,24 +1,49 @@
 #include "pendrel/prf/width_text.h"
 
 #include "pendrel/prf/decimal.h"
+#include "pendrel/prf/layout.h"
+#include "runtime/line_ends.h"
 
 namespace {
 constexpr int kWidthsPerLine = 25;
-}  // namespace
 
-std::size_t formatWidthTable(const int* widths, int count, char* out) {
+// The layout, of the count values that width(i) gives.
+template <typename Width>
+std::size_t formatTable(Width width, int count, char* out, bool textStream) {
   char* q = out;
-  *q++ = '{';
-  for (int i = 0; i < count; i++) {
-    q += formatDecimal(q, widths[i]);
-    if ((i + 1) % kWidthsPerLine == 0) {
+  auto lineEnd = [&] {
+    if (textStream)
+      q += putLineEnd((unsigned char*)q, LineFeeds::kNotAfterCr, false);
+    else
       *q++ = '\n';
-      *q++ = ' ';
-    } else if (i + 1 < count) {
+  };
+  *q++ = '{';
+  // A line at a time, each value and a blank after it; a line's last blank
+  // gives way to the line's end and the blank that begins the next line,
+  // the table's last blank to its brace.
+  for (int i = 0; i < count;) {
+    int inLine = count - i < kWidthsPerLine ? count - i : kWidthsPerLine;
+    for (int lineEnds = i + inLine; i < lineEnds; i++) {
+      q = putDecimalAndBlank(q, width(i));
+    }
+    q--;
+    if (inLine == kWidthsPerLine) {
+      lineEnd();
       *q++ = ' ';
     }
   }
   *q++ = '}';
-  *q++ = '\n';
+  lineEnd();
   return (std::size_t)(q - out);
+}
+}  // namespace
+
+std::size_t formatWidthTable(const int* widths, int count, char* out, bool textStream) {
+  return formatTable([widths](int i) { return widths[i]; }, count, out, textStream);
+}
+
+std::size_t formatPrfWidthTable(const unsigned char* words, int count, char* out,
+                                bool textStream) {
+  return formatTable([words](int i) { return (int)prfWordAt(words + 2 * i); }, count, out,
+                     textStream);
 }

@@ -9,9 +9,17 @@
 #include "pendrel/prf/description.h"
 
 // Room for the text of a table: "{", up to 256 numbers of up to 11
-// characters, each with a separator of up to two, "}" and a line feed.
-constexpr std::size_t kWidthTableTextMax = 1 + kWidthEntries * 13 + 2;
+// characters, each with a separator of up to two, "}" and a line feed, and
+// a CR for each line end in the text stream's form.
+constexpr std::size_t kWidthTableTextMax = 1 + kWidthEntries * 13 + 2 + kWidthEntries / 25 + 1;
 
 // The text of the first count widths (at most 256) at out, which has room
 // for kWidthTableTextMax; returns its length and writes no terminator.
-std::size_t formatWidthTable(const int* widths, int count, char* out);
+// With textStream, each line end as the PRT text stream writes it
+// (runtime/line_ends.h), else a line feed alone.
+std::size_t formatWidthTable(const int* widths, int count, char* out, bool textStream = false);
+
+// The same of a table as a PRF file holds it: count 16-bit entries, low
+// byte first, at words.
+std::size_t formatPrfWidthTable(const unsigned char* words, int count, char* out,
+                                bool textStream);

@@ -1,11 +1,50 @@
 #include "pendrel/prf/width_text.h"
 
+#include "pendrel/prf/layout.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <string>
 
 namespace {
+
+// The layout as the header says it, a value at a time: a blank between
+// values, a line end and a blank after every 25th.
+std::string layoutOf(const int* widths, int count, const char* lineEnd) {
+  std::string t = "{";
+  for (int i = 0; i < count; i++) {
+    t += std::to_string(widths[i]);
+    bool lineEnds = (i + 1) % 25 == 0;
+    if (i + 1 < count || lineEnds) t += lineEnds ? std::string(lineEnd) + " " : " ";
+  }
+  return t + "}" + lineEnd;
+}
+
+TEST(FormatWidthTable, EveryCountLaidOutAsAValueAtATime) {
+  int widths[256];
+  for (int i = 0; i < 256; i++) widths[i] = (i * 7919) % 70000 - 3000;
+  char text[kWidthTableTextMax];
+  unsigned char words[2 * 256];
+  for (int i = 0; i < 256; i++) {
+    words[2 * i] = (unsigned char)(widths[i] & 0xFF);
+    words[2 * i + 1] = (unsigned char)((widths[i] >> 8) & 0xFF);
+  }
+  int asWords[256];
+  for (int i = 0; i < 256; i++) asWords[i] = (int)(std::int16_t)(std::uint16_t)widths[i];
+  for (int count = 0; count <= 256; count++) {
+    EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text)),
+              layoutOf(widths, count, "\n"))
+        << count;
+    EXPECT_EQ(std::string(text, formatWidthTable(widths, count, text, true)),
+              layoutOf(widths, count, "\r\n"))
+        << count;
+    EXPECT_EQ(std::string(text, formatPrfWidthTable(words, count, text, false)),
+              layoutOf(asWords, count, "\n"))
+        << count;
+  }
+}
 
 TEST(FormatWidthTable, TwentyFiveToALine) {
   int widths[256];
@@ -40,6 +79,19 @@ TEST(FormatWidthTable, TheWidestNumbersFit) {
   std::string t(text, n);
   EXPECT_EQ(t.substr(0, 20), "{-32768 -2147483648 ");
   EXPECT_EQ(t.substr(t.size() - 13), "-2147483648}\n");
+}
+
+// A table's entries taken at once as they are taken one by one.
+TEST(PrfWords, AllAtOnceAsOneByOne) {
+  unsigned char bytes[2 * 256];
+  for (int i = 0; i < 2 * 256; i++) bytes[i] = (unsigned char)(i * 37 + 11);
+  for (int count : {0, 1, 128, 255, 256}) {
+    std::int16_t all[256], each[256];
+    for (int i = 0; i < 256; i++) all[i] = each[i] = -1;
+    prfWordsAt(all, bytes, count);
+    for (int i = 0; i < count; i++) each[i] = prfWordAt(bytes + 2 * i);
+    for (int i = 0; i < 256; i++) ASSERT_EQ(all[i], each[i]) << count << " " << i;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "pendrel/printer/commands.h"
 
+#include <cstring>
+
+#include "pendrel/prf/decimal.h"
+
 namespace {
 constexpr int ESC = 0x1B;
 constexpr int CSI = 0x9B;
@@ -29,6 +33,11 @@ void prReset(Printer* p) {
 }
 
 void prSelectFont(Printer* p, const Description* fonts, int n) {
+  // The family's default font.
+  static const unsigned char kCanonDefault[] = {ESC, '(', 'B', CSI, '0', ' ', 'K', CSI, '5', '0',
+                                                ' ', 'C', CSI, '0', 'm', CSI, '3', 'y'};
+  static const unsigned char kHpDefault[] = {ESC, '(', '8', 'U', ESC, '(', 's', '0', 'p', '1',
+                                             '0', 'h', '1', '2', 'v', '0', 's', '0', 'b', '3', 'T'};
   int count = fonts ? fonts->fontCount : 0;
   n = (std::int16_t)n;
   if (n >= count) n = 0;
@@ -36,9 +45,9 @@ void prSelectFont(Printer* p, const Description* fonts, int n) {
   if (n >= 0)
     prSendCounted(p, fonts->fonts[n].select);
   else if (p->kind.canonFontAndMoves)
-    prPrintf(p, "%c(B%c0 K%c50 C%c0m%c3y", ESC, CSI, CSI, CSI, CSI);
+    prWrite(p, kCanonDefault, sizeof kCanonDefault);
   else
-    prPrintf(p, "%c(8U%c(s0p10h12v0s0b3T", ESC, ESC);
+    prWrite(p, kHpDefault, sizeof kHpDefault);
 }
 
 void prSendCounted(Printer* p, const std::uint8_t* counted) {
@@ -51,18 +60,33 @@ void prSelectAttr(Printer* p, const Description* entries, int j) {
   prSendCounted(p, entries->entries[j].attr);
 }
 
+namespace {
+// A command of a head, a number of dots and a final byte.
+void moveCommand(Printer* p, const char* head, std::size_t headLength, int n, char final) {
+  unsigned char command[8 + 12 + 1];
+  std::memcpy(command, head, headLength);
+  unsigned char* q = (unsigned char*)putDecimalText((char*)command + headLength, n);
+  *q++ = (unsigned char)final;
+  prWrite(p, command, (std::size_t)(q - command));
+}
+}  // namespace
+
 void prMoveVert(Printer* p, int dy) {
+  static const char kRowOfOneDot[] = {ESC, '&', 'l', '.', '1', '6', 'C'};
   dy = (std::int16_t)dy;
   if (dy == 0) return;
   int n = dy < 0 ? -dy : dy;
   if (p->kind.canonFontAndMoves) {
-    prPrintf(p, dy > 0 ? "%c%de" : "%c%dk", CSI, n);
+    const char head[] = {(char)CSI};
+    moveCommand(p, head, sizeof head, n, dy > 0 ? 'e' : 'k');
   } else if (p->kind.movesInRows) {
     // The first LaserJet moves in rows: set one row to one dot every time.
-    prPrintf(p, "%c&l.16C", ESC);
-    prPrintf(p, dy > 0 ? "%c&a+%dR" : "%c&a-%dR", ESC, n);
+    prWrite(p, (const unsigned char*)kRowOfOneDot, sizeof kRowOfOneDot);
+    const char head[] = {ESC, '&', 'a', dy > 0 ? '+' : '-'};
+    moveCommand(p, head, sizeof head, n, 'R');
   } else {
-    prPrintf(p, dy > 0 ? "%c*p+%dY" : "%c*p-%dY", ESC, n);
+    const char head[] = {ESC, '*', 'p', dy > 0 ? '+' : '-'};
+    moveCommand(p, head, sizeof head, n, 'Y');
   }
 }
 

@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "pendrel/console/console.h"
+#include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
 #include "pendrel/prf/text_form.h"
 #include "pendrel/printer/commands.h"
@@ -103,6 +106,14 @@ void sayProblem(const ListedFile& f) {
                     f.name, d.entryCountByte, kPrfMaxColorAttrs, kNotAvailable);
       return;
   }
+}
+
+// The font whose width table a font finds by its number: the last font
+// numbered so, or none.
+const DescFont* tableFont(const Description& d, int table) {
+  for (int k = d.fontCount - 1; k >= 0; k--)
+    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch == table) return &d.fonts[k];
+  return nullptr;
 }
 
 // ---- The page.
@@ -284,8 +295,9 @@ bool sampleOwnLine(int lines, int columns, const SampleRoom& room) {
 int sampleWidth(const Description& d, const DescFont& font) {
   int chars = (int)std::strlen(kSample);
   if (font.pitch >= 1) return chars * font.pitch;
+  const DescFont* table = tableFont(d, -font.pitch);
   int width = 0;
-  for (int k = 0; k < chars; k++) width += listWidth(d, -font.pitch, (unsigned char)kSample[k]);
+  for (int k = 0; table && k < chars; k++) width += descWidth(*table, (unsigned char)kSample[k]);
   return width;
 }
 
@@ -336,6 +348,13 @@ void addText(Label& label, const char* format, ...) {
   if (n > 0) addString(label, text);
 }
 
+void addChar(Label& label, char c) { label.text[label.size++] = c; }
+
+// A number as "%d" writes it.
+void addDecimal(Label& label, int value) {
+  label.size = (std::size_t)(putDecimalText(label.text + label.size, value) - label.text);
+}
+
 // A blank that keeps the words on either side on one line.
 void addTie(Label& label) {
   label.ties[label.tieCount++] = label.size;
@@ -349,12 +368,17 @@ void addName(Label& label, const DescText& name) {
 
 void fontLabel(Label& label, const Description& d, int i) {
   const DescFont& font = d.fonts[i];
-  if (i <= 9)
-    addText(label, "\\fn\\f%c is: ", '0' + i);
-  else
-    addText(label, "\\fn\\fx%02d is: ", i);
+  if (i <= 9) {
+    addString(label, "\\fn\\f");
+    addChar(label, (char)('0' + i));
+  } else {
+    addString(label, "\\fn\\fx");
+    addDecimal(label, i);  // two digits at least, as %02d
+  }
+  addString(label, " is: ");
   addName(label, font.name);
-  addText(label, ", %d", font.height * 72 / 300);
+  addString(label, ", ");
+  addDecimal(label, font.height * 72 / 300);
   addTie(label);
   addString(label, "points, ");
   addString(label, font.style == 0 ? "" : font.style == 1 ? "italic, " : "bold, ");
@@ -368,8 +392,20 @@ void fontLabel(Label& label, const Description& d, int i) {
 }
 
 void entryLabel(Label& label, const Description& d, int j) {
-  addText(label, "\\e%c is: ", j < 10 ? '0' + j : 'a' + (j - 10));
+  addString(label, "\\e");
+  addChar(label, (char)(j < 10 ? '0' + j : 'a' + (j - 10)));
+  addString(label, " is: ");
   addName(label, d.entries[j].name);
+}
+
+// A sample's number, right-aligned in its field, a colon and a blank.
+void printNumberField(Printer* p, int field, const char* number, std::size_t length) {
+  unsigned char text[kNumberField + 16];
+  std::size_t pad = (std::size_t)field > length ? (std::size_t)field - length : 0;
+  std::memset(text, ' ', pad);
+  std::memcpy(text + pad, number, length);
+  std::memcpy(text + pad + length, ": ", 2);
+  prWrite(p, text, pad + length + 2);
 }
 
 // A font or a colour/attribute entry: how its label reads, where its
@@ -394,23 +430,60 @@ bool isTie(const Label& label, std::size_t k) {
   return false;
 }
 
-void printLabel(Page& page, const Label& label) {
-  for (std::size_t k = 0; k < label.size; k++) printColumn(page, label.text[k], isTie(label, k));
+// The columns of the label from its column k on that the line takes as
+// lineAdd takes them, with no break and none after a break: those that fit
+// before its last column, at once. Returns how many.
+std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
+  if (line->broken) return 0;
+  std::size_t fit = (std::size_t)(kLastColumn - line->columns);
+  if (fit > label.size - k) fit = label.size - k;
+  std::memcpy(line->held + line->columns, label.text + k, fit);
+  std::memset(line->tied + line->columns, 0, fit);
+  for (int t = 0; t < label.tieCount; t++)
+    if (label.ties[t] >= k && label.ties[t] < k + fit)
+      line->tied[line->columns + (label.ties[t] - k)] = label.text[label.ties[t]] == ' ';
+  line->columns += (int)fit;
+  return fit;
 }
 
-// The lines a label takes, counted as printColumn breaks them; *columns
+// The label's columns added to the line, broken(end, next) at each break.
+// The columns that fit before the line's last are taken at once
+// (addFitting), each other by lineAdd; with columnAtATime every column by
+// lineAdd, the plain form, which the tests hold the other to
+// (listLabelLayout). A label's name is up to 79 characters of up to four
+// columns each, and most of a label fits its line (figures in
+// bench/README.md).
+template <typename Broken>
+void layLabel(Line* line, const Label& label, bool columnAtATime, Broken broken) {
+  for (std::size_t k = 0; k < label.size; k++) {
+    if (!columnAtATime) {
+      k += addFitting(line, label, k);
+      if (k == label.size) break;
+    }
+    int end, next;
+    if (lineAdd(line, label.text[k], isTie(label, k), &end, &next)) broken(end, next);
+  }
+}
+
+void printLabel(Page& page, const Label& label) {
+  layLabel(&page.line, label, false, [&](int end, int next) {
+    sendHeld(page, end);
+    lineEnd(page);
+    lineCarry(&page.line, next);
+  });
+}
+
+// The lines a label takes, counted as printLabel breaks them; *columns
 // gets those of its last line.
 int labelLines(const Label& label, int* columns) {
   Line line;
   line.columns = 0;
   line.broken = false;
   int lines = 1;
-  for (std::size_t k = 0; k < label.size; k++) {
-    int end, next;
-    if (!lineAdd(&line, label.text[k], isTie(label, k), &end, &next)) continue;
+  layLabel(&line, label, false, [&](int, int next) {
     lines++;
     lineCarry(&line, next);
-  }
+  });
   *columns = line.columns;
   return lines;
 }
@@ -486,7 +559,8 @@ void printSummary(Printer* p, const ListedFile& f) {
           fonts);
   for (int i = 0; i < fonts; i++) {
     SampleRoom room = startEntry(page, &label, kFont, d, i);
-    prPrintf(p, "%*d: ", room.field, i);
+    char number[12];
+    printNumberField(p, room.field, number, (std::size_t)(putDecimalText(number, i) - number));
     prSelectFont(p, &d, i);
     prPuts(p, kSample);
     prSelectFont(p, &d, 0);
@@ -504,7 +578,8 @@ void printSummary(Printer* p, const ListedFile& f) {
       newline(page);
     for (int j = 0; j < count; j++) {
       SampleRoom room = startEntry(page, &label, kColorAttr, d, j);
-      prPrintf(p, "%*c: ", room.field, j < 10 ? '0' + j : 'a' + (j - 10));
+      char letter = (char)(j < 10 ? '0' + j : 'a' + (j - 10));
+      printNumberField(p, room.field, &letter, 1);
       prSelectAttr(p, &d, j);
       prPuts(p, kSample);
       prSelectAttr(p, &d, 0);
@@ -544,9 +619,8 @@ const Description* listFonts(const ListedFile& f) {
 }
 
 int listWidth(const Description& d, int table, int i) {
-  for (int k = d.fontCount - 1; k >= 0; k--)
-    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch == table) return descWidth(d.fonts[k], i);
-  return 0;
+  const DescFont* font = tableFont(d, table);
+  return font ? descWidth(*font, i) : 0;
 }
 
 bool listShowCommentary(const ListedFile& f, bool quiet) {
@@ -588,4 +662,23 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
 void listNewline(Printer* p) {
   prPutc(p, '\r');
   prMoveVert(p, kLineDots);
+}
+
+std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
+                            bool columnAtATime) {
+  static std::unique_ptr<Label> label(new Label);  // one, as it is large
+  label->size = text.size() < sizeof label->text ? text.size() : sizeof label->text;
+  std::memcpy(label->text, text.data(), label->size);
+  label->tieCount = tieCount < 2 ? tieCount : 2;
+  for (int t = 0; t < label->tieCount; t++) label->ties[t] = ties[t];
+  Line line;
+  line.columns = 0;
+  line.broken = false;
+  std::string lines;
+  layLabel(&line, *label, columnAtATime, [&](int end, int next) {
+    lines.append(line.held, (std::size_t)end);
+    lines += '\n';
+    lineCarry(&line, next);
+  });
+  return lines.append(line.held, (std::size_t)line.columns);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "pendrel/prf/description.h"
 #include "pendrel/prf/prf_reader.h"
@@ -70,3 +71,10 @@ int listWidth(const Description& d, int table, int i);
 // A line end of the listing: CR and a move of one line (50 dots) on the
 // printer.
 void listNewline(Printer* p);
+
+// For the tests: the lines of the summary a label of text makes, each
+// ended by a line feed but the last, the blanks at the offsets in ties (up
+// to two) keeping their words together; laid out as the summary lays it
+// out, or with columnAtATime a column at a time, the plain form.
+std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
+                            bool columnAtATime);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "pendrel/prf/layout.h"
@@ -91,6 +92,27 @@ std::string fontLine(const Family& f, const std::string& label, const std::strin
                      const std::string& select, const std::string& select0) {
   return label + text + "\r" + col56(std::to_string(i)) + ": " + select + "Quillotype" + select0 +
          f.defaultFont + f.newline;
+}
+
+// Labels of words, blanks, marks that a line may break after, numbers with
+// points, tied blanks and words longer than a line, laid out a run at a
+// time as a column at a time.
+TEST(ListingLabels, LaidOutAsAColumnAtATime) {
+  std::mt19937 random(1231);
+  const char* const pieces[] = {"word", " ", "  ", "-", "_", ".", "/", "10.0", "12",
+                                "abcdefghijklmnopqrstuvwxyz", "\\e", "x"};
+  for (int round = 0; round < 3000; round++) {
+    std::string text;
+    int count = (int)(random() % 60);
+    for (int i = 0; i < count; i++) text += pieces[random() % 12];
+    std::size_t ties[2];
+    int tieCount = 0;
+    for (std::size_t k = 0; k < text.size() && tieCount < 2; k++)
+      if (text[k] == ' ' && random() % 8 == 0) ties[tieCount++] = k;
+    ASSERT_EQ(listLabelLayout(text, ties, tieCount, false),
+              listLabelLayout(text, ties, tieCount, true))
+        << text;
+  }
 }
 
 TEST_F(Listing, HpVersion2PageByteForByte) {

@@ -27,7 +27,7 @@ class ConsoleCapture {
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
   std::string text() {
-    std::fflush(out_);
+    termFlush();
     return std::string(buf_, len_);
   }
 
