@@ -435,19 +435,17 @@ TEST(Devices, NetworkPrinters) {
 
 TEST(Devices, NetworkPrinterThatStartsLate) {
   std::string expected = captured("canon2");
-  int probe = listenOn(0, 1);
-  ASSERT_GE(probe, 0);
-  int port = portOf(probe);
-  close(probe);  // nothing listens there until the server starts
+  int held = boundOnly();  // nothing listens there until the server starts
+  ASSERT_GE(held, 0);
+  int port = portOf(held);
   std::string target = "socket://127.0.0.1:" + std::to_string(port);
   TempDir dir;
   Listing run(dir, "canon2", "com1", {{"PENDREL_COM1", target}});
   ASSERT_TRUE(run.waitFor(kTypeCtrlC));  // the printer is switched on now
   std::string got;
   std::thread server([&] {
-    int listener = listenOn(port, 1);
-    got = listener < 0 ? "(port taken)" : serve(listener, Peer());
-    if (listener >= 0) close(listener);
+    got = listen(held, 1) != 0 ? "(listen failed)" : serve(held, Peer());
+    close(held);
   });
   RunResult r = run.finish();
   server.join();
@@ -626,10 +624,9 @@ std::vector<std::string> sideBySide(std::size_t n, Check check) {
 // connection; the standard device, which has no dialogue, gives up on a
 // write that takes no byte as long.
 TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
-  int probe = listenOn(0, 1);
-  ASSERT_GE(probe, 0);
-  const std::string refused = "socket://127.0.0.1:" + std::to_string(portOf(probe));
-  close(probe);  // nothing listens there
+  int held = boundOnly();  // nothing listens there
+  ASSERT_GE(held, 0);
+  const std::string refused = "socket://127.0.0.1:" + std::to_string(portOf(held));
   TempDir fifoDir;
   const std::string fifo = fifoDir.file("prn");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -668,6 +665,7 @@ TEST(Devices, ScriptsGiveUpOnAPrinterThatNeverBecomesReady) {
     return report;
   });
   close(reader);
+  close(held);
   for (std::size_t i = 0; i < reports.size(); i++) EXPECT_EQ(reports[i], "") << rows[i].variable;
 }
 

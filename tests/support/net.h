@@ -33,6 +33,21 @@ inline int listenOn(int port, int backlog = 4) {
   return fd;
 }
 
+// A loopback port held bound but not listening: connections to it are
+// refused, and no other test's listener can take it meanwhile. listen() on
+// the same socket opens it later.
+inline int boundOnly() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, (struct sockaddr*)&a, sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 inline int portOf(int fd) {
   struct sockaddr_in a = {};
   socklen_t len = sizeof a;
