@@ -38,13 +38,18 @@ ReadAll inputReadAll(Input* in, Bytes* out, std::size_t limit, int* error) {
     if (out->size == out->capacity && !bytesReserve(out, room < kChunk ? room : kChunk))
       return ReadAll::noMemory;
     std::size_t want = out->capacity - out->size;
-    long n = waitRead(in->fd, out->data + out->size, want < room ? want : room, mayWait);
+    if (want > room) want = room;
+    long n = waitRead(in->fd, out->data + out->size, want, mayWait);
     if (n < 0) {
       *error = errno;
       return ReadAll::failed;
     }
     if (n == 0) return ReadAll::complete;
     out->size += (std::size_t)n;
+    // A regular file that gave less than asked, and all that its size
+    // said, is at its end: no read is needed to find it.
+    if ((std::size_t)n < want && !mayWait && out->size == (std::size_t)in->info.st_size)
+      return ReadAll::complete;
   }
   out->size = limit;
   return ReadAll::tooLong;

@@ -54,6 +54,25 @@ TEST(Input, RegularFilesWholeOrCutAtTheLimit) {
   bytesFree(&b);
 }
 
+// A file that grows or shrinks between its opening and its reading is read
+// to its real end, not to the size it had when it was opened.
+TEST(Input, AFileThatChangedSinceItWasOpened) {
+  TempDir dir;
+  Bytes b;
+  for (std::size_t later : {std::size_t(5000), std::size_t(40), std::size_t(0)}) {
+    SCOPED_TRACE(std::to_string(later) + " bytes when read");
+    writeFile(dir.file("f"), pattern(1000));
+    Input in;
+    ASSERT_TRUE(inputOpen(&in, dir.file("f").c_str()));
+    writeFile(dir.file("f"), pattern(later));  // the same file, cut and written again
+    int error = 0;
+    EXPECT_EQ(inputReadAll(&in, &b, 1 << 20, &error), ReadAll::complete);
+    EXPECT_EQ(bytesOf(b), pattern(later));
+    inputClose(&in);
+  }
+  bytesFree(&b);
+}
+
 // A file whose size says nothing (/proc), and a pipe whose writer comes
 // late and writes in pieces: both are read to their real end.
 TEST(Input, InputsThatTellNoSize) {

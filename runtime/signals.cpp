@@ -12,12 +12,17 @@ struct Cleanups {
   volatile sig_atomic_t count;
 };
 
-// The ending signals: caught, blocked outside the waits, and let through
-// inside them (waitMask), where the handler notes the first that came.
+// The ending signals: blocked outside the waits, and let through inside
+// them (waitMask), where the handler notes the first that came. The
+// handlers go in at the first wait: until then a signal can only be taken
+// by the checks (sigtimedwait), and most runs never wait, so they are
+// spared some fifty system calls at the start.
 struct Ending {
   volatile sig_atomic_t pending;
-  bool caught;
+  bool started;  // signalsStart ran: the signals of set are blocked
+  bool caught;   // the handlers are in; set holds only the signals they catch
   sigset_t set;
+  sigset_t startMask;  // the mask the program started with
   sigset_t waitMask;
 };
 
@@ -100,6 +105,33 @@ bool install(int sig, struct sigaction sa, struct sigaction* was) {
   sigaction(sig, was, nullptr);
   return false;
 }
+bool startedIgnored(int sig) {
+  struct sigaction was;
+  return sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN;
+}
+
+// Installs the handlers of the ending signals, at the first wait. One the
+// program was started with ignored stays ignored, which discards it if it
+// came meanwhile, and leaves the mask as it was at the start.
+void catchEnding() {
+  ending.caught = true;
+  sigset_t ignored;
+  sigemptyset(&ignored);
+  for (int sig = 1; sig < NSIG; sig++) {
+    if (sigismember(&ending.set, sig) != 1) continue;
+    struct sigaction sa = {}, was;
+    sa.sa_handler = onEnding;  // no SA_RESTART: a blocked call returns EINTR
+    if (install(sig, sa, &was)) continue;
+    sigdelset(&ending.set, sig);
+    if (sigismember(&ending.startMask, sig) != 1) sigaddset(&ignored, sig);
+  }
+  sigprocmask(SIG_UNBLOCK, &ignored, nullptr);
+  // Inside the waits the mask is the one the program started with, less
+  // the signals caught.
+  ending.waitMask = ending.startMask;
+  for (int sig = 1; sig < NSIG; sig++)
+    if (sigismember(&ending.set, sig) == 1) sigdelset(&ending.waitMask, sig);
+}
 }  // namespace
 
 void signalsAddCleanup(void (*fn)()) {
@@ -115,9 +147,8 @@ void signalsRunCleanups() {
 }
 
 void signalsStart() {
-  // The handlers go in while the signals wait; one the program was started
-  // with ignored is set back to ignored before it could be taken (which
-  // discards it if it came meanwhile).
+  // The crash handlers go in while the signals wait; one the program was
+  // started with ignored is set back to ignored before it could be taken.
   sigset_t all, started;
   sigemptyset(&all);
   for (int sig : kEndingSignals) sigaddset(&all, sig);
@@ -146,25 +177,17 @@ void signalsStart() {
     sigaddset(&crash.set, sig);
   }
 
+  // Every ending signal waits, the ignored ones too until the handlers go
+  // in: one of those that came meanwhile is passed over by the checks.
   sigemptyset(&ending.set);
-  auto catchEnding = [](int sig) {
-    struct sigaction sa = {}, was;
-    sa.sa_handler = onEnding;  // no SA_RESTART: a blocked call returns EINTR
-    if (install(sig, sa, &was)) sigaddset(&ending.set, sig);
-  };
-  for (int sig : kEndingSignals) catchEnding(sig);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) catchEnding(sig);
-  ending.caught = !sigisemptyset(&ending.set);
-
-  // The ending signals stay blocked outside the waits; inside them the mask
-  // is the one the program started with, less those.
-  ending.waitMask = started;
+  for (int sig : kEndingSignals) sigaddset(&ending.set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&ending.set, sig);
+  ending.startMask = started;
+  ending.caught = false;
+  ending.started = true;
   sigset_t now = started;
-  for (int sig = 1; sig < NSIG; sig++) {
-    if (sigismember(&ending.set, sig) != 1) continue;
-    sigdelset(&ending.waitMask, sig);
-    sigaddset(&now, sig);
-  }
+  for (int sig = 1; sig < NSIG; sig++)
+    if (sigismember(&ending.set, sig) == 1) sigaddset(&now, sig);
   sigprocmask(SIG_SETMASK, &now, nullptr);
   signal(SIGXFSZ, SIG_IGN);
 }
@@ -189,13 +212,22 @@ int signalsTakeEnding() {
     ending.pending = 0;
     return sig;
   }
-  if (!ending.caught) return 0;
+  if (!ending.started) return 0;
   struct timespec none = {0, 0};
-  int sig = sigtimedwait(&ending.set, nullptr, &none);
-  return sig > 0 ? sig : 0;
+  for (;;) {
+    int sig = sigtimedwait(&ending.set, nullptr, &none);
+    if (sig <= 0) return 0;
+    // Before the handlers go in, the action is still the one the program
+    // started with.
+    if (ending.caught || !startedIgnored(sig)) return sig;
+  }
 }
 
-const sigset_t* signalsWaitMask() { return ending.caught ? &ending.waitMask : nullptr; }
+const sigset_t* signalsWaitMask() {
+  if (!ending.started) return nullptr;
+  if (!ending.caught) catchEnding();
+  return sigisemptyset(&ending.set) ? nullptr : &ending.waitMask;
+}
 
 void signalsCatch(int sig, void (*handler)(int)) {
   struct sigaction old;

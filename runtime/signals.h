@@ -38,7 +38,9 @@ void signalsRelease();
 int signalsTakeEnding();
 
 // The signal mask for the inside of a wait: the ending signals let
-// through. nullptr while none is caught (before signalsStart).
+// through. The first call installs their handlers, so a run that never
+// waits never installs them. nullptr while none is caught (before
+// signalsStart, or with every one ignored).
 const sigset_t* signalsWaitMask();
 
 // Installs handler for sig unless the program was started with it ignored.

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "runtime/exit.h"
+#include "runtime/wait.h"
 
 namespace {
 
@@ -168,23 +169,29 @@ TEST(CrashSignals, SentOnesEndTheProgramWhereItIs) {
 // An ending signal that came during a computation waits for the end of
 // the program, and then ends it after the steps and the cleanups; one
 // ignored at the start changes nothing.
+// One ignored at the start stays ignored, whether it came before the first
+// wait (which installs the handlers) or after it.
 TEST(EndingSignals, OneThatCameMeanwhileEndsTheProgramAtItsEnd) {
-  for (bool ignored : {false, true}) {
-    SCOPED_TRACE(ignored ? "ignored at the start" : "caught");
-    Child c = inChild([&] {
-      if (ignored) signal(SIGTERM, SIG_IGN);
-      signalsStart();
-      exitAddStep(markStep);
-      signalsAddCleanup(markCleanup);
-      kill(getpid(), SIGTERM);
-      programExit(3);
-    });
-    EXPECT_EQ(c.marks, "sc");
-    if (ignored)
-      EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 3);
-    else
-      EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGTERM);
-  }
+  for (bool ignored : {false, true})
+    for (int waits : {0, 1, 2}) {  // before the signal, after it
+      SCOPED_TRACE((ignored ? "ignored at the start, " : "caught, ") + std::to_string(waits));
+      Child c = inChild([&] {
+        if (ignored) signal(SIGTERM, SIG_IGN);
+        signalsStart();
+        exitAddStep(markStep);
+        signalsAddCleanup(markCleanup);
+        if (waits == 1) waitPause(1);
+        kill(getpid(), SIGTERM);
+        if (waits == 2) waitPause(1);
+        if (!ignored && waits == 2) _exit(98);  // the wait ends the program
+        programExit(3);
+      });
+      EXPECT_EQ(c.marks, "sc");
+      if (ignored)
+        EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 3);
+      else
+        EXPECT_TRUE(WIFSIGNALED(c.status) && WTERMSIG(c.status) == SIGTERM);
+    }
 }
 
 }  // namespace
