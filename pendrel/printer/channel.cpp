@@ -229,7 +229,7 @@ bool reserveJob(Printer* p, std::size_t n) {
     p->failure = PrFailure::kNoCapture;
     return false;
   }
-  if (bytesReserve(&p->job, n)) return true;
+  if (p->job.capacity - p->job.size >= n || bytesReserve(&p->job, n)) return true;
   p->failure = PrFailure::kNoRoom;
   return false;
 }

@@ -116,6 +116,18 @@ const DescFont* tableFont(const Description& d, int table) {
   return nullptr;
 }
 
+// The fonts whose width tables the summary's fonts use, by table number
+// (a byte in the file), as tableFont finds them: looked up once.
+struct Tables {
+  const DescFont* font[256];
+};
+
+void indexTables(const Description& d, Tables* t) {
+  for (const DescFont*& font : t->font) font = nullptr;
+  for (int k = 0; k < d.fontCount; k++)
+    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch < 256) t->font[-d.fonts[k].pitch] = &d.fonts[k];
+}
+
 // ---- The page.
 
 // The line being laid out: its text is held from its first column until
@@ -180,7 +192,15 @@ struct Page {
   Line line;
   int dots;          // used on the current page by line ends and moves
   bool lineStarted;  // something is printed on the current line
+  unsigned char lineEnd[1 + kPrMoveBytes];  // what listNewline sends
+  std::size_t lineEndSize;
 };
+
+// A carriage return and a line's move down.
+std::size_t newlineText(const Printer* p, unsigned char* out) {
+  out[0] = '\r';
+  return 1 + prMoveVertText(p, kLineDots, out + 1);
+}
 
 // Bytes from the file are shown in this form on paper, 0x80 to 0x9F too in
 // both families: a Canon printer takes them as controls, and Roman-8 prints
@@ -204,7 +224,7 @@ void startLine(Page& page, int need) {
 
 void lineEnd(Page& page) {
   page.lineStarted = false;
-  listNewline(page.printer);
+  prWrite(page.printer, page.lineEnd, page.lineEndSize);
   page.dots += kLineDots;
 }
 
@@ -213,11 +233,13 @@ void moveDown(Page& page, int dots) {
   page.dots += dots;
 }
 
-void sendHeld(Page& page, int n) {
+void sendText(Page& page, const char* text, std::size_t n) {
   if (n == 0) return;
   startLine(page, kLineDots);
-  prWrite(page.printer, (const unsigned char*)page.line.held, (std::size_t)n);
+  prWrite(page.printer, (const unsigned char*)text, n);
 }
+
+void sendHeld(Page& page, int n) { sendText(page, page.line.held, (std::size_t)n); }
 
 void flushLine(Page& page) {
   sendHeld(page, page.line.columns);
@@ -292,10 +314,10 @@ bool sampleOwnLine(int lines, int columns, const SampleRoom& room) {
 
 // A font's sample is as wide as its ten characters: a fixed pitch each, or
 // the widths of its table.
-int sampleWidth(const Description& d, const DescFont& font) {
+int sampleWidth(const Tables& tables, const DescFont& font) {
   int chars = (int)std::strlen(kSample);
   if (font.pitch >= 1) return chars * font.pitch;
-  const DescFont* table = tableFont(d, -font.pitch);
+  const DescFont* table = -font.pitch < 256 ? tables.font[-font.pitch] : nullptr;
   int width = 0;
   for (int k = 0; table && k < chars; k++) width += descWidth(*table, (unsigned char)kSample[k]);
   return width;
@@ -303,9 +325,9 @@ int sampleWidth(const Description& d, const DescFont& font) {
 
 // A sample taller than a line gets the extra room above its line, and half
 // of it again below, where its descenders reach.
-SampleRoom fontRoom(const Description& d, int i) {
+SampleRoom fontRoom(const Description& d, const Tables& tables, int i) {
   const DescFont& font = d.fonts[i];
-  int width = sampleWidth(d, font);
+  int width = sampleWidth(tables, font);
   SampleRoom room;
   room.field = kNumberField;
   if ((kNumberField + 2) * kColumnDots + width > kRightEdge) {
@@ -317,7 +339,7 @@ SampleRoom fontRoom(const Description& d, int i) {
   return room;
 }
 
-SampleRoom entryRoom(const Description&, int) { return SampleRoom{kNumberField, 0, 0}; }
+SampleRoom entryRoom(const Description&, const Tables&, int) { return SampleRoom{kNumberField, 0, 0}; }
 
 // An entry's label as it is printed: the listing's text, and the bytes of
 // its name in their text form. It is made once, to be measured and
@@ -330,6 +352,12 @@ struct Label {
   // The blanks of "12 points" and "10.0 cpi", which no line is broken at.
   std::size_t ties[2];
   int tieCount;
+  // The lines it is broken into before its last, as places in text: a
+  // line laid out from empty is always a stretch of the label, and each
+  // break takes more than kFirstBreakColumn columns of it.
+  std::size_t lineAt[sizeof text / kFirstBreakColumn + 1];
+  int lineLength[sizeof text / kFirstBreakColumn + 1];
+  int breaks;
 };
 
 void addString(Label& label, const char* text) {
@@ -412,7 +440,7 @@ void printNumberField(Printer* p, int field, const char* number, std::size_t len
 // sample goes.
 struct Entry {
   void (*label)(Label&, const Description&, int);
-  SampleRoom (*room)(const Description&, int);
+  SampleRoom (*room)(const Description&, const Tables&, int);
 };
 
 constexpr Entry kFont = {fontLabel, fontRoom};
@@ -446,7 +474,9 @@ std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
   return fit;
 }
 
-// The label's columns added to the line, broken(end, next) at each break.
+// The label's columns added to the line, broken(end, next, first) at each
+// break, first the place in the label of the line's first column (when
+// the line began empty).
 // The columns that fit before the line's last are taken at once
 // (addFitting), each other by lineAdd; with columnAtATime every column by
 // lineAdd, the plain form, which the tests hold the other to
@@ -461,26 +491,19 @@ void layLabel(Line* line, const Label& label, bool columnAtATime, Broken broken)
       if (k == label.size) break;
     }
     int end, next;
-    if (lineAdd(line, label.text[k], isTie(label, k), &end, &next)) broken(end, next);
+    if (lineAdd(line, label.text[k], isTie(label, k), &end, &next))
+      broken(end, next, k + 1 - (std::size_t)line->columns);
   }
 }
 
-void printLabel(Page& page, const Label& label) {
-  layLabel(&page.line, label, false, [&](int end, int next) {
-    sendHeld(page, end);
-    lineEnd(page);
-    lineCarry(&page.line, next);
-  });
-}
-
-// The lines a label takes, counted as printLabel breaks them; *columns
+// The lines a label takes, counted as it breaks on an empty line; *columns
 // gets those of its last line.
 int labelLines(const Label& label, int* columns) {
   Line line;
   line.columns = 0;
   line.broken = false;
   int lines = 1;
-  layLabel(&line, label, false, [&](int, int next) {
+  layLabel(&line, label, false, [&](int, int next, std::size_t) {
     lines++;
     lineCarry(&line, next);
   });
@@ -491,22 +514,32 @@ int labelLines(const Label& label, int* columns) {
 // The dots from the first line of a label to the line end after its
 // sample, moves included; *ownLine tells whether the sample has a line of
 // its own.
-int entryNeed(const Label& label, const SampleRoom& room, bool* ownLine) {
-  int columns;
-  int lines = labelLines(label, &columns);
+int entryNeed(int lines, int columns, const SampleRoom& room, bool* ownLine) {
   *ownLine = sampleOwnLine(lines, columns, room);
   if (*ownLine) lines++;
   return lines * kLineDots + room.above + room.below;
 }
 
 // A label and its sample are printed on one page. The caller sends the
-// sample between the two calls.
-SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d, int i) {
+// sample between the two calls. The label is laid out once, on the page's
+// line (empty after what came before), its broken lines kept until the
+// whole entry's need is known.
+SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d,
+                      const Tables& tables, int i) {
   makeLabel(label, kind, d, i);
-  SampleRoom room = kind.room(d, i);
+  SampleRoom room = kind.room(d, tables, i);
+  label->breaks = 0;
+  layLabel(&page.line, *label, false, [&](int end, int next, std::size_t first) {
+    label->lineAt[label->breaks] = first;
+    label->lineLength[label->breaks++] = end;
+    lineCarry(&page.line, next);
+  });
   bool ownLine;
-  keepTogether(page, entryNeed(*label, room, &ownLine));
-  printLabel(page, *label);
+  keepTogether(page, entryNeed(label->breaks + 1, page.line.columns, room, &ownLine));
+  for (int b = 0; b < label->breaks; b++) {
+    sendText(page, label->text + label->lineAt[b], (std::size_t)label->lineLength[b]);
+    lineEnd(page);
+  }
   if (ownLine) {
     flushLine(page);
     lineEnd(page);
@@ -514,7 +547,7 @@ SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Descrip
   startLine(page, kLineDots + room.above + room.below);
   moveDown(page, room.above);
   flushLine(page);
-  prPuts(page.printer, "\r");
+  prPutc(page.printer, '\r');
   return room;
 }
 
@@ -526,12 +559,14 @@ void endEntry(Page& page, const SampleRoom& room) {
 // A heading and the empty line after it never end a page: they go with
 // the first entry after them.
 void heading(Page& page, Label* label, const char* text, const Entry& kind, const Description& d,
-             int entries) {
+             const Tables& tables, int entries) {
   int first = 0;
   if (entries > 0) {
     makeLabel(label, kind, d, 0);
+    int columns;
+    int lines = labelLines(*label, &columns);
     bool ownLine;
-    first = entryNeed(*label, kind.room(d, 0), &ownLine);
+    first = entryNeed(lines, columns, kind.room(d, tables, 0), &ownLine);
   }
   keepTogether(page, 2 * kLineDots + first);
   show(page, "%s", text);
@@ -543,7 +578,10 @@ void printSummary(Printer* p, const ListedFile& f) {
   const Description& d = f.d;
   Page page = {};
   page.printer = p;
+  page.lineEndSize = newlineText(p, page.lineEnd);
   Label label;
+  Tables tables;
+  indexTables(d, &tables);
   prInit(p);
   prSelectFont(p, &d, -1);
   show(page, ".prf file: ");
@@ -556,13 +594,13 @@ void printSummary(Printer* p, const ListedFile& f) {
 
   int fonts = d.fontCount;
   heading(page, &label, "The native font numbers for this .prf file are as follows", kFont, d,
-          fonts);
+          tables, fonts);
   for (int i = 0; i < fonts; i++) {
-    SampleRoom room = startEntry(page, &label, kFont, d, i);
+    SampleRoom room = startEntry(page, &label, kFont, d, tables, i);
     char number[12];
     printNumberField(p, room.field, number, (std::size_t)(putDecimalText(number, i) - number));
     prSelectFont(p, &d, i);
-    prPuts(p, kSample);
+    prWrite(p, (const unsigned char*)kSample, sizeof kSample - 1);
     prSelectFont(p, &d, 0);
     prSelectFont(p, &d, -1);
     endEntry(page, room);
@@ -573,15 +611,15 @@ void printSummary(Printer* p, const ListedFile& f) {
     int count = d.entryCount;
     if (count != 0)
       heading(page, &label, "The Color/Attribute numbers for this .prf file are as follows",
-              kColorAttr, d, count);
+              kColorAttr, d, tables, count);
     else
       newline(page);
     for (int j = 0; j < count; j++) {
-      SampleRoom room = startEntry(page, &label, kColorAttr, d, j);
+      SampleRoom room = startEntry(page, &label, kColorAttr, d, tables, j);
       char letter = (char)(j < 10 ? '0' + j : 'a' + (j - 10));
       printNumberField(p, room.field, &letter, 1);
       prSelectAttr(p, &d, j);
-      prPuts(p, kSample);
+      prWrite(p, (const unsigned char*)kSample, sizeof kSample - 1);
       prSelectAttr(p, &d, 0);
       prSelectFont(p, &d, -1);  // no size or face of an entry reaches the labels
       endEntry(page, room);
@@ -660,8 +698,8 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
 }
 
 void listNewline(Printer* p) {
-  prPutc(p, '\r');
-  prMoveVert(p, kLineDots);
+  unsigned char text[1 + kPrMoveBytes];
+  prWrite(p, text, newlineText(p, text));
 }
 
 std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
@@ -675,8 +713,9 @@ std::string listLabelLayout(const std::string& text, const std::size_t* ties, in
   line.columns = 0;
   line.broken = false;
   std::string lines;
-  layLabel(&line, *label, columnAtATime, [&](int end, int next) {
-    lines.append(line.held, (std::size_t)end);
+  // The run-at-a-time form prints its lines from their places in the label.
+  layLabel(&line, *label, columnAtATime, [&](int end, int next, std::size_t first) {
+    lines.append(columnAtATime ? line.held : label->text + first, (std::size_t)end);
     lines += '\n';
     lineCarry(&line, next);
   });
