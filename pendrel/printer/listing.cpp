@@ -142,6 +142,11 @@ struct Line {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The bytes a line may break at or after, as bits from the blank on: a
+// blank, - . / and _.
+constexpr std::uint64_t kBreakingBytes =
+    1 | 1ull << ('-' - ' ') | 1ull << ('.' - ' ') | 1ull << ('/' - ' ') | 1ull << ('_' - ' ');
+
 // Whether a line may break after its column k: after a - _ . or /, which
 // stays with the word before it; a . between two digits is part of a
 // number.
@@ -163,15 +168,26 @@ bool lineAdd(Line* line, char c, bool tied, int* end, int* next) {
   line->held[line->columns] = c;
   line->tied[line->columns] = c == ' ' && tied;
   if (++line->columns <= kLastColumn) return false;
-  int k = kLastColumn;
-  while (k >= kFirstBreakColumn - 1 && (line->held[k] != ' ' || line->tied[k])) k--;
-  if (k >= kFirstBreakColumn - 1) {
-    *end = k;
-    *next = k + 1;
+  // One pass back over the columns in reach: the last blank, and on the
+  // way the last mark, for a line with no blank there.
+  int blank = -1, mark = -1;
+  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
+    unsigned c = (unsigned char)line->held[k] - ' ';
+    if (c >= 64 || !((kBreakingBytes >> c) & 1)) continue;
+    if (c == 0) {
+      if (!line->tied[k]) {
+        blank = k;
+        break;
+      }
+    } else if (mark < 0 && k < kLastColumn && breaksAfter(*line, k)) {
+      mark = k;
+    }
+  }
+  if (blank >= 0) {
+    *end = blank;
+    *next = blank + 1;
   } else {
-    k = kLastColumn - 1;
-    while (k >= kFirstBreakColumn - 1 && !breaksAfter(*line, k)) k--;
-    *end = *next = k >= kFirstBreakColumn - 1 ? k + 1 : kLastColumn;
+    *end = *next = mark >= 0 ? mark + 1 : kLastColumn;
   }
   while (*end > 0 && line->held[*end - 1] == ' ') (*end)--;
   return true;
@@ -287,14 +303,8 @@ void showCommentary(Page& page, const DescText& text) {
   }
 }
 
-// The listing's own text, formatted.
-void show(Page& page, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void show(Page& page, const char* format, ...) {
-  char text[80];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
+// The listing's own text.
+void show(Page& page, const char* text) {
   for (const char* p = text; *p; p++) printColumn(page, *p);
 }
 
@@ -426,14 +436,16 @@ void entryLabel(Label& label, const Description& d, int j) {
   addName(label, d.entries[j].name);
 }
 
-// A sample's number, right-aligned in its field, a colon and a blank.
+// At the start of the sample's line, its number right-aligned in its
+// field, a colon and a blank.
 void printNumberField(Printer* p, int field, const char* number, std::size_t length) {
-  unsigned char text[kNumberField + 16];
+  unsigned char text[1 + kNumberField + 16];
   std::size_t pad = (std::size_t)field > length ? (std::size_t)field - length : 0;
-  std::memset(text, ' ', pad);
-  std::memcpy(text + pad, number, length);
-  std::memcpy(text + pad + length, ": ", 2);
-  prWrite(p, text, pad + length + 2);
+  text[0] = '\r';
+  std::memset(text + 1, ' ', pad);
+  std::memcpy(text + 1 + pad, number, length);
+  std::memcpy(text + 1 + pad + length, ": ", 2);
+  prWrite(p, text, 1 + pad + length + 2);
 }
 
 // A font or a colour/attribute entry: how its label reads, where its
@@ -521,7 +533,7 @@ int entryNeed(int lines, int columns, const SampleRoom& room, bool* ownLine) {
 }
 
 // A label and its sample are printed on one page. The caller sends the
-// sample between the two calls. The label is laid out once, on the page's
+// sample's number field and the sample between the two calls. The label is laid out once, on the page's
 // line (empty after what came before), its broken lines kept until the
 // whole entry's need is known.
 SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d,
@@ -547,7 +559,6 @@ SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Descrip
   startLine(page, kLineDots + room.above + room.below);
   moveDown(page, room.above);
   flushLine(page);
-  prPutc(page.printer, '\r');
   return room;
 }
 
@@ -569,7 +580,7 @@ void heading(Page& page, Label* label, const char* text, const Entry& kind, cons
     first = entryNeed(lines, columns, kind.room(d, tables, 0), &ownLine);
   }
   keepTogether(page, 2 * kLineDots + first);
-  show(page, "%s", text);
+  show(page, text);
   newline(page);
   newline(page);
 }
