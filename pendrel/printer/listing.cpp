@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
 #include "pendrel/prf/layout.h"
@@ -142,10 +146,6 @@ struct Line {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The bytes a line may break at or after, as bits from the blank on: a
-// blank, - . / and _.
-constexpr std::uint64_t kBreakingBytes =
-    1 | 1ull << ('-' - ' ') | 1ull << ('.' - ' ') | 1ull << ('/' - ' ') | 1ull << ('_' - ' ');
 
 // Whether a line may break after its column k: after a - _ . or /, which
 // stays with the word before it; a . between two digits is part of a
@@ -168,13 +168,16 @@ bool lineAdd(Line* line, char c, bool tied, int* end, int* next) {
   line->held[line->columns] = c;
   line->tied[line->columns] = c == ' ' && tied;
   if (++line->columns <= kLastColumn) return false;
-  // One pass back over the columns in reach: the last blank, and on the
-  // way the last mark, for a line with no blank there.
+  // Back over the columns in reach that may break: the last blank, and on
+  // the way the last mark, for a line with no blank there.
+  constexpr int kReach = kLastColumn - (kFirstBreakColumn - 1) + 1;
   int blank = -1, mark = -1;
-  for (int k = kLastColumn; k >= kFirstBreakColumn - 1; k--) {
-    unsigned c = (unsigned char)line->held[k] - ' ';
-    if (c >= 64 || !((kBreakingBytes >> c) & 1)) continue;
-    if (c == 0) {
+  std::uint64_t may = listBreakingColumns(line->held + kFirstBreakColumn - 1, kReach);
+  while (may) {
+    int bit = 63 - __builtin_clzll(may);
+    may &= ~(1ull << bit);
+    int k = kFirstBreakColumn - 1 + bit;
+    if (line->held[k] == ' ') {
       if (!line->tied[k]) {
         blank = k;
         break;
@@ -711,6 +714,42 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
 void listNewline(Printer* p) {
   unsigned char text[1 + kPrMoveBytes];
   prWrite(p, text, newlineText(p, text));
+}
+
+namespace {
+// The bytes a line may break at or after, as bits from the blank on: a
+// blank, - . / and _.
+constexpr std::uint64_t kBreakingBytes =
+    1 | 1ull << ('-' - ' ') | 1ull << ('.' - ' ') | 1ull << ('/' - ' ') | 1ull << ('_' - ' ');
+}  // namespace
+
+std::uint64_t listBreakingColumnsPlain(const char* text, int n) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < n; i++) {
+    unsigned c = (unsigned char)text[i] - ' ';
+    if (c < 64 && (kBreakingBytes >> c & 1)) bits |= 1ull << i;
+  }
+  return bits;
+}
+
+std::uint64_t listBreakingColumns(const char* text, int n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    std::uint64_t bits = 0;
+    for (int at = 0; at < n; at += 16) {
+      int from = at + 16 <= n ? at : n - 16;  // the last block ends with the text
+      __m128i v = _mm_loadu_si128((const __m128i*)(text + from));
+      __m128i hit = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
+                       _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+      bits |= (std::uint64_t)(unsigned)_mm_movemask_epi8(hit) << from;
+    }
+    return bits;
+  }
+#endif
+  return listBreakingColumnsPlain(text, n);
 }
 
 std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
