@@ -357,20 +357,25 @@ SampleRoom entryRoom(const Description&, const Tables&, int) { return SampleRoom
 // An entry's label as it is printed: the listing's text, and the bytes of
 // its name in their text form. It is made once, to be measured and
 // printed.
+constexpr std::size_t kLabelBytes = 64 + kTextFormMax * kPrfMaxBytes;
+
 struct Label {
-  // The longest: a label's own text, and a name of a whole file's bytes
-  // in four characters each.
-  char text[64 + kTextFormMax * kPrfMaxBytes];
   std::size_t size;
   // The blanks of "12 points" and "10.0 cpi", which no line is broken at.
   std::size_t ties[2];
   int tieCount;
   // The lines it is broken into before its last, as places in text: a
   // line laid out from empty is always a stretch of the label, and each
-  // break takes more than kFirstBreakColumn columns of it.
-  std::size_t lineAt[sizeof text / kFirstBreakColumn + 1];
-  int lineLength[sizeof text / kFirstBreakColumn + 1];
+  // break takes more than kFirstBreakColumn columns of it. They come
+  // first, beside the counts, where a label's few lines share a page.
   int breaks;
+  struct {
+    std::size_t at;
+    int length;
+  } lines[kLabelBytes / kFirstBreakColumn + 1];
+  // The longest: a label's own text, and a name of a whole file's bytes
+  // in four characters each.
+  char text[kLabelBytes];
 };
 
 void addString(Label& label, const char* text) {
@@ -545,14 +550,14 @@ SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Descrip
   SampleRoom room = kind.room(d, tables, i);
   label->breaks = 0;
   layLabel(&page.line, *label, false, [&](int end, int next, std::size_t first) {
-    label->lineAt[label->breaks] = first;
-    label->lineLength[label->breaks++] = end;
+    label->lines[label->breaks].at = first;
+    label->lines[label->breaks++].length = end;
     lineCarry(&page.line, next);
   });
   bool ownLine;
   keepTogether(page, entryNeed(label->breaks + 1, page.line.columns, room, &ownLine));
   for (int b = 0; b < label->breaks; b++) {
-    sendText(page, label->text + label->lineAt[b], (std::size_t)label->lineLength[b]);
+    sendText(page, label->text + label->lines[b].at, (std::size_t)label->lines[b].length);
     lineEnd(page);
   }
   if (ownLine) {
