@@ -205,6 +205,58 @@ void lineCarry(Line* line, int next) {
   line->broken = line->columns == 0;
 }
 
+// Columns of text laid out on a line: a label's, or a run of the
+// commentary's.
+struct Columns {
+  const char* text;
+  std::size_t size;
+  const std::size_t* ties;  // the blanks no line is broken at
+  int tieCount;
+};
+
+bool isTie(const Columns& columns, std::size_t k) {
+  for (int t = 0; t < columns.tieCount; t++)
+    if (columns.ties[t] == k) return true;
+  return false;
+}
+
+// The columns from column k on that the line takes as lineAdd takes them,
+// with no break and none after a break: those that fit before its last
+// column, at once. Returns how many.
+std::size_t addFitting(Line* line, const Columns& columns, std::size_t k) {
+  if (line->broken) return 0;
+  std::size_t fit = (std::size_t)(kLastColumn - line->columns);
+  if (fit > columns.size - k) fit = columns.size - k;
+  std::memcpy(line->held + line->columns, columns.text + k, fit);
+  std::memset(line->tied + line->columns, 0, fit);
+  for (int t = 0; t < columns.tieCount; t++)
+    if (columns.ties[t] >= k && columns.ties[t] < k + fit)
+      line->tied[line->columns + (columns.ties[t] - k)] = columns.text[columns.ties[t]] == ' ';
+  line->columns += (int)fit;
+  return fit;
+}
+
+// The columns added to the line, broken(end, next, first) at each break,
+// first the place in the columns of the line's first column (when the line
+// began empty). The columns that fit before the line's last are taken at
+// once (addFitting), each other by lineAdd; with columnAtATime every
+// column by lineAdd, the plain form, which the tests hold the other to
+// (listLabelLayout). A label's name is up to 79 characters of up to four
+// columns each, and most of a label fits its line (figures in
+// bench/README.md).
+template <typename Broken>
+void layColumns(Line* line, const Columns& columns, bool columnAtATime, Broken broken) {
+  for (std::size_t k = 0; k < columns.size; k++) {
+    if (!columnAtATime) {
+      k += addFitting(line, columns, k);
+      if (k == columns.size) break;
+    }
+    int end, next;
+    if (lineAdd(line, columns.text[k], isTie(columns, k), &end, &next))
+      broken(end, next, k + 1 - (std::size_t)line->columns);
+  }
+}
+
 // The page being printed.
 struct Page {
   Printer* printer;
@@ -283,6 +335,15 @@ void printColumn(Page& page, char c, bool tied = false) {
   lineCarry(&page.line, next);
 }
 
+// Columns of the listing's own, or bytes that stand for themselves.
+void printRun(Page& page, const char* text, std::size_t n) {
+  layColumns(&page.line, Columns{text, n, nullptr, 0}, false, [&](int end, int next, std::size_t) {
+    sendHeld(page, end);
+    lineEnd(page);
+    lineCarry(&page.line, next);
+  });
+}
+
 // A byte from the file: shown in its text form, never obeyed.
 void showByte(Page& page, unsigned char c) {
   char form[kTextFormMax];
@@ -300,16 +361,19 @@ void showCommentary(Page& page, const DescText& text) {
       newline(page);
     } else if (c == '\t') {
       for (int n = 8 - page.line.columns % 8; n > 0; n--) printColumn(page, ' ');
-    } else {
+    } else if (textFormEscapes(c, kPaperForm)) {
       showByte(page, c);
+    } else {
+      std::size_t run = i + 1;
+      while (run < text.length && !textFormEscapes(text.bytes[run], kPaperForm)) run++;
+      printRun(page, (const char*)text.bytes + i, run - i);
+      i = run - 1;
     }
   }
 }
 
 // The listing's own text.
-void show(Page& page, const char* text) {
-  for (const char* p = text; *p; p++) printColumn(page, *p);
-}
+void show(Page& page, const char* text) { printRun(page, text, std::strlen(text)); }
 
 // Where an entry's sample goes: after a number field that many columns
 // wide, a move that many dots down before its line and another after it.
@@ -472,48 +536,8 @@ void makeLabel(Label* label, const Entry& kind, const Description& d, int i) {
   kind.label(*label, d, i);
 }
 
-bool isTie(const Label& label, std::size_t k) {
-  for (int t = 0; t < label.tieCount; t++)
-    if (label.ties[t] == k) return true;
-  return false;
-}
-
-// The columns of the label from its column k on that the line takes as
-// lineAdd takes them, with no break and none after a break: those that fit
-// before its last column, at once. Returns how many.
-std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
-  if (line->broken) return 0;
-  std::size_t fit = (std::size_t)(kLastColumn - line->columns);
-  if (fit > label.size - k) fit = label.size - k;
-  std::memcpy(line->held + line->columns, label.text + k, fit);
-  std::memset(line->tied + line->columns, 0, fit);
-  for (int t = 0; t < label.tieCount; t++)
-    if (label.ties[t] >= k && label.ties[t] < k + fit)
-      line->tied[line->columns + (label.ties[t] - k)] = label.text[label.ties[t]] == ' ';
-  line->columns += (int)fit;
-  return fit;
-}
-
-// The label's columns added to the line, broken(end, next, first) at each
-// break, first the place in the label of the line's first column (when
-// the line began empty).
-// The columns that fit before the line's last are taken at once
-// (addFitting), each other by lineAdd; with columnAtATime every column by
-// lineAdd, the plain form, which the tests hold the other to
-// (listLabelLayout). A label's name is up to 79 characters of up to four
-// columns each, and most of a label fits its line (figures in
-// bench/README.md).
-template <typename Broken>
-void layLabel(Line* line, const Label& label, bool columnAtATime, Broken broken) {
-  for (std::size_t k = 0; k < label.size; k++) {
-    if (!columnAtATime) {
-      k += addFitting(line, label, k);
-      if (k == label.size) break;
-    }
-    int end, next;
-    if (lineAdd(line, label.text[k], isTie(label, k), &end, &next))
-      broken(end, next, k + 1 - (std::size_t)line->columns);
-  }
+Columns columnsOf(const Label& label) {
+  return Columns{label.text, label.size, label.ties, label.tieCount};
 }
 
 // The lines a label takes, counted as it breaks on an empty line; *columns
@@ -523,7 +547,7 @@ int labelLines(const Label& label, int* columns) {
   line.columns = 0;
   line.broken = false;
   int lines = 1;
-  layLabel(&line, label, false, [&](int, int next, std::size_t) {
+  layColumns(&line, columnsOf(label), false, [&](int, int next, std::size_t) {
     lines++;
     lineCarry(&line, next);
   });
@@ -549,7 +573,7 @@ SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Descrip
   makeLabel(label, kind, d, i);
   SampleRoom room = kind.room(d, tables, i);
   label->breaks = 0;
-  layLabel(&page.line, *label, false, [&](int end, int next, std::size_t first) {
+  layColumns(&page.line, columnsOf(*label), false, [&](int end, int next, std::size_t first) {
     label->lines[label->breaks].at = first;
     label->lines[label->breaks++].length = end;
     lineCarry(&page.line, next);
@@ -769,7 +793,7 @@ std::string listLabelLayout(const std::string& text, const std::size_t* ties, in
   line.broken = false;
   std::string lines;
   // The run-at-a-time form prints its lines from their places in the label.
-  layLabel(&line, *label, columnAtATime, [&](int end, int next, std::size_t first) {
+  layColumns(&line, columnsOf(*label), columnAtATime, [&](int end, int next, std::size_t first) {
     lines.append(columnAtATime ? line.held : label->text + first, (std::size_t)end);
     lines += '\n';
     lineCarry(&line, next);
