@@ -291,6 +291,10 @@ void prPrintf(Printer* p, const char* format, ...) {
   prPuts(p, buf);
 }
 
+void prNoRoom(Printer* p) {
+  if (p->failure == PrFailure::kNone) p->failure = PrFailure::kNoRoom;
+}
+
 bool prJobWhole(Printer* p) {
   if (p->failure == PrFailure::kNone) return true;
   if (!p->failureSaid) {

@@ -85,6 +85,10 @@ void prPuts(Printer* p, const char* text);
 // Formats (a formatted NUL ends the text) and adds the result as prPuts.
 void prPrintf(Printer* p, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The job cannot be made for want of memory: it takes no more bytes, and
+// prJobWhole says so.
+void prNoRoom(Printer* p);
+
 // False when the job has lost bytes (no memory, no capture file), after
 // saying so on the console: the job is not to be delivered.
 bool prJobWhole(Printer* p);

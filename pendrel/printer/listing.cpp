@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <cstdlib>
 #include <string>
 
 #if defined(__SSE2__)
@@ -421,26 +421,53 @@ SampleRoom entryRoom(const Description&, const Tables&, int) { return SampleRoom
 // An entry's label as it is printed: the listing's text, and the bytes of
 // its name in their text form. It is made once, to be measured and
 // printed.
-constexpr std::size_t kLabelBytes = 64 + kTextFormMax * kPrfMaxBytes;
-
 struct Label {
+  char* text;  // room for labelBytes of the file's longest name
   std::size_t size;
   // The blanks of "12 points" and "10.0 cpi", which no line is broken at.
   std::size_t ties[2];
   int tieCount;
   // The lines it is broken into before its last, as places in text: a
   // line laid out from empty is always a stretch of the label, and each
-  // break takes more than kFirstBreakColumn columns of it. They come
-  // first, beside the counts, where a label's few lines share a page.
-  int breaks;
-  struct {
+  // break takes more than kFirstBreakColumn columns of it.
+  struct Place {
     std::size_t at;
     int length;
-  } lines[kLabelBytes / kFirstBreakColumn + 1];
-  // The longest: a label's own text, and a name of a whole file's bytes
-  // in four characters each.
-  char text[kLabelBytes];
+  } * lines;  // room for lineCount of its text's room
+  int breaks;
 };
+
+// The room of a label: its own text, and a name of that many bytes in
+// four characters each.
+constexpr std::size_t labelBytes(std::size_t name) { return 64 + kTextFormMax * name; }
+constexpr std::size_t lineCount(std::size_t bytes) { return bytes / kFirstBreakColumn + 1; }
+
+// The labels' room: on the stack for names of the length a text allows; a
+// file's longer names get it from the heap (heap set, freed by the
+// caller). False when there is none.
+struct LabelRoom {
+  char text[labelBytes(kNameBytes - 1)];
+  Label::Place lines[lineCount(sizeof text)];
+  void* heap;
+};
+
+bool labelRoom(Label* label, LabelRoom* room, const Description& d) {
+  std::size_t longest = 0;
+  for (int i = 0; i < d.fontCount; i++)
+    if (d.fonts[i].name.length > longest) longest = d.fonts[i].name.length;
+  for (int j = 0; j < d.entryCount; j++)
+    if (d.entries[j].name.length > longest) longest = d.entries[j].name.length;
+  room->heap = nullptr;
+  label->text = room->text;
+  label->lines = room->lines;
+  std::size_t bytes = labelBytes(longest);
+  if (bytes <= sizeof room->text) return true;
+  room->heap = std::malloc(lineCount(bytes) * sizeof(Label::Place) + bytes);
+  if (!room->heap) return false;
+  label->lines = (Label::Place*)room->heap;
+  label->text = (char*)(label->lines + lineCount(bytes));
+  return true;
+}
 
 void addString(Label& label, const char* text) {
   std::size_t length = std::strlen(text);
@@ -619,10 +646,15 @@ void heading(Page& page, Label* label, const char* text, const Entry& kind, cons
 
 void printSummary(Printer* p, const ListedFile& f) {
   const Description& d = f.d;
+  Label label;
+  LabelRoom room;
+  if (!labelRoom(&label, &room, d)) {
+    prNoRoom(p);
+    return;
+  }
   Page page = {};
   page.printer = p;
   page.lineEndSize = newlineText(p, page.lineEnd);
-  Label label;
   Tables tables;
   indexTables(d, &tables);
   prInit(p);
@@ -671,6 +703,7 @@ void printSummary(Printer* p, const ListedFile& f) {
   lineEnd(page);  // even on a full page: the end stays as it is
   prFormFeed(p);
   prReset(p);
+  std::free(room.heap);
 }
 }  // namespace
 
@@ -783,18 +816,19 @@ std::uint64_t listBreakingColumns(const char* text, int n) {
 
 std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
                             bool columnAtATime) {
-  static std::unique_ptr<Label> label(new Label);  // one, as it is large
-  label->size = text.size() < sizeof label->text ? text.size() : sizeof label->text;
-  std::memcpy(label->text, text.data(), label->size);
-  label->tieCount = tieCount < 2 ? tieCount : 2;
-  for (int t = 0; t < label->tieCount; t++) label->ties[t] = ties[t];
+  std::string held = text;
+  Label label;
+  label.text = &held[0];
+  label.size = held.size();
+  label.tieCount = tieCount < 2 ? tieCount : 2;
+  for (int t = 0; t < label.tieCount; t++) label.ties[t] = ties[t];
   Line line;
   line.columns = 0;
   line.broken = false;
   std::string lines;
   // The run-at-a-time form prints its lines from their places in the label.
-  layColumns(&line, columnsOf(*label), columnAtATime, [&](int end, int next, std::size_t first) {
-    lines.append(columnAtATime ? line.held : label->text + first, (std::size_t)end);
+  layColumns(&line, columnsOf(label), columnAtATime, [&](int end, int next, std::size_t first) {
+    lines.append(columnAtATime ? line.held : label.text + first, (std::size_t)end);
     lines += '\n';
     lineCarry(&line, next);
   });
