@@ -146,7 +146,6 @@ struct Line {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-
 // Whether a line may break after its column k: after a - _ . or /, which
 // stays with the word before it; a . between two digits is part of a
 // number.
@@ -263,7 +262,7 @@ struct Page {
   Line line;
   int dots;          // used on the current page by line ends and moves
   bool lineStarted;  // something is printed on the current line
-  unsigned char lineEnd[1 + kPrMoveBytes];  // what listNewline sends
+  unsigned char lineEnd[1 + kPrMoveBytes];  // CR and a line's move down
   std::size_t lineEndSize;
 };
 
@@ -416,7 +415,9 @@ SampleRoom fontRoom(const Description& d, const Tables& tables, int i) {
   return room;
 }
 
-SampleRoom entryRoom(const Description&, const Tables&, int) { return SampleRoom{kNumberField, 0, 0}; }
+SampleRoom entryRoom(const Description&, const Tables&, int) {
+  return SampleRoom{kNumberField, 0, 0};
+}
 
 // An entry's label as it is printed: the listing's text, and the bytes of
 // its name in their text form. It is made once, to be measured and
@@ -592,9 +593,9 @@ int entryNeed(int lines, int columns, const SampleRoom& room, bool* ownLine) {
 }
 
 // A label and its sample are printed on one page. The caller sends the
-// sample's number field and the sample between the two calls. The label is laid out once, on the page's
-// line (empty after what came before), its broken lines kept until the
-// whole entry's need is known.
+// sample's number field and the sample between the two calls. The label
+// is laid out once, on the page's line (empty after what came before),
+// its broken lines kept until the whole entry's need is known.
 SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d,
                       const Tables& tables, int i) {
   makeLabel(label, kind, d, i);
@@ -773,11 +774,6 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
   return listPrintSummary(p, f) && whole && prJobWhole(p);
 }
 
-void listNewline(Printer* p) {
-  unsigned char text[1 + kPrMoveBytes];
-  prWrite(p, text, newlineText(p, text));
-}
-
 namespace {
 // The bytes a line may break at or after, as bits from the blank on: a
 // blank, - . / and _.
@@ -801,11 +797,12 @@ std::uint64_t listBreakingColumns(const char* text, int n) {
     for (int at = 0; at < n; at += 16) {
       int from = at + 16 <= n ? at : n - 16;  // the last block ends with the text
       __m128i v = _mm_loadu_si128((const __m128i*)(text + from));
-      __m128i hit = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))),
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
-                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('.'))),
-                       _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))));
+      __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+      __m128i low = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+      __m128i high = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+      __m128i hit = _mm_or_si128(blank, _mm_or_si128(low, high));
       bits |= (std::uint64_t)(unsigned)_mm_movemask_epi8(hit) << from;
     }
     return bits;

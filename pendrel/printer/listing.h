@@ -69,10 +69,6 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet);
 // the table of the last font numbered so (0 where none is).
 int listWidth(const Description& d, int table, int i);
 
-// A line end of the listing: CR and a move of one line (50 dots) on the
-// printer.
-void listNewline(Printer* p);
-
 // The columns among the n (at most 64) at text where a line may break, at a
 // blank or after a mark: bit i for text[i] a blank, -, ., / or _. Sixteen
 // at a time with SSE2 where there are that many: a line of a name with no
