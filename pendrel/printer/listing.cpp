@@ -813,18 +813,13 @@ std::uint64_t listBreakingColumns(const char* text, int n) {
 
 std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
                             bool columnAtATime) {
-  std::string held = text;
-  Label label;
-  label.text = &held[0];
-  label.size = held.size();
-  label.tieCount = tieCount < 2 ? tieCount : 2;
-  for (int t = 0; t < label.tieCount; t++) label.ties[t] = ties[t];
+  Columns label{text.data(), text.size(), ties, tieCount < 2 ? tieCount : 2};
   Line line;
   line.columns = 0;
   line.broken = false;
   std::string lines;
   // The run-at-a-time form prints its lines from their places in the label.
-  layColumns(&line, columnsOf(label), columnAtATime, [&](int end, int next, std::size_t first) {
+  layColumns(&line, label, columnAtATime, [&](int end, int next, std::size_t first) {
     lines.append(columnAtATime ? line.held : label.text + first, (std::size_t)end);
     lines += '\n';
     lineCarry(&line, next);
