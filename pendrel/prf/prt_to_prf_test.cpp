@@ -435,8 +435,6 @@ TEST(PrtToPrf, NumericEscapesReadOtherwiseThanWritten) {
                             "warning: comment: \"\\99\" at offset 0" + kNot));
 }
 
-}  // namespace
-
 // A result built in the input's own block is the one built in the sink's,
 // with the same messages (those that quote the input come before it is
 // overwritten); a block too small for the largest result is left alone.
@@ -475,3 +473,5 @@ TEST(PrtToPrf, ResultInTheInputsBlock) {
     }
   }
 }
+
+}  // namespace

@@ -43,8 +43,8 @@ TEST(FindAny, ByteValuesAboveTheSignedRange) {
 }
 
 // copyUntil against its plain form: random runs of every length up to
-// past its blocks, the sought byte at every place or none, room for all of them
-// or for fewer, in allocations of exactly their size.
+// past its blocks, the sought byte at every place or none, room for all of
+// them or for fewer, in allocations of exactly their size.
 TEST(CopyUntil, SameAsByteByByte) {
   std::mt19937 random(1231);
   for (int round = 0; round < 20000; round++) {
