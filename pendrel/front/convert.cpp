@@ -164,7 +164,7 @@ int runPrtToPrf(Keys* keys, char* prtName, char* prfName, std::size_t capacity, 
   Conversion c;
   if (!prepare(keys, &c, prtName, prfName, capacity, false, force, waitMs)) return 1;
   c.in.name = prtName;  // as opened: a parse error names its place in it
-  if (!convertPrtToPrf(&c.in, &c.output)) return 1;
+  if (!convertPrtToPrf(&c.in, &c.output, &c.input)) return 1;
   return writeOutput(&c) ? 0 : 1;
 }
 

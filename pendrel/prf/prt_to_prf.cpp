@@ -48,10 +48,12 @@ void showOddNumbers(const Source* in, const Description& d, const PrtResult& r) 
 }
 }  // namespace
 
-bool convertPrtToPrf(Source* in, Sink* out) {
+bool convertPrtToPrf(Source* in, Sink* out, Bytes* heldInput) {
   sinkReset(out);
-  // Room for the largest valid result before anything is read.
-  if (!sinkExpect(out, kPrfMaxBytes)) {
+  // Room for the largest valid result before anything is read: the input's
+  // own block, taken over once the input is done with, or the sink's.
+  bool intoInput = heldInput && heldInput->capacity >= kPrfMaxBytes;
+  if (!intoInput && !sinkExpect(out, kPrfMaxBytes)) {
     noRoom();
     return false;
   }
@@ -65,6 +67,14 @@ bool convertPrtToPrf(Source* in, Sink* out) {
     return false;
   }
   if (r.unread) reportWarningAt(in->name, sourcePlace(in, r.unreadAt), kUnreadTextWarning);
+  if (intoInput) {  // nothing reads the input from here on
+    bytesFree(&out->bytes);
+    out->bytes = *heldInput;
+    out->bytes.size = 0;
+    *heldInput = Bytes();
+    in->data = nullptr;
+    in->size = in->pos = in->tokenStart = 0;
+  }
   if (writePrf(d, prfVersionFor(d), out)) return true;
   noRoom();
   return false;

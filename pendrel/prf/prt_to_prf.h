@@ -4,6 +4,7 @@
 
 #include "pendrel/prf/sink.h"
 #include "pendrel/prf/source.h"
+#include "runtime/bytes.h"
 
 // The whole text is in `in`; the PRF bytes go to `out`, which is emptied
 // first. The console shows what the compile has always shown: the escape
@@ -13,4 +14,10 @@
 // the text, or the warning for text after the last entry, which is not
 // read. False after an error (nothing is put then) or when memory ran out
 // (said on the console).
-bool convertPrtToPrf(Source* in, Sink* out);
+//
+// heldInput, where given, is the block that holds in's bytes. When it has
+// room for the largest valid result, the result is built in it once the
+// text is read and its messages are shown (its pages are in memory already,
+// where the sink's would be fresh ones): out then owns the block, heldInput
+// is left empty and in must not be read again.
+bool convertPrtToPrf(Source* in, Sink* out, Bytes* heldInput = nullptr);

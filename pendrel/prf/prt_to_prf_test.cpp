@@ -1,5 +1,6 @@
 #include "pendrel/prf/prt_to_prf.h"
 
+#include "pendrel/prf/layout.h"
 #include "pendrel/prf/prt_parse.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,45 @@ TEST(PrtToPrf, NumericEscapesReadOtherwiseThanWritten) {
   EXPECT_EQ(o.console, crlf(std::string("warning: comment: \"\\300\" at offset 0") + kNot +
                             "warning: attribute string: \"\\1x\" at offset 0" + kNot +
                             "warning: comment: \"\\99\" at offset 0" + kNot));
+}
+
+// A result built in the input's own block is the one built in the sink's,
+// with the same messages (those that quote the input come before it is
+// overwritten); a block too small for the largest result is left alone.
+TEST(PrtToPrf, ResultInTheInputsBlock) {
+  const std::string texts[] = {
+      kDemoTokens,
+      "\"\" 1 F 50 0 0 30 0 \"\\q\\300\" \"\"\n1\nR 1 \"\\z\" \"\"\n\t x\ny",
+      descriptionText({{10, 256, 10}, {0, 128, 0}}),
+      "Demo 1\nF 50 0 0 30 0 \"a\" \"b\" {1 2 x}\n0\n",
+      "Demo 2\nF 50 0 0 30 0 \"a\"",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    Outcome expected = toPrf(text);
+    for (std::size_t capacity : {kPrfMaxBytes, text.size() + 1}) {
+      Bytes held;
+      ASSERT_TRUE(bytesReserve(&held, capacity));
+      std::memcpy(held.data, text.data(), text.size());
+      held.size = text.size();
+      Source in = sourceOver(held.data, held.size);
+      Sink out;
+      Outcome o;
+      {
+        ConsoleCapture cap;
+        o.status = convertPrtToPrf(&in, &out, &held) ? 0 : 1;
+        o.console = cap.text();
+      }
+      o.output.assign((const char*)out.bytes.data, out.bytes.size);
+      bool taken = capacity >= kPrfMaxBytes && o.status == 0;
+      EXPECT_EQ(held.data == nullptr, taken);
+      EXPECT_EQ(o.status, expected.status);
+      EXPECT_EQ(o.console, expected.console);
+      EXPECT_EQ(hex(o.output), hex(expected.output));
+      bytesFree(&held);
+      bytesFree(&out.bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The offset of the first of the n bytes at p that equals one of values; n
 // when none does. Reads nothing past the n bytes. Each value in turn cuts
 // the run short at its first place.
@@ -61,22 +65,48 @@ inline const unsigned char* copyUntilPlain(const unsigned char* p, const unsigne
   return p;
 }
 
-// The same by words: each copied whole and searched for c, and a run longer
-// than a few words found by memchr. Writes nothing at or past outEnd. The
-// escape processing of a string's text copies such runs up to each
-// backslash; the tests hold this to the plain form (figures in
-// bench/README.md).
-inline const unsigned char* copyUntil(const unsigned char* p, const unsigned char* end,
-                                      unsigned char** out, unsigned char* outEnd, unsigned char c) {
+// The rest of a long run up to c: found by memchr, copied as far as outEnd
+// lets it; the part of copyUntil that goes past a few blocks.
+inline const unsigned char* copyLongRun(const unsigned char* p, const unsigned char* end,
+                                        unsigned char** out, unsigned char* q,
+                                        unsigned char* outEnd, unsigned char c) {
+  const unsigned char* stop = (const unsigned char*)std::memchr(p, c, (std::size_t)(end - p));
+  std::size_t n = (std::size_t)((stop ? stop : end) - p), room = (std::size_t)(outEnd - q);
+  std::memcpy(q, p, n < room ? n : room);
+  *out = q + (n < room ? n : room);
+  return p + n;
+}
+
+// The same by blocks: 16 bytes at a time with SSE2 (else eight, a word),
+// each copied whole and searched for c, and a run longer than a few blocks
+// found by memchr. Writes nothing at or past outEnd. The escape processing
+// of a string's text copies such runs up to each backslash; the tests hold
+// this to the plain form (figures in bench/README.md). Inlined: the
+// escape loop calls it for every run.
+[[gnu::always_inline]] inline const unsigned char* copyUntil(const unsigned char* p,
+                                                             const unsigned char* end,
+                                                             unsigned char** out,
+                                                             unsigned char* outEnd,
+                                                             unsigned char c) {
   unsigned char* q = *out;
-  for (int words = 0; kWordScan && end - p >= 8 && outEnd - q >= 8; words++) {
-    if (words == 4) {
-      const unsigned char* stop = (const unsigned char*)std::memchr(p, c, (std::size_t)(end - p));
-      std::size_t n = (std::size_t)((stop ? stop : end) - p), room = (std::size_t)(outEnd - q);
-      std::memcpy(q, p, n < room ? n : room);
-      *out = q + (n < room ? n : room);
-      return p + n;
+  int blocks = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8((char)c);
+  for (; end - p >= 16 && outEnd - q >= 16; blocks++) {
+    if (blocks == 4) return copyLongRun(p, end, out, q, outEnd, c);
+    __m128i bytes = _mm_loadu_si128((const __m128i*)p);
+    _mm_storeu_si128((__m128i*)q, bytes);
+    if (unsigned found = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) {
+      int run = __builtin_ctz(found);
+      *out = q + run;
+      return p + run;
     }
+    p += 16;
+    q += 16;
+  }
+#endif
+  for (; kWordScan && end - p >= 8 && outEnd - q >= 8; blocks++) {
+    if (blocks == 4) return copyLongRun(p, end, out, q, outEnd, c);
     std::uint64_t w = wordAt(p);
     std::memcpy(q, &w, 8);
     if (std::uint64_t found = wordBytesEqual(w, c)) {

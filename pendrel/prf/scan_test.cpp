@@ -42,13 +42,13 @@ TEST(FindAny, ByteValuesAboveTheSignedRange) {
   EXPECT_EQ(findAny(bytes, 2, 0xFF, 0), 2u);  // only the n bytes count
 }
 
-// copyUntil against its plain form: random runs of every length up to a
-// few words, the sought byte at every place or none, room for all of them
-// or for fewer, in allocations of exactly their size.
+// copyUntil against its plain form: random runs of every length up to
+// past its blocks, the sought byte at every place or none, room for all of
+// them or for fewer, in allocations of exactly their size.
 TEST(CopyUntil, SameAsByteByByte) {
   std::mt19937 random(1231);
   for (int round = 0; round < 20000; round++) {
-    std::size_t n = random() % 70, room = random() % 2 ? n + random() % 20 : random() % 70;
+    std::size_t n = random() % 150, room = random() % 2 ? n + random() % 20 : random() % 150;
     std::unique_ptr<unsigned char[]> in(new unsigned char[n ? n : 1]);
     for (std::size_t i = 0; i < n; i++)
       in[i] = (unsigned char)(random() % 4 ? 'a' + random() % 26 : random());
