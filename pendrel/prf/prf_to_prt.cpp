@@ -88,6 +88,12 @@ void putQuotedText(Sink* out, const unsigned char* p, std::size_t n) {
 // A name as the compile reads it back: plain where it is one word, else
 // as a quoted string.
 void putName(Writer* w, const DescText& name, const PrfItem& item) {
+  // The usual name, one word that loses nothing, goes as it is.
+  if (name.length && name.length <= kNameBytes - 1 &&
+      !holdsAny(name.bytes, name.length, ' ', '\t', '\r', '\n', ';', '"', kPrfEndOfText)) {
+    sinkPutPlain(w->out, name.bytes, name.length);
+    return;
+  }
   Message l{};
   textLoss(&l, name, kNameBytes - 1);
   warnLoss(w, item, "name", l);

@@ -47,6 +47,45 @@ std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
   const unsigned char* p = bytes;
   const unsigned char* end = p + n;
   std::size_t found = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the chunk is copied whole, and at each byte
+  // that needs a form the rest of the chunk is copied again behind it,
+  // until the rest would reach past the string; the words below take it
+  // from there.
+  while (end - p >= 16) {
+    __m128i chunk = _mm_loadu_si128((const __m128i*)p);
+    _mm_storeu_si128((__m128i*)q, chunk);
+    unsigned marks = prtEscapedInChunk(chunk);
+    if (!marks) {
+      p += 16;
+      q += 16;
+      continue;
+    }
+    // Byte i of the chunk goes to q + i, q moving on by each form's
+    // length less one; the rest may be copied while 16 bytes remain
+    // after a byte at i below `copied`.
+    std::size_t copied = (std::size_t)(end - p) - 16;
+    std::size_t i;
+    do {
+      i = (std::size_t)__builtin_ctz(marks);
+      marks &= marks - 1;
+      unsigned char c = p[i];
+      std::uint64_t e = text_form_detail::kPrtForms.entry[c];
+      std::memcpy(q + i, &e, kTextFormMax);
+      found += c == '"';
+      q += (e >> 56) - 1;
+      if (i >= copied) break;
+      _mm_storeu_si128((__m128i*)(q + i + 1), _mm_loadu_si128((const __m128i*)(p + i + 1)));
+    } while (marks);
+    if (i >= copied) {
+      p += i + 1;
+      q += i + 1;
+      break;
+    }
+    p += 16;
+    q += 16;
+  }
+#endif
   while (kWordScan && end - p >= 8) {
     std::uint64_t word = wordAt(p);
     std::memcpy(q, &word, 8);

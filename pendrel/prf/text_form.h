@@ -21,6 +21,10 @@
 
 #include "pendrel/prf/scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 enum class TextForm { kPrtString, kShown };
 
 // Room the text form of one byte may take.
@@ -123,6 +127,42 @@ inline std::uint64_t prtEscapedInWord(std::uint64_t w) {
   return (w | (w - kWordOnes * 0x20) | (w + kWordOnes) | ((w ^ (kWordOnes * '"')) - kWordOnes) |
           ((w ^ (kWordOnes * '\\')) - kWordOnes)) &
          kWordHighs;
+}
+
+#if defined(__SSE2__)
+// The same of sixteen bytes: bit i of the result set where byte i is
+// escaped or doubled. Bytes from 0x80 on are below 0x20 as signed bytes.
+inline unsigned prtEscapedInChunk(__m128i c) {
+  __m128i controls = _mm_or_si128(_mm_cmplt_epi8(c, _mm_set1_epi8(0x20)),
+                                  _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7F)));
+  __m128i doubled = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
+                                 _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
+  return (unsigned)_mm_movemask_epi8(_mm_or_si128(controls, doubled));
+}
+#endif
+
+// Whether any of the n bytes at p is one of values: sixteen bytes at a
+// time, each tested against every value at once, where findAny (the plain
+// form, which the tests hold it to) looks for each value in turn over the
+// whole text; a name is tested for seven (see bench/README.md).
+template <typename... Values>
+bool holdsAny(const unsigned char* p, std::size_t n, Values... values) {
+#if defined(__SSE2__)
+  auto hits = [&](const unsigned char* at) {
+    __m128i c = _mm_loadu_si128((const __m128i*)at);
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(c, _mm_set1_epi8((char)values)))), ...);
+    return _mm_movemask_epi8(any) != 0;
+  };
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 16 <= n; i += 16)
+      if (hits(p + i)) return true;
+    return hits(p + n - 16);  // the last sixteen, overlapping
+  }
+#endif
+  for (std::size_t i = 0; i < n; i++)
+    if (((p[i] == (unsigned char)values) || ...)) return true;
+  return false;
 }
 
 // Room that prtStringForm needs for n bytes: the form of each, and a word

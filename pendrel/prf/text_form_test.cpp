@@ -138,3 +138,23 @@ TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sixteen bytes at a time as findAny finds them: texts of every length up
+// to 80 around the chunks' ends, with no value, one at any place, or many.
+TEST(HoldsAny, AsFindAny) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; round++) {
+    std::size_t n = random() % 81;
+    unsigned char bytes[80];
+    for (std::size_t i = 0; i < n; i++) bytes[i] = (unsigned char)('a' + random() % 26);
+    int hits = (int)(random() % 3);
+    for (int h = 0; h < hits && n; h++)
+      bytes[random() % n] = (unsigned char)" \t\r\n;\"\x1a"[random() % 7];
+    bool found = findAny(bytes, n, ' ', '\t', '\r', '\n', ';', '"', 0x1A) != n;
+    ASSERT_EQ(holdsAny(bytes, n, ' ', '\t', '\r', '\n', ';', '"', 0x1A), found) << round;
+  }
+}
+
+}  // namespace
