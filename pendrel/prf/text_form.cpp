@@ -67,12 +67,11 @@ std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
     std::size_t copied = (std::size_t)(end - p) - 16;
     std::size_t i;
     do {
-      i = (std::size_t)__builtin_ctz(marks);
+      i = (unsigned)__builtin_ctz(marks);
       marks &= marks - 1;
-      unsigned char c = p[i];
-      std::uint64_t e = text_form_detail::kPrtForms.entry[c];
+      std::uint64_t e = text_form_detail::kPrtForms.entry[p[i]];
       std::memcpy(q + i, &e, kTextFormMax);
-      found += c == '"';
+      found += e >> text_form_detail::kPrtQuoteShift & 1;
       q += (e >> 56) - 1;
       if (i >= copied) break;
       _mm_storeu_si128((__m128i*)(q + i + 1), _mm_loadu_si128((const __m128i*)(p + i + 1)));

@@ -58,10 +58,13 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
 
 namespace text_form_detail {
 // The PRT string form of each byte, as textFormOfByte writes it: its text
-// in the first bytes of its entry and its length in the last.
+// in the first bytes of its entry, its length in the last, and in the one
+// before it 1 for the double quote (kPrtQuoteShift), which the string form
+// counts.
 struct PrtForms {
   std::uint64_t entry[256];
 };
+constexpr int kPrtQuoteShift = 48;
 constexpr PrtForms makePrtForms() {
   PrtForms t{};
   for (unsigned c = 0; c < 256; c++) {
@@ -76,7 +79,7 @@ constexpr PrtForms makePrtForms() {
       text = '\\' | ('0' + c / 100) << 8 | ('0' + c / 10 % 10) << 16 | ('0' + c % 10) << 24;
       length = 4;
     }
-    t.entry[c] = text | length << 56;
+    t.entry[c] = text | length << 56 | std::uint64_t{c == '"'} << kPrtQuoteShift;
   }
   return t;
 }
