@@ -73,10 +73,14 @@ std::size_t formatWidthTable(const int* widths, int count, char* out, bool textS
 
 std::size_t formatPrfWidthTable(const unsigned char* words, int count, char* out,
                                 bool textStream) {
-  if (allInTable(words, count)) {
-    return formatTable([words](std::size_t i) { return (unsigned)(std::uint16_t)prfWordAt(words + 2 * i); },
-                       putTableDecimalAndBlank, count, out, textStream);
-  }
-  return formatTable([words](std::size_t i) { return (int)prfWordAt(words + 2 * i); }, putDecimalAndBlank,
-                     count, out, textStream);
+  if (!allInTable(words, count)) return formatPrfWidthTablePlain(words, count, out, textStream);
+  return formatTable(
+      [words](std::size_t i) { return (unsigned)(std::uint16_t)prfWordAt(words + 2 * i); },
+      putTableDecimalAndBlank, count, out, textStream);
+}
+
+std::size_t formatPrfWidthTablePlain(const unsigned char* words, int count, char* out,
+                                     bool textStream) {
+  return formatTable([words](std::size_t i) { return (int)prfWordAt(words + 2 * i); },
+                     putDecimalAndBlank, count, out, textStream);
 }

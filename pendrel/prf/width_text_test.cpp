@@ -69,8 +69,9 @@ TEST(FormatWidthTable, PrfTablesInAndOutOfTheDecimalTable) {
       words[2 * i + 1] = (unsigned char)((widths[i] >> 8) & 0xFF);
     }
     bool textStream = random() % 2;
-    ASSERT_EQ(std::string(text, formatPrfWidthTable(words, count, text, textStream)),
-              layoutOf(widths, count, textStream ? "\r\n" : "\n"))
+    std::string table(text, formatPrfWidthTable(words, count, text, textStream));
+    ASSERT_EQ(table, layoutOf(widths, count, textStream ? "\r\n" : "\n")) << round;
+    ASSERT_EQ(table, std::string(text, formatPrfWidthTablePlain(words, count, text, textStream)))
         << round;
   }
 }
