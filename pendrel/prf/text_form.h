@@ -175,11 +175,12 @@ constexpr std::size_t prtStringFormRoom(std::size_t n) { return kTextFormMax * n
 // The PRT string form of the n bytes at bytes at out, which has room for
 // prtStringFormRoom(n); returns its length and writes no terminator.
 // *quotes is the count of quotes among the bytes (each doubled in the form,
-// one character of the token). Eight bytes at a time where words allow,
-// each copied whole and those kept taken at once (prtEscapedInWord), and
-// each other byte's form from the table of prtStringFormOf: a counted
-// string's text is mostly bytes kept, and a printer string's escapes are
-// many (see bench/README.md).
+// one character of the token). Sixteen bytes at a time with SSE2
+// (prtEscapedInChunk), eight where words allow (prtEscapedInWord), each
+// copied whole and those kept taken at once, and each other byte's form
+// from the table of prtStringFormOf, the rest of the sixteen copied again
+// behind it: a counted string's text is mostly bytes kept, and a printer
+// string's escapes are many (see bench/README.md).
 std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
                           std::size_t* quotes);
 

@@ -158,10 +158,6 @@ TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Sixteen bytes at a time as findAny finds them: texts of every length up
 // to 80 around the chunks' ends, with no value, one at any place, or many.
 TEST(HoldsAny, AsFindAny) {
