@@ -307,6 +307,15 @@ std::size_t labels(bool plain) {
   return pieces.labels.size();
 }
 
+// Every reach of 39 columns of the labels, as a line's break searches it.
+std::size_t breakingColumns(bool plain) {
+  std::size_t n = 0;
+  for (const std::string& label : pieces.labels)
+    for (std::size_t at = 0; at + 39 <= label.size(); at += 39, n++)
+      sum += (plain ? listBreakingColumnsPlain : listBreakingColumns)(label.data() + at, 39);
+  return n;
+}
+
 std::size_t consoleLines(bool plain) {
   for (const std::string& line : pieces.lines)
     (plain ? termWriteLinesPlain : termWriteLines)(line.data(), line.size());
@@ -361,6 +370,7 @@ const Trick kTricks[] = {
     {"text-forms", "names shown", textForms},
     {"table-words", "width tables", tableWords},
     {"labels", "labels of the summary", labels},
+    {"breaking-columns", "reaches of a line searched for a break", breakingColumns},
     {"console-lines", "console lines", consoleLines},
     {"prf-width-tables", "width tables written", prfWidthTables},
     {"name-tests", "names tested", nameTests},

@@ -222,17 +222,6 @@ bool deliverToDevice(Printer* p) {
   return mendable(p, connectionFinish(p));
 }
 
-// Room for n more bytes of the job; false when the job can take no more.
-bool reserveJob(Printer* p, std::size_t n) {
-  if (p->failure != PrFailure::kNone) return false;
-  if (p->port.kind == PortKind::kCapture && !p->captureMade) {
-    p->failure = PrFailure::kNoCapture;
-    return false;
-  }
-  if (bytesReserve(&p->job, n)) return true;
-  p->failure = PrFailure::kNoRoom;
-  return false;
-}
 }  // namespace
 
 void prStart(Printer* p, const Settings& settings) {
@@ -269,20 +258,25 @@ bool prExpectJob(Printer* p, std::size_t n) {
   return prJobWhole(p);
 }
 
+bool prJobRoom(Printer* p, std::size_t n) {
+  if (p->failure != PrFailure::kNone) return false;
+  if (p->port.kind == PortKind::kCapture && !p->captureMade) {
+    p->failure = PrFailure::kNoCapture;
+    return false;
+  }
+  if (bytesReserve(&p->job, n)) return true;
+  p->failure = PrFailure::kNoRoom;
+  return false;
+}
+
 void prPutc(Printer* p, int byte) {
   unsigned char b = (unsigned char)byte;
   prWrite(p, &b, 1);
 }
 
-void prWrite(Printer* p, const unsigned char* bytes, std::size_t n) {
-  if (!reserveJob(p, n)) return;
-  if (n > 0) std::memcpy(p->job.data + p->job.size, bytes, n);
-  p->job.size += n;
-}
-
 void prPuts(Printer* p, const char* text) {
   std::size_t n = std::strlen(text);
-  if (!reserveJob(p, 2 * n)) return;
+  if (!prJobRoom(p, 2 * n)) return;
   bool afterCr = false;
   p->job.size += putCrLf(p->job.data + p->job.size, text, n, LineFeeds::kEvery, &afterCr);
 }
@@ -295,6 +289,10 @@ void prPrintf(Printer* p, const char* format, ...) {
   va_end(ap);
   if (n < 0) return;
   prPuts(p, buf);
+}
+
+void prNoRoom(Printer* p) {
+  if (p->failure == PrFailure::kNone) p->failure = PrFailure::kNoRoom;
 }
 
 bool prJobWhole(Printer* p) {

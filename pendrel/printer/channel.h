@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "pendrel/settings/settings.h"
 #include "runtime/bytes.h"
@@ -65,13 +66,28 @@ bool prOpenCapture(Printer* p);
 // does not grow by copies. False when there is none (said on the console).
 bool prExpectJob(Printer* p, std::size_t n);
 
+// Room for n more bytes of the job; false when the job can take no more
+// (it has failed, or its capture file was not made), and the reason kept.
+bool prJobRoom(Printer* p, std::size_t n);
+
 void prPutc(Printer* p, int byte);
-// The same as prPutc for each byte, in one go.
-void prWrite(Printer* p, const unsigned char* bytes, std::size_t n);
+// The same as prPutc for each byte, in one go. Inline, for the summary
+// makes a thousand small writes: a job that has room takes them at once.
+inline void prWrite(Printer* p, const unsigned char* bytes, std::size_t n) {
+  bool room = p->failure == PrFailure::kNone && p->job.capacity - p->job.size >= n &&
+              (p->port.kind != PortKind::kCapture || p->captureMade);
+  if (!room && !prJobRoom(p, n)) return;
+  if (n > 0) std::memcpy(p->job.data + p->job.size, bytes, n);
+  p->job.size += n;
+}
 // Text with a CR before every LF.
 void prPuts(Printer* p, const char* text);
 // Formats (a formatted NUL ends the text) and adds the result as prPuts.
 void prPrintf(Printer* p, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// The job cannot be made for want of memory: it takes no more bytes, and
+// prJobWhole says so.
+void prNoRoom(Printer* p);
 
 // False when the job has lost bytes (no memory, no capture file), after
 // saying so on the console: the job is not to be delivered.

@@ -61,33 +61,41 @@ void prSelectAttr(Printer* p, const Description* entries, int j) {
 }
 
 namespace {
-// A command of a head, a number of dots and a final byte.
-void moveCommand(Printer* p, const char* head, std::size_t headLength, int n, char final) {
-  unsigned char command[8 + 12 + 1];
-  std::memcpy(command, head, headLength);
-  unsigned char* q = (unsigned char*)putDecimalText((char*)command + headLength, n);
+// A command of a head, a number of dots and a final byte, at out.
+unsigned char* moveCommand(unsigned char* out, const char* head, std::size_t headLength, int n,
+                           char final) {
+  std::memcpy(out, head, headLength);
+  unsigned char* q = (unsigned char*)putDecimalText((char*)out + headLength, n);
   *q++ = (unsigned char)final;
-  prWrite(p, command, (std::size_t)(q - command));
+  return q;
 }
 }  // namespace
 
-void prMoveVert(Printer* p, int dy) {
+std::size_t prMoveVertText(const Printer* p, int dy, unsigned char* out) {
   static const char kRowOfOneDot[] = {ESC, '&', 'l', '.', '1', '6', 'C'};
   dy = (std::int16_t)dy;
-  if (dy == 0) return;
+  if (dy == 0) return 0;
   int n = dy < 0 ? -dy : dy;
+  unsigned char* end;
   if (p->kind.canonFontAndMoves) {
     const char head[] = {(char)CSI};
-    moveCommand(p, head, sizeof head, n, dy > 0 ? 'e' : 'k');
+    end = moveCommand(out, head, sizeof head, n, dy > 0 ? 'e' : 'k');
   } else if (p->kind.movesInRows) {
     // The first LaserJet moves in rows: set one row to one dot every time.
-    prWrite(p, (const unsigned char*)kRowOfOneDot, sizeof kRowOfOneDot);
+    std::memcpy(out, kRowOfOneDot, sizeof kRowOfOneDot);
     const char head[] = {ESC, '&', 'a', dy > 0 ? '+' : '-'};
-    moveCommand(p, head, sizeof head, n, 'R');
+    end = moveCommand(out + sizeof kRowOfOneDot, head, sizeof head, n, 'R');
   } else {
     const char head[] = {ESC, '*', 'p', dy > 0 ? '+' : '-'};
-    moveCommand(p, head, sizeof head, n, 'Y');
+    end = moveCommand(out, head, sizeof head, n, 'Y');
   }
+  return (std::size_t)(end - out);
+}
+
+void prMoveVert(Printer* p, int dy) {
+  unsigned char command[kPrMoveBytes];
+  std::size_t n = prMoveVertText(p, dy, command);
+  if (n > 0) prWrite(p, command, n);
 }
 
 void prFormFeed(Printer* p) { prPutc(p, 0x0C); }

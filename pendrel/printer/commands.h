@@ -4,6 +4,7 @@
 // output channel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pendrel/printer/channel.h"
@@ -19,4 +20,7 @@ void prSendCounted(Printer* p, const std::uint8_t* counted);  // bytes unchanged
 // Entry j's string; nothing when there are no entries or j is out of range.
 void prSelectAttr(Printer* p, const Description* entries, int j);
 void prMoveVert(Printer* p, int dy);  // dots, positive downwards; 0 sends nothing
+// The bytes prMoveVert sends, at out (room for kPrMoveBytes); how many.
+constexpr std::size_t kPrMoveBytes = 7 + 4 + 12 + 1;  // the decimal writer takes 12
+std::size_t prMoveVertText(const Printer* p, int dy, unsigned char* out);
 void prFormFeed(Printer* p);

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <cstdlib>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "pendrel/console/console.h"
 #include "pendrel/prf/decimal.h"
@@ -116,6 +120,18 @@ const DescFont* tableFont(const Description& d, int table) {
   return nullptr;
 }
 
+// The fonts whose width tables the summary's fonts use, by table number
+// (a byte in the file), as tableFont finds them: looked up once.
+struct Tables {
+  const DescFont* font[256];
+};
+
+void indexTables(const Description& d, Tables* t) {
+  for (const DescFont*& font : t->font) font = nullptr;
+  for (int k = 0; k < d.fontCount; k++)
+    if (d.fonts[k].pitch <= 0 && -d.fonts[k].pitch < 256) t->font[-d.fonts[k].pitch] = &d.fonts[k];
+}
+
 // ---- The page.
 
 // The line being laid out: its text is held from its first column until
@@ -151,15 +167,29 @@ bool lineAdd(Line* line, char c, bool tied, int* end, int* next) {
   line->held[line->columns] = c;
   line->tied[line->columns] = c == ' ' && tied;
   if (++line->columns <= kLastColumn) return false;
-  int k = kLastColumn;
-  while (k >= kFirstBreakColumn - 1 && (line->held[k] != ' ' || line->tied[k])) k--;
-  if (k >= kFirstBreakColumn - 1) {
-    *end = k;
-    *next = k + 1;
+  // Back over the columns in reach that may break: the last blank, and on
+  // the way the last mark, for a line with no blank there.
+  constexpr int kReach = kLastColumn - (kFirstBreakColumn - 1) + 1;
+  int blank = -1, mark = -1;
+  std::uint64_t may = listBreakingColumns(line->held + kFirstBreakColumn - 1, kReach);
+  while (may) {
+    int bit = 63 - __builtin_clzll(may);
+    may &= ~(1ull << bit);
+    int k = kFirstBreakColumn - 1 + bit;
+    if (line->held[k] == ' ') {
+      if (!line->tied[k]) {
+        blank = k;
+        break;
+      }
+    } else if (mark < 0 && k < kLastColumn && breaksAfter(*line, k)) {
+      mark = k;
+    }
+  }
+  if (blank >= 0) {
+    *end = blank;
+    *next = blank + 1;
   } else {
-    k = kLastColumn - 1;
-    while (k >= kFirstBreakColumn - 1 && !breaksAfter(*line, k)) k--;
-    *end = *next = k >= kFirstBreakColumn - 1 ? k + 1 : kLastColumn;
+    *end = *next = mark >= 0 ? mark + 1 : kLastColumn;
   }
   while (*end > 0 && line->held[*end - 1] == ' ') (*end)--;
   return true;
@@ -174,13 +204,73 @@ void lineCarry(Line* line, int next) {
   line->broken = line->columns == 0;
 }
 
+// Columns of text laid out on a line: a label's, or a run of the
+// commentary's.
+struct Columns {
+  const char* text;
+  std::size_t size;
+  const std::size_t* ties;  // the blanks no line is broken at
+  int tieCount;
+};
+
+bool isTie(const Columns& columns, std::size_t k) {
+  for (int t = 0; t < columns.tieCount; t++)
+    if (columns.ties[t] == k) return true;
+  return false;
+}
+
+// The columns from column k on that the line takes as lineAdd takes them,
+// with no break and none after a break: those that fit before its last
+// column, at once. Returns how many.
+std::size_t addFitting(Line* line, const Columns& columns, std::size_t k) {
+  if (line->broken) return 0;
+  std::size_t fit = (std::size_t)(kLastColumn - line->columns);
+  if (fit > columns.size - k) fit = columns.size - k;
+  std::memcpy(line->held + line->columns, columns.text + k, fit);
+  std::memset(line->tied + line->columns, 0, fit);
+  for (int t = 0; t < columns.tieCount; t++)
+    if (columns.ties[t] >= k && columns.ties[t] < k + fit)
+      line->tied[line->columns + (columns.ties[t] - k)] = columns.text[columns.ties[t]] == ' ';
+  line->columns += (int)fit;
+  return fit;
+}
+
+// The columns added to the line, broken(end, next, first) at each break,
+// first the place in the columns of the line's first column (when the line
+// began empty). The columns that fit before the line's last are taken at
+// once (addFitting), each other by lineAdd; with columnAtATime every
+// column by lineAdd, the plain form, which the tests hold the other to
+// (listLabelLayout). A label's name is up to 79 characters of up to four
+// columns each, and most of a label fits its line (figures in
+// bench/README.md).
+template <typename Broken>
+void layColumns(Line* line, const Columns& columns, bool columnAtATime, Broken broken) {
+  for (std::size_t k = 0; k < columns.size; k++) {
+    if (!columnAtATime) {
+      k += addFitting(line, columns, k);
+      if (k == columns.size) break;
+    }
+    int end, next;
+    if (lineAdd(line, columns.text[k], isTie(columns, k), &end, &next))
+      broken(end, next, k + 1 - (std::size_t)line->columns);
+  }
+}
+
 // The page being printed.
 struct Page {
   Printer* printer;
   Line line;
   int dots;          // used on the current page by line ends and moves
   bool lineStarted;  // something is printed on the current line
+  unsigned char lineEnd[1 + kPrMoveBytes];  // CR and a line's move down
+  std::size_t lineEndSize;
 };
+
+// A carriage return and a line's move down.
+std::size_t newlineText(const Printer* p, unsigned char* out) {
+  out[0] = '\r';
+  return 1 + prMoveVertText(p, kLineDots, out + 1);
+}
 
 // Bytes from the file are shown in this form on paper, 0x80 to 0x9F too in
 // both families: a Canon printer takes them as controls, and Roman-8 prints
@@ -204,7 +294,7 @@ void startLine(Page& page, int need) {
 
 void lineEnd(Page& page) {
   page.lineStarted = false;
-  listNewline(page.printer);
+  prWrite(page.printer, page.lineEnd, page.lineEndSize);
   page.dots += kLineDots;
 }
 
@@ -213,11 +303,13 @@ void moveDown(Page& page, int dots) {
   page.dots += dots;
 }
 
-void sendHeld(Page& page, int n) {
+void sendText(Page& page, const char* text, std::size_t n) {
   if (n == 0) return;
   startLine(page, kLineDots);
-  prWrite(page.printer, (const unsigned char*)page.line.held, (std::size_t)n);
+  prWrite(page.printer, (const unsigned char*)text, n);
 }
+
+void sendHeld(Page& page, int n) { sendText(page, page.line.held, (std::size_t)n); }
 
 void flushLine(Page& page) {
   sendHeld(page, page.line.columns);
@@ -242,6 +334,15 @@ void printColumn(Page& page, char c, bool tied = false) {
   lineCarry(&page.line, next);
 }
 
+// Columns of the listing's own, or bytes that stand for themselves.
+void printRun(Page& page, const char* text, std::size_t n) {
+  layColumns(&page.line, Columns{text, n, nullptr, 0}, false, [&](int end, int next, std::size_t) {
+    sendHeld(page, end);
+    lineEnd(page);
+    lineCarry(&page.line, next);
+  });
+}
+
 // A byte from the file: shown in its text form, never obeyed.
 void showByte(Page& page, unsigned char c) {
   char form[kTextFormMax];
@@ -259,22 +360,19 @@ void showCommentary(Page& page, const DescText& text) {
       newline(page);
     } else if (c == '\t') {
       for (int n = 8 - page.line.columns % 8; n > 0; n--) printColumn(page, ' ');
-    } else {
+    } else if (textFormEscapes(c, kPaperForm)) {
       showByte(page, c);
+    } else {
+      std::size_t run = i + 1;
+      while (run < text.length && !textFormEscapes(text.bytes[run], kPaperForm)) run++;
+      printRun(page, (const char*)text.bytes + i, run - i);
+      i = run - 1;
     }
   }
 }
 
-// The listing's own text, formatted.
-void show(Page& page, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void show(Page& page, const char* format, ...) {
-  char text[80];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  for (const char* p = text; *p; p++) printColumn(page, *p);
-}
+// The listing's own text.
+void show(Page& page, const char* text) { printRun(page, text, std::strlen(text)); }
 
 // Where an entry's sample goes: after a number field that many columns
 // wide, a move that many dots down before its line and another after it.
@@ -292,10 +390,10 @@ bool sampleOwnLine(int lines, int columns, const SampleRoom& room) {
 
 // A font's sample is as wide as its ten characters: a fixed pitch each, or
 // the widths of its table.
-int sampleWidth(const Description& d, const DescFont& font) {
+int sampleWidth(const Tables& tables, const DescFont& font) {
   int chars = (int)std::strlen(kSample);
   if (font.pitch >= 1) return chars * font.pitch;
-  const DescFont* table = tableFont(d, -font.pitch);
+  const DescFont* table = -font.pitch < 256 ? tables.font[-font.pitch] : nullptr;
   int width = 0;
   for (int k = 0; table && k < chars; k++) width += descWidth(*table, (unsigned char)kSample[k]);
   return width;
@@ -303,9 +401,9 @@ int sampleWidth(const Description& d, const DescFont& font) {
 
 // A sample taller than a line gets the extra room above its line, and half
 // of it again below, where its descenders reach.
-SampleRoom fontRoom(const Description& d, int i) {
+SampleRoom fontRoom(const Description& d, const Tables& tables, int i) {
   const DescFont& font = d.fonts[i];
-  int width = sampleWidth(d, font);
+  int width = sampleWidth(tables, font);
   SampleRoom room;
   room.field = kNumberField;
   if ((kNumberField + 2) * kColumnDots + width > kRightEdge) {
@@ -317,20 +415,60 @@ SampleRoom fontRoom(const Description& d, int i) {
   return room;
 }
 
-SampleRoom entryRoom(const Description&, int) { return SampleRoom{kNumberField, 0, 0}; }
+SampleRoom entryRoom(const Description&, const Tables&, int) {
+  return SampleRoom{kNumberField, 0, 0};
+}
 
 // An entry's label as it is printed: the listing's text, and the bytes of
 // its name in their text form. It is made once, to be measured and
 // printed.
 struct Label {
-  // The longest: a label's own text, and a name of a whole file's bytes
-  // in four characters each.
-  char text[64 + kTextFormMax * kPrfMaxBytes];
+  char* text;  // room for labelBytes of the file's longest name
   std::size_t size;
   // The blanks of "12 points" and "10.0 cpi", which no line is broken at.
   std::size_t ties[2];
   int tieCount;
+  // The lines it is broken into before its last, as places in text: a
+  // line laid out from empty is always a stretch of the label, and each
+  // break takes more than kFirstBreakColumn columns of it.
+  struct Place {
+    std::size_t at;
+    int length;
+  } * lines;  // room for lineCount of its text's room
+  int breaks;
 };
+
+// The room of a label: its own text, and a name of that many bytes in
+// four characters each.
+constexpr std::size_t labelBytes(std::size_t name) { return 64 + kTextFormMax * name; }
+constexpr std::size_t lineCount(std::size_t bytes) { return bytes / kFirstBreakColumn + 1; }
+
+// The labels' room: on the stack for names of the length a text allows; a
+// file's longer names get it from the heap (heap set, freed by the
+// caller). False when there is none.
+struct LabelRoom {
+  char text[labelBytes(kNameBytes - 1)];
+  Label::Place lines[lineCount(sizeof text)];
+  void* heap;
+};
+
+bool labelRoom(Label* label, LabelRoom* room, const Description& d) {
+  std::size_t longest = 0;
+  for (int i = 0; i < d.fontCount; i++)
+    if (d.fonts[i].name.length > longest) longest = d.fonts[i].name.length;
+  for (int j = 0; j < d.entryCount; j++)
+    if (d.entries[j].name.length > longest) longest = d.entries[j].name.length;
+  room->heap = nullptr;
+  label->text = room->text;
+  label->lines = room->lines;
+  std::size_t bytes = labelBytes(longest);
+  if (bytes <= sizeof room->text) return true;
+  room->heap = std::malloc(lineCount(bytes) * sizeof(Label::Place) + bytes);
+  if (!room->heap) return false;
+  label->lines = (Label::Place*)room->heap;
+  label->text = (char*)(label->lines + lineCount(bytes));
+  return true;
+}
 
 void addString(Label& label, const char* text) {
   std::size_t length = std::strlen(text);
@@ -398,21 +536,23 @@ void entryLabel(Label& label, const Description& d, int j) {
   addName(label, d.entries[j].name);
 }
 
-// A sample's number, right-aligned in its field, a colon and a blank.
+// At the start of the sample's line, its number right-aligned in its
+// field, a colon and a blank.
 void printNumberField(Printer* p, int field, const char* number, std::size_t length) {
-  unsigned char text[kNumberField + 16];
+  unsigned char text[1 + kNumberField + 16];
   std::size_t pad = (std::size_t)field > length ? (std::size_t)field - length : 0;
-  std::memset(text, ' ', pad);
-  std::memcpy(text + pad, number, length);
-  std::memcpy(text + pad + length, ": ", 2);
-  prWrite(p, text, pad + length + 2);
+  text[0] = '\r';
+  std::memset(text + 1, ' ', pad);
+  std::memcpy(text + 1 + pad, number, length);
+  std::memcpy(text + 1 + pad + length, ": ", 2);
+  prWrite(p, text, 1 + pad + length + 2);
 }
 
 // A font or a colour/attribute entry: how its label reads, where its
 // sample goes.
 struct Entry {
   void (*label)(Label&, const Description&, int);
-  SampleRoom (*room)(const Description&, int);
+  SampleRoom (*room)(const Description&, const Tables&, int);
 };
 
 constexpr Entry kFont = {fontLabel, fontRoom};
@@ -424,63 +564,18 @@ void makeLabel(Label* label, const Entry& kind, const Description& d, int i) {
   kind.label(*label, d, i);
 }
 
-bool isTie(const Label& label, std::size_t k) {
-  for (int t = 0; t < label.tieCount; t++)
-    if (label.ties[t] == k) return true;
-  return false;
+Columns columnsOf(const Label& label) {
+  return Columns{label.text, label.size, label.ties, label.tieCount};
 }
 
-// The columns of the label from its column k on that the line takes as
-// lineAdd takes them, with no break and none after a break: those that fit
-// before its last column, at once. Returns how many.
-std::size_t addFitting(Line* line, const Label& label, std::size_t k) {
-  if (line->broken) return 0;
-  std::size_t fit = (std::size_t)(kLastColumn - line->columns);
-  if (fit > label.size - k) fit = label.size - k;
-  std::memcpy(line->held + line->columns, label.text + k, fit);
-  std::memset(line->tied + line->columns, 0, fit);
-  for (int t = 0; t < label.tieCount; t++)
-    if (label.ties[t] >= k && label.ties[t] < k + fit)
-      line->tied[line->columns + (label.ties[t] - k)] = label.text[label.ties[t]] == ' ';
-  line->columns += (int)fit;
-  return fit;
-}
-
-// The label's columns added to the line, broken(end, next) at each break.
-// The columns that fit before the line's last are taken at once
-// (addFitting), each other by lineAdd; with columnAtATime every column by
-// lineAdd, the plain form, which the tests hold the other to
-// (listLabelLayout). A label's name is up to 79 characters of up to four
-// columns each, and most of a label fits its line (figures in
-// bench/README.md).
-template <typename Broken>
-void layLabel(Line* line, const Label& label, bool columnAtATime, Broken broken) {
-  for (std::size_t k = 0; k < label.size; k++) {
-    if (!columnAtATime) {
-      k += addFitting(line, label, k);
-      if (k == label.size) break;
-    }
-    int end, next;
-    if (lineAdd(line, label.text[k], isTie(label, k), &end, &next)) broken(end, next);
-  }
-}
-
-void printLabel(Page& page, const Label& label) {
-  layLabel(&page.line, label, false, [&](int end, int next) {
-    sendHeld(page, end);
-    lineEnd(page);
-    lineCarry(&page.line, next);
-  });
-}
-
-// The lines a label takes, counted as printLabel breaks them; *columns
+// The lines a label takes, counted as it breaks on an empty line; *columns
 // gets those of its last line.
 int labelLines(const Label& label, int* columns) {
   Line line;
   line.columns = 0;
   line.broken = false;
   int lines = 1;
-  layLabel(&line, label, false, [&](int, int next) {
+  layColumns(&line, columnsOf(label), false, [&](int, int next, std::size_t) {
     lines++;
     lineCarry(&line, next);
   });
@@ -491,22 +586,32 @@ int labelLines(const Label& label, int* columns) {
 // The dots from the first line of a label to the line end after its
 // sample, moves included; *ownLine tells whether the sample has a line of
 // its own.
-int entryNeed(const Label& label, const SampleRoom& room, bool* ownLine) {
-  int columns;
-  int lines = labelLines(label, &columns);
+int entryNeed(int lines, int columns, const SampleRoom& room, bool* ownLine) {
   *ownLine = sampleOwnLine(lines, columns, room);
   if (*ownLine) lines++;
   return lines * kLineDots + room.above + room.below;
 }
 
 // A label and its sample are printed on one page. The caller sends the
-// sample between the two calls.
-SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d, int i) {
+// sample's number field and the sample between the two calls. The label
+// is laid out once, on the page's line (empty after what came before),
+// its broken lines kept until the whole entry's need is known.
+SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Description& d,
+                      const Tables& tables, int i) {
   makeLabel(label, kind, d, i);
-  SampleRoom room = kind.room(d, i);
+  SampleRoom room = kind.room(d, tables, i);
+  label->breaks = 0;
+  layColumns(&page.line, columnsOf(*label), false, [&](int end, int next, std::size_t first) {
+    label->lines[label->breaks].at = first;
+    label->lines[label->breaks++].length = end;
+    lineCarry(&page.line, next);
+  });
   bool ownLine;
-  keepTogether(page, entryNeed(*label, room, &ownLine));
-  printLabel(page, *label);
+  keepTogether(page, entryNeed(label->breaks + 1, page.line.columns, room, &ownLine));
+  for (int b = 0; b < label->breaks; b++) {
+    sendText(page, label->text + label->lines[b].at, (std::size_t)label->lines[b].length);
+    lineEnd(page);
+  }
   if (ownLine) {
     flushLine(page);
     lineEnd(page);
@@ -514,7 +619,6 @@ SampleRoom startEntry(Page& page, Label* label, const Entry& kind, const Descrip
   startLine(page, kLineDots + room.above + room.below);
   moveDown(page, room.above);
   flushLine(page);
-  prPuts(page.printer, "\r");
   return room;
 }
 
@@ -526,24 +630,34 @@ void endEntry(Page& page, const SampleRoom& room) {
 // A heading and the empty line after it never end a page: they go with
 // the first entry after them.
 void heading(Page& page, Label* label, const char* text, const Entry& kind, const Description& d,
-             int entries) {
+             const Tables& tables, int entries) {
   int first = 0;
   if (entries > 0) {
     makeLabel(label, kind, d, 0);
+    int columns;
+    int lines = labelLines(*label, &columns);
     bool ownLine;
-    first = entryNeed(*label, kind.room(d, 0), &ownLine);
+    first = entryNeed(lines, columns, kind.room(d, tables, 0), &ownLine);
   }
   keepTogether(page, 2 * kLineDots + first);
-  show(page, "%s", text);
+  show(page, text);
   newline(page);
   newline(page);
 }
 
 void printSummary(Printer* p, const ListedFile& f) {
   const Description& d = f.d;
+  Label label;
+  LabelRoom room;
+  if (!labelRoom(&label, &room, d)) {
+    prNoRoom(p);
+    return;
+  }
   Page page = {};
   page.printer = p;
-  Label label;
+  page.lineEndSize = newlineText(p, page.lineEnd);
+  Tables tables;
+  indexTables(d, &tables);
   prInit(p);
   prSelectFont(p, &d, -1);
   show(page, ".prf file: ");
@@ -556,13 +670,13 @@ void printSummary(Printer* p, const ListedFile& f) {
 
   int fonts = d.fontCount;
   heading(page, &label, "The native font numbers for this .prf file are as follows", kFont, d,
-          fonts);
+          tables, fonts);
   for (int i = 0; i < fonts; i++) {
-    SampleRoom room = startEntry(page, &label, kFont, d, i);
+    SampleRoom room = startEntry(page, &label, kFont, d, tables, i);
     char number[12];
     printNumberField(p, room.field, number, (std::size_t)(putDecimalText(number, i) - number));
     prSelectFont(p, &d, i);
-    prPuts(p, kSample);
+    prWrite(p, (const unsigned char*)kSample, sizeof kSample - 1);
     prSelectFont(p, &d, 0);
     prSelectFont(p, &d, -1);
     endEntry(page, room);
@@ -573,15 +687,15 @@ void printSummary(Printer* p, const ListedFile& f) {
     int count = d.entryCount;
     if (count != 0)
       heading(page, &label, "The Color/Attribute numbers for this .prf file are as follows",
-              kColorAttr, d, count);
+              kColorAttr, d, tables, count);
     else
       newline(page);
     for (int j = 0; j < count; j++) {
-      SampleRoom room = startEntry(page, &label, kColorAttr, d, j);
+      SampleRoom room = startEntry(page, &label, kColorAttr, d, tables, j);
       char letter = (char)(j < 10 ? '0' + j : 'a' + (j - 10));
       printNumberField(p, room.field, &letter, 1);
       prSelectAttr(p, &d, j);
-      prPuts(p, kSample);
+      prWrite(p, (const unsigned char*)kSample, sizeof kSample - 1);
       prSelectAttr(p, &d, 0);
       prSelectFont(p, &d, -1);  // no size or face of an entry reaches the labels
       endEntry(page, room);
@@ -590,6 +704,7 @@ void printSummary(Printer* p, const ListedFile& f) {
   lineEnd(page);  // even on a full page: the end stays as it is
   prFormFeed(p);
   prReset(p);
+  std::free(room.heap);
 }
 }  // namespace
 
@@ -659,24 +774,53 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet) {
   return listPrintSummary(p, f) && whole && prJobWhole(p);
 }
 
-void listNewline(Printer* p) {
-  prPutc(p, '\r');
-  prMoveVert(p, kLineDots);
+namespace {
+// The bytes a line may break at or after, as bits from the blank on: a
+// blank, - . / and _.
+constexpr std::uint64_t kBreakingBytes =
+    1 | 1ull << ('-' - ' ') | 1ull << ('.' - ' ') | 1ull << ('/' - ' ') | 1ull << ('_' - ' ');
+}  // namespace
+
+std::uint64_t listBreakingColumnsPlain(const char* text, int n) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < n; i++) {
+    unsigned c = (unsigned char)text[i] - ' ';
+    if (c < 64 && (kBreakingBytes >> c & 1)) bits |= 1ull << i;
+  }
+  return bits;
+}
+
+std::uint64_t listBreakingColumns(const char* text, int n) {
+#if defined(__SSE2__)
+  if (n >= 16) {
+    std::uint64_t bits = 0;
+    for (int at = 0; at < n; at += 16) {
+      int from = at + 16 <= n ? at : n - 16;  // the last block ends with the text
+      __m128i v = _mm_loadu_si128((const __m128i*)(text + from));
+      __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+      __m128i low = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('.')));
+      __m128i high = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('_')));
+      __m128i hit = _mm_or_si128(blank, _mm_or_si128(low, high));
+      bits |= (std::uint64_t)(unsigned)_mm_movemask_epi8(hit) << from;
+    }
+    return bits;
+  }
+#endif
+  return listBreakingColumnsPlain(text, n);
 }
 
 std::string listLabelLayout(const std::string& text, const std::size_t* ties, int tieCount,
                             bool columnAtATime) {
-  static std::unique_ptr<Label> label(new Label);  // one, as it is large
-  label->size = text.size() < sizeof label->text ? text.size() : sizeof label->text;
-  std::memcpy(label->text, text.data(), label->size);
-  label->tieCount = tieCount < 2 ? tieCount : 2;
-  for (int t = 0; t < label->tieCount; t++) label->ties[t] = ties[t];
+  Columns label{text.data(), text.size(), ties, tieCount < 2 ? tieCount : 2};
   Line line;
   line.columns = 0;
   line.broken = false;
   std::string lines;
-  layLabel(&line, *label, columnAtATime, [&](int end, int next) {
-    lines.append(line.held, (std::size_t)end);
+  // The run-at-a-time form prints its lines from their places in the label.
+  layColumns(&line, label, columnAtATime, [&](int end, int next, std::size_t first) {
+    lines.append(columnAtATime ? line.held : label.text + first, (std::size_t)end);
     lines += '\n';
     lineCarry(&line, next);
   });

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "pendrel/prf/description.h"
@@ -68,9 +69,14 @@ bool listFontSummary(Printer* p, const ListedFile& f, bool quiet);
 // the table of the last font numbered so (0 where none is).
 int listWidth(const Description& d, int table, int i);
 
-// A line end of the listing: CR and a move of one line (50 dots) on the
-// printer.
-void listNewline(Printer* p);
+// The columns among the n (at most 64) at text where a line may break, at a
+// blank or after a mark: bit i for text[i] a blank, -, ., / or _. Sixteen
+// at a time with SSE2 where there are that many: a line of a name with no
+// blank in reach is searched back over 39 columns at each break (figures
+// in bench/README.md); the plain form, a byte at a time, is what the tests
+// hold it to.
+std::uint64_t listBreakingColumns(const char* text, int n);
+std::uint64_t listBreakingColumnsPlain(const char* text, int n);
 
 // For the tests: the lines of the summary a label of text makes, each
 // ended by a line feed but the last, the blanks at the offsets in ties (up

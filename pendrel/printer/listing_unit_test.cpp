@@ -115,6 +115,22 @@ TEST(ListingLabels, LaidOutAsAColumnAtATime) {
   }
 }
 
+// The bytes that break and their neighbours, high bytes among them, in
+// texts of every length a line's reach may have and past it.
+TEST(ListingLabels, BreakingColumnsAsAByteAtATime) {
+  std::mt19937 random(77);
+  const unsigned char bytes[] = {' ', '-', '.', '/', '_', 'a', '0', 0x1F, 0x21, 0x2C, 0x30,
+                                 0x5E, 0x60, 0x00, 0xA0, 0xAD, 0xAE, 0xDF, 0xFF};
+  for (int round = 0; round < 3000; round++) {
+    char text[64];
+    int n = (int)(random() % 65);
+    for (int i = 0; i < n; i++) text[i] = (char)bytes[random() % sizeof bytes];
+    ASSERT_EQ(listBreakingColumns(text, n), listBreakingColumnsPlain(text, n))
+        << std::string(text, (std::size_t)n);
+  }
+  EXPECT_EQ(listBreakingColumnsPlain("a b-c.d/e_f", 11), 0x2AAu);
+}
+
 TEST_F(Listing, HpVersion2PageByteForByte) {
   setFile(prfFile(2, "Demo", {courier(), timesItalic()}, {{"Red", 9, "\x1b&v1S\n", "c"}}));
   SinkPrinter printer(0x115);
