@@ -29,6 +29,7 @@
 #include "pendrel/prf/scan.h"
 #include "pendrel/prf/source.h"
 #include "pendrel/prf/text_form.h"
+#include "pendrel/prf/width_text.h"
 #include "pendrel/printer/listing.h"
 #include "runtime/term.h"
 
@@ -322,6 +323,35 @@ std::size_t consoleLines(bool plain) {
   return pieces.lines.size();
 }
 
+// Each width table of the PRF reading, written as the text conversion
+// writes it.
+std::size_t prfWidthTables(bool plain) {
+  const Description& d = pieces.d;
+  char text[kWidthTableTextMax];
+  std::size_t n = 0;
+  for (int i = 0; i < d.fontCount; i++) {
+    const DescFont& f = d.fonts[i];
+    if (!f.widthEntries) continue;
+    sum += plain ? formatPrfWidthTablePlain(f.widths, f.widthEntries, text, true)
+                 : formatPrfWidthTable(f.widths, f.widthEntries, text, true);
+    sum += (unsigned char)text[7];
+    n++;
+  }
+  return n;
+}
+
+// Each name tested for the bytes that keep it from going into the text as
+// it is.
+std::size_t nameTests(bool plain) {
+  Pieces& p = pieces;
+  for (int i = 0; i < p.d.fontCount + p.d.entryCount; i++) {
+    const DescText& t = i < p.d.fontCount ? p.d.fonts[i].name : p.d.entries[i - p.d.fontCount].name;
+    sum += plain ? findAny(t.bytes, t.length, ' ', '\t', '\r', '\n', ';', '"', 0x1A) != t.length
+                 : holdsAny(t.bytes, t.length, ' ', '\t', '\r', '\n', ';', '"', 0x1A);
+  }
+  return (std::size_t)(p.d.fontCount + p.d.entryCount);
+}
+
 struct Trick {
   const char* name;
   const char* items;
@@ -342,6 +372,8 @@ const Trick kTricks[] = {
     {"labels", "labels of the summary", labels},
     {"breaking-columns", "reaches of a line searched for a break", breakingColumns},
     {"console-lines", "console lines", consoleLines},
+    {"prf-width-tables", "width tables written", prfWidthTables},
+    {"name-tests", "names tested", nameTests},
 };
 
 double nsPerItem(const Trick& t, bool plain) {

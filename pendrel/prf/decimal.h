@@ -24,20 +24,26 @@ inline int formatDecimalPlain(char* out, int value) {
   return (int)(p + digits - out);
 }
 
+// The numbers the table of texts holds: 0 to 1023, so that a run of
+// values is known to be in it when none has a bit above the tenth.
+constexpr unsigned kTableDecimals = 1024;
+
 namespace decimal_detail {
-// The "%d" of each number from 0 to 999 in the first bytes of its entry, a
-// blank after it, and its length in the last byte.
+// The "%d" of each number below kTableDecimals in the first bytes of its
+// entry, a blank after it, and its length in the last byte.
 struct Triples {
-  std::uint64_t entry[1000];
+  std::uint64_t entry[kTableDecimals];
 };
 constexpr Triples makeTriples() {
   Triples t{};
-  for (unsigned v = 0; v < 1000; v++) {
-    std::uint64_t length = v < 10 ? 1 : v < 100 ? 2 : 3;
-    std::uint64_t hundreds = '0' + v / 100, tens = '0' + v / 10 % 10, ones = '0' + v % 10;
+  for (unsigned v = 0; v < kTableDecimals; v++) {
+    std::uint64_t length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
+    std::uint64_t thousands = '0' + v / 1000, hundreds = '0' + v / 100 % 10,
+                  tens = '0' + v / 10 % 10, ones = '0' + v % 10;
     std::uint64_t text = length == 1   ? ones
                          : length == 2 ? tens | ones << 8
-                                       : hundreds | tens << 8 | ones << 16;
+                         : length == 3 ? hundreds | tens << 8 | ones << 16
+                                       : thousands | hundreds << 8 | tens << 16 | ones << 24;
     t.entry[v] = text | std::uint64_t{' '} << (8 * length) | length << 56;
   }
   return t;
@@ -95,6 +101,16 @@ inline char* putDecimalAndBlank(char* out, int value) {
   char* p = decimal_detail::putDecimalBeyond(out, value);
   *p = ' ';
   return p + 1;
+}
+
+// The text and the blank of a value below kTableDecimals, one look-up and
+// no test: for a run of values known to be in the table (a width table's
+// mostly are, see bench/README.md). The same bytes as putDecimalAndBlank,
+// which the tests hold it to; writes 8 bytes at out.
+inline char* putTableDecimalAndBlank(char* out, unsigned value) {
+  std::uint64_t e = decimal_detail::kTriples.entry[value];
+  std::memcpy(out, &e, 8);
+  return out + (e >> 56) + 1;
 }
 
 // The same; returns the length.

@@ -20,6 +20,13 @@ TEST(Decimal, SameAsFormattedPrintForEverySixteenBitValue) {
     ASSERT_EQ(std::string(blank, (std::size_t)(putDecimalAndBlank(blank, v) - blank)),
               std::string(plain, (std::size_t)formatDecimalPlain(plain, v)) + " ")
         << v;
+    if (v >= 0 && (unsigned)v < kTableDecimals) {
+      char whole[16];
+      ASSERT_EQ(std::string(whole, (std::size_t)(putTableDecimalAndBlank(whole, (unsigned)v) -
+                                                  whole)),
+                std::string(blank, (std::size_t)(putDecimalAndBlank(blank, v) - blank)))
+          << v;
+    }
   };
   for (int v = -99999; v <= 99999; v++) check(v);
   for (int v : {INT_MIN, INT_MIN + 1, -1000000000, 999999999, 1000000000, 1000001, INT_MAX})

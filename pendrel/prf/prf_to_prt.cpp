@@ -18,12 +18,17 @@ void putDecimal(Sink* out, int value) {
   if (q) sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q, value) - q));
 }
 
-// A field of a record line: a blank and its value.
-void putField(Sink* out, int value) {
-  unsigned char* q = sinkSpace(out, 13);
-  if (!q) return;
-  *q = ' ';
-  sinkTake(out, (std::size_t)((unsigned char*)putDecimalText((char*)q + 1, value) - q));
+// The fields of a record line, each a blank and its value, in one room.
+template <std::size_t kCount>
+void putFields(Sink* out, const int (&values)[kCount]) {
+  char* start = (char*)sinkSpace(out, 13 * kCount);
+  if (!start) return;
+  char* q = start;
+  for (int value : values) {
+    *q = ' ';
+    q = putDecimalText(q + 1, value);
+  }
+  sinkTake(out, (std::size_t)(q - start));
 }
 
 // The conversion's output and what it has said so far.
@@ -88,6 +93,12 @@ void putQuotedText(Sink* out, const unsigned char* p, std::size_t n) {
 // A name as the compile reads it back: plain where it is one word, else
 // as a quoted string.
 void putName(Writer* w, const DescText& name, const PrfItem& item) {
+  // The usual name, one word that loses nothing, goes as it is.
+  if (name.length && name.length <= kNameBytes - 1 &&
+      !holdsAny(name.bytes, name.length, ' ', '\t', '\r', '\n', ';', '"', kPrfEndOfText)) {
+    sinkPutPlain(w->out, name.bytes, name.length);
+    return;
+  }
   Message l{};
   textLoss(&l, name, kNameBytes - 1);
   warnLoss(w, item, "name", l);
@@ -134,12 +145,8 @@ void putFont(Writer* w, const DescFont& f, int index) {
   PrfItem item{"font", index, f.name.bytes, f.name.length};
   Sink* out = w->out;
   putName(w, f.name, item);
-  putField(out, f.height);
-  putField(out, f.style);
-  putField(out, f.extraWord);
   // A table number comes back as -1: the text numbers tables by order.
-  putField(out, f.pitch > 0 ? f.pitch : -1);
-  putField(out, f.modeFlag);
+  putFields(out, {f.height, f.style, f.extraWord, f.pitch > 0 ? f.pitch : -1, f.modeFlag});
   sinkPutc(out, ' ');
   putQuoted(w, f.select, item, "select string");
   sinkPutc(out, ' ');
@@ -152,7 +159,7 @@ void putEntry(Writer* w, const DescEntry& e, int index) {
   PrfItem item{"entry", index, e.name.bytes, e.name.length};
   Sink* out = w->out;
   putName(w, e.name, item);
-  putField(out, e.number);
+  putFields(out, {e.number});
   sinkPutc(out, ' ');
   putQuoted(w, e.attr, item, "attribute string");
   sinkPutc(out, ' ');

@@ -41,12 +41,68 @@ std::size_t textFormOfPlain(char* out, std::size_t capacity, const unsigned char
   return length;
 }
 
+#if defined(__SSE2__)
+namespace {
+// The string form of the sixteen bytes at *p at *q, both moved on past
+// them. The chunk is copied whole, and at each byte that needs a form the
+// rest of the chunk is copied again behind it. Away from the string's end
+// (32 bytes or more from *p) each quote is counted in its lane of *counts;
+// near it, in *found, and the rest is copied only while sixteen bytes
+// remain after the byte: where they do not, *p and *q are moved past that
+// byte alone, the words taking the rest.
+template <bool kNearEnd>
+void prtChunkForm(const unsigned char** pp, char** qp, const unsigned char* end, __m128i* counts,
+                  std::size_t* found) {
+  using text_form_detail::kPrtForms;
+  using text_form_detail::kPrtQuoteShift;
+  const unsigned char* p = *pp;
+  char* q = *qp;
+  __m128i chunk = _mm_loadu_si128((const __m128i*)p);
+  _mm_storeu_si128((__m128i*)q, chunk);
+  if (!kNearEnd) *counts = _mm_sub_epi8(*counts, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')));
+  unsigned marks = prtEscapedInChunk(chunk);
+  std::size_t copied = kNearEnd ? (std::size_t)(end - p) - 16 : 16;
+  while (marks) {
+    // Byte i goes to q + i, q moving on by each form's length less one.
+    std::size_t i = (unsigned)__builtin_ctz(marks);
+    marks &= marks - 1;
+    std::uint64_t e = kPrtForms.entry[p[i]];
+    std::memcpy(q + i, &e, kTextFormMax);
+    if (kNearEnd) *found += e >> kPrtQuoteShift & 1;
+    q += (e >> 56) - 1;
+    if (kNearEnd && i >= copied) {
+      *pp = p + i + 1;
+      *qp = q + i + 1;
+      return;
+    }
+    _mm_storeu_si128((__m128i*)(q + i + 1), _mm_loadu_si128((const __m128i*)(p + i + 1)));
+  }
+  *pp = p + 16;
+  *qp = q + 16;
+}
+}  // namespace
+#endif
+
 std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
                           std::size_t* quotes) {
   char* q = out;
   const unsigned char* p = bytes;
   const unsigned char* end = p + n;
   std::size_t found = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while 32 remain, so that a chunk's rest can be
+  // copied after any of its bytes; in blocks of 255 chunks, the most that
+  // a lane of the quotes' counts holds.
+  for (std::size_t chunks = n >= 32 ? (n - 16) / 16 : 0; chunks;) {
+    std::size_t block = chunks < 255 ? chunks : 255;
+    chunks -= block;
+    __m128i counts = _mm_setzero_si128();
+    for (; block; block--) prtChunkForm<false>(&p, &q, end, &counts, &found);
+    __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    found += (std::size_t)_mm_cvtsi128_si32(sums) + (std::size_t)_mm_extract_epi16(sums, 4);
+  }
+  if (end - p >= 16) prtChunkForm<true>(&p, &q, end, nullptr, &found);
+#endif
   while (kWordScan && end - p >= 8) {
     std::uint64_t word = wordAt(p);
     std::memcpy(q, &word, 8);

@@ -21,6 +21,10 @@
 
 #include "pendrel/prf/scan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 enum class TextForm { kPrtString, kShown };
 
 // Room the text form of one byte may take.
@@ -54,10 +58,13 @@ inline int textFormOfByte(char* out, unsigned char c, TextForm form) {
 
 namespace text_form_detail {
 // The PRT string form of each byte, as textFormOfByte writes it: its text
-// in the first bytes of its entry and its length in the last.
+// in the first bytes of its entry, its length in the last, and in the one
+// before it 1 for the double quote (kPrtQuoteShift), which the string form
+// counts.
 struct PrtForms {
   std::uint64_t entry[256];
 };
+constexpr int kPrtQuoteShift = 48;
 constexpr PrtForms makePrtForms() {
   PrtForms t{};
   for (unsigned c = 0; c < 256; c++) {
@@ -72,7 +79,7 @@ constexpr PrtForms makePrtForms() {
       text = '\\' | ('0' + c / 100) << 8 | ('0' + c / 10 % 10) << 16 | ('0' + c % 10) << 24;
       length = 4;
     }
-    t.entry[c] = text | length << 56;
+    t.entry[c] = text | length << 56 | std::uint64_t{c == '"'} << kPrtQuoteShift;
   }
   return t;
 }
@@ -125,6 +132,42 @@ inline std::uint64_t prtEscapedInWord(std::uint64_t w) {
          kWordHighs;
 }
 
+#if defined(__SSE2__)
+// The same of sixteen bytes: bit i of the result set where byte i is
+// escaped or doubled. Bytes from 0x80 on are below 0x20 as signed bytes.
+inline unsigned prtEscapedInChunk(__m128i c) {
+  __m128i controls = _mm_or_si128(_mm_cmplt_epi8(c, _mm_set1_epi8(0x20)),
+                                  _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7F)));
+  __m128i doubled = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
+                                 _mm_cmpeq_epi8(c, _mm_set1_epi8('\\')));
+  return (unsigned)_mm_movemask_epi8(_mm_or_si128(controls, doubled));
+}
+#endif
+
+// Whether any of the n bytes at p is one of values: sixteen bytes at a
+// time, each tested against every value at once, where findAny (the plain
+// form, which the tests hold it to) looks for each value in turn over the
+// whole text; a name is tested for seven (see bench/README.md).
+template <typename... Values>
+bool holdsAny(const unsigned char* p, std::size_t n, Values... values) {
+#if defined(__SSE2__)
+  auto hits = [&](const unsigned char* at) {
+    __m128i c = _mm_loadu_si128((const __m128i*)at);
+    __m128i any = _mm_setzero_si128();
+    ((any = _mm_or_si128(any, _mm_cmpeq_epi8(c, _mm_set1_epi8((char)values)))), ...);
+    return _mm_movemask_epi8(any) != 0;
+  };
+  if (n >= 16) {
+    for (std::size_t i = 0; i + 16 <= n; i += 16)
+      if (hits(p + i)) return true;
+    return hits(p + n - 16);  // the last sixteen, overlapping
+  }
+#endif
+  for (std::size_t i = 0; i < n; i++)
+    if (((p[i] == (unsigned char)values) || ...)) return true;
+  return false;
+}
+
 // Room that prtStringForm needs for n bytes: the form of each, and a word
 // beyond.
 constexpr std::size_t prtStringFormRoom(std::size_t n) { return kTextFormMax * n + 8; }
@@ -132,11 +175,12 @@ constexpr std::size_t prtStringFormRoom(std::size_t n) { return kTextFormMax * n
 // The PRT string form of the n bytes at bytes at out, which has room for
 // prtStringFormRoom(n); returns its length and writes no terminator.
 // *quotes is the count of quotes among the bytes (each doubled in the form,
-// one character of the token). Eight bytes at a time where words allow,
-// each copied whole and those kept taken at once (prtEscapedInWord), and
-// each other byte's form from the table of prtStringFormOf: a counted
-// string's text is mostly bytes kept, and a printer string's escapes are
-// many (see bench/README.md).
+// one character of the token). Sixteen bytes at a time with SSE2
+// (prtEscapedInChunk), eight where words allow (prtEscapedInWord), each
+// copied whole and those kept taken at once, and each other byte's form
+// from the table of prtStringFormOf, the rest of the sixteen copied again
+// behind it: a counted string's text is mostly bytes kept, and a printer
+// string's escapes are many (see bench/README.md).
 std::size_t prtStringForm(char* out, const unsigned char* bytes, std::size_t n,
                           std::size_t* quotes);
 

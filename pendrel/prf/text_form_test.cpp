@@ -95,13 +95,14 @@ TEST(TextForm, StringFormAsByteByByte) {
   for (int round = 0; round < 3000; round++) {
     std::size_t n = random() % 256;
     unsigned char bytes[256];
-    int kind = (int)(random() % 4);
+    int kind = (int)(random() % 5);
     for (std::size_t i = 0; i < n; i++) {
       unsigned r = (unsigned)random();
       bytes[i] = kind == 0   ? (unsigned char)(0x20 + r % 0x5F)
                  : kind == 1 ? (unsigned char)r
                  : kind == 2 ? (unsigned char)"\"\\\x1b\x7f\x80" "ab "[r % 8]
-                             : (unsigned char)(r % 8 ? 'a' + r % 26 : r >> 8);
+                 : kind == 3 ? (unsigned char)(r % 8 ? 'a' + r % 26 : r >> 8)
+                             : (unsigned char)(r % 16 ? 'a' : '"');
     }
     std::string word(prtStringFormRoom(n), '\0'), plain(kTextFormMax * n + 1, '\0');
     std::size_t wordQuotes = 99, plainQuotes = 99;
@@ -109,6 +110,26 @@ TEST(TextForm, StringFormAsByteByByte) {
     plain.resize(prtStringFormPlain(&plain[0], bytes, n, &plainQuotes));
     ASSERT_EQ(word, plain) << round;
     ASSERT_EQ(wordQuotes, plainQuotes) << round;
+  }
+}
+
+// Texts longer than a counted string: the chunks' quote counts over many
+// blocks of chunks, quotes at every byte and at none.
+TEST(TextForm, LongStringFormAsByteByByte) {
+  std::mt19937 random(4111);
+  for (std::size_t n : {4095u, 4096u, 4097u, 4111u, 4112u, 4113u, 10000u}) {
+    for (int kind = 0; kind < 3; kind++) {
+      std::string bytes(n, '"');
+      for (std::size_t i = 0; i < n; i++)
+        if (kind == 1 || (kind == 2 && random() % 3)) bytes[i] = (char)(kind == 1 ? 'a' : random());
+      const unsigned char* b = (const unsigned char*)bytes.data();
+      std::string word(prtStringFormRoom(n), '\0'), plain(kTextFormMax * n + 1, '\0');
+      std::size_t wordQuotes = 0, plainQuotes = 1;
+      word.resize(prtStringForm(&word[0], b, n, &wordQuotes));
+      plain.resize(prtStringFormPlain(&plain[0], b, n, &plainQuotes));
+      ASSERT_EQ(word, plain) << n << " " << kind;
+      ASSERT_EQ(wordQuotes, plainQuotes) << n << " " << kind;
+    }
   }
 }
 
@@ -134,6 +155,22 @@ TEST(TextForm, WordOfTheStringFormMarksTheFirstByteNotKept) {
         ASSERT_EQ(wordFirstMarked(marks), at) << b << " " << at;
       }
     }
+  }
+}
+
+// Sixteen bytes at a time as findAny finds them: texts of every length up
+// to 80 around the chunks' ends, with no value, one at any place, or many.
+TEST(HoldsAny, AsFindAny) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; round++) {
+    std::size_t n = random() % 81;
+    unsigned char bytes[80];
+    for (std::size_t i = 0; i < n; i++) bytes[i] = (unsigned char)('a' + random() % 26);
+    int hits = (int)(random() % 3);
+    for (int h = 0; h < hits && n; h++)
+      bytes[random() % n] = (unsigned char)" \t\r\n;\"\x1a"[random() % 7];
+    bool found = findAny(bytes, n, ' ', '\t', '\r', '\n', ';', '"', 0x1A) != n;
+    ASSERT_EQ(holdsAny(bytes, n, ' ', '\t', '\r', '\n', ';', '"', 0x1A), found) << round;
   }
 }
 

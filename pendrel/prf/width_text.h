@@ -20,6 +20,14 @@ constexpr std::size_t kWidthTableTextMax = 1 + kWidthEntries * 13 + 2 + kWidthEn
 std::size_t formatWidthTable(const int* widths, int count, char* out, bool textStream = false);
 
 // The same of a table as a PRF file holds it: count 16-bit entries, low
-// byte first, at words.
+// byte first, at words. Where every entry is below kTableDecimals (0 to
+// 1023, as a font's widths in dots mostly are), found by one test of all
+// their high bytes at once, each is written from the decimal table with no
+// test of its own, a whole line without a loop (see bench/README.md).
 std::size_t formatPrfWidthTable(const unsigned char* words, int count, char* out,
                                 bool textStream);
+
+// The same with each entry's test of its size (putDecimalAndBlank): the
+// plain form of formatPrfWidthTable, which the tests hold it to.
+std::size_t formatPrfWidthTablePlain(const unsigned char* words, int count, char* out,
+                                     bool textStream);

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <string>
 
 namespace {
@@ -43,6 +44,35 @@ TEST(FormatWidthTable, EveryCountLaidOutAsAValueAtATime) {
     EXPECT_EQ(std::string(text, formatPrfWidthTable(words, count, text, false)),
               layoutOf(asWords, count, "\n"))
         << count;
+  }
+}
+
+// A PRF table whose words all lie in the decimal table is written without
+// a test per value: the same text as the layout, whatever the count, and
+// whichever one word leaves the table (1024 and up, negative), at its
+// first, middle or last place.
+TEST(FormatWidthTable, PrfTablesInAndOutOfTheDecimalTable) {
+  std::mt19937 random(1024);
+  char text[kWidthTableTextMax];
+  for (int round = 0; round < 2000; round++) {
+    int count = (int)(random() % 257);
+    int widths[256];
+    unsigned char words[2 * 256];
+    for (int i = 0; i < count; i++) widths[i] = (int)(random() % 1024);
+    if (count && round % 2) {
+      const int outside[] = {1024, 1025, 4096, 32767, -1, -32768, 1023};
+      int at = round % 3 == 0 ? 0 : round % 3 == 1 ? count / 2 : count - 1;
+      widths[at] = outside[random() % 7];
+    }
+    for (int i = 0; i < count; i++) {
+      words[2 * i] = (unsigned char)(widths[i] & 0xFF);
+      words[2 * i + 1] = (unsigned char)((widths[i] >> 8) & 0xFF);
+    }
+    bool textStream = random() % 2;
+    std::string table(text, formatPrfWidthTable(words, count, text, textStream));
+    ASSERT_EQ(table, layoutOf(widths, count, textStream ? "\r\n" : "\n")) << round;
+    ASSERT_EQ(table, std::string(text, formatPrfWidthTablePlain(words, count, text, textStream)))
+        << round;
   }
 }
 
