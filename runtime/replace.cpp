@@ -424,7 +424,8 @@ bool targetPrepare(FileTarget* t, const char* name) {
   }
   // Replacing would part the links, or change the owner, or is not
   // allowed by the directory: the file keeps its inode.
-  bool owned = geteuid() == 0 || t->old.st_uid == geteuid();
+  uid_t me = geteuid();
+  bool owned = me == 0 || t->old.st_uid == me;
   t->inPlace = t->old.st_nlink > 1 || !dirWritable || !owned;
   // In place, the old bytes are read first, to be put back if need be.
   return faccessat(AT_FDCWD, t->path, t->inPlace ? R_OK | W_OK : W_OK, AT_EACCESS) == 0;

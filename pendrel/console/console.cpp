@@ -108,11 +108,15 @@ int askChoice(Keys* keys, const char* question, const char* answers) {
   }
 }
 
+bool existsAsFile(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 Answer askOverwrite(Keys* keys, const char* name) {
   // Existence by stat, not by a trial open: a file we may write but not
   // read must not be emptied without asking.
-  struct stat st;
-  if (stat(name, &st) != 0 || S_ISDIR(st.st_mode)) return Answer::kYes;
+  if (!existsAsFile(name)) return Answer::kYes;
   consolePrintf("%s already exists. ", name);
   int c = askChoice(keys, "Do you want to overwrite it", "yn");
   return c < 0 ? Answer::kNoAnswer : c == 'y' ? Answer::kYes : Answer::kNo;
@@ -200,11 +204,6 @@ bool outputName(const char* name, int pages, int i, char* out, std::size_t capac
   }
   pageFileName(name, i + 1, out, capacity);
   return std::strlen(out) + 1 < capacity;
-}
-
-bool existsAsFile(const char* name) {
-  struct stat st;
-  return stat(name, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 }  // namespace
 

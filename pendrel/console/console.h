@@ -47,6 +47,10 @@ int askChoice(Keys* keys, const char* question, const char* answers);
 
 enum class Answer { kYes, kNo, kNoAnswer };
 
+// Whether name is there and no directory: a file that an output would
+// replace, or a description to make a PRF file from.
+bool existsAsFile(const char* name);
+
 // kYes when the file does not exist or the user agrees to overwrite it.
 Answer askOverwrite(Keys* keys, const char* name);
 

@@ -90,8 +90,7 @@ PrinterFamily familyOf(const CommandLine& line, const Settings& settings) {
 // After a listing that found no PRF file: how to make it, where its
 // description is there.
 void sayHowToMake(const char* prtName, const char* stem, std::size_t length) {
-  struct stat st;
-  if (stat(prtName, &st) != 0 || S_ISDIR(st.st_mode)) return;
+  if (!existsAsFile(prtName)) return;
   char command[4 * kNameCapacity + 16];
   compileCommand(stem, length, command, sizeof command);
   consolePrintf("Make it from %s with: %s\n", prtName, command);

@@ -14,7 +14,7 @@ inline int decimalDigits(unsigned v) {
 
 // "%d" of value into out (at least 11 bytes), a digit at a time from the
 // last; returns the length. No terminator is written. The plain form of
-// formatDecimal, which the tests hold it to.
+// putDecimalText, which the tests hold it to.
 inline int formatDecimalPlain(char* out, int value) {
   unsigned magnitude = value < 0 ? 0u - (unsigned)value : (unsigned)value;
   char* p = out;
@@ -112,6 +112,3 @@ inline char* putTableDecimalAndBlank(char* out, unsigned value) {
   std::memcpy(out, &e, 8);
   return out + (e >> 56) + 1;
 }
-
-// The same; returns the length.
-inline int formatDecimal(char* out, int value) { return (int)(putDecimalText(out, value) - out); }

@@ -14,7 +14,7 @@ TEST(Decimal, SameAsFormattedPrintForEverySixteenBitValue) {
   auto check = [](int v) {
     char table[12], plain[12], theirs[16];
     std::snprintf(theirs, sizeof theirs, "%d", v);
-    ASSERT_EQ(std::string(table, (std::size_t)formatDecimal(table, v)), theirs) << v;
+    ASSERT_EQ(std::string(table, putDecimalText(table, v)), theirs) << v;
     ASSERT_EQ(std::string(plain, (std::size_t)formatDecimalPlain(plain, v)), theirs) << v;
     char blank[13];
     ASSERT_EQ(std::string(blank, (std::size_t)(putDecimalAndBlank(blank, v) - blank)),

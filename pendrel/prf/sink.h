@@ -15,9 +15,6 @@ struct Sink {
   bool failed = false;  // memory ran out: bytes were dropped
 };
 
-// Bytes put so far.
-inline std::size_t sinkOffset(const Sink* s) { return s->bytes.size; }
-
 // A result of about n bytes is coming: room for it at once. False when
 // there is none.
 bool sinkExpect(Sink* s, std::size_t n);
