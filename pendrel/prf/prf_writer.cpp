@@ -37,9 +37,8 @@ unsigned char* putText(unsigned char* p, const DescText& text) {
 }
 
 unsigned char* putWord(unsigned char* p, int value) {
-  *p++ = (unsigned char)(value & 0xFF);
-  *p++ = (unsigned char)((value >> 8) & 0xFF);
-  return p;
+  prfPutWord(p, (std::uint16_t)value);
+  return p + 2;
 }
 
 unsigned char* putCounted(unsigned char* p, const std::uint8_t* counted) {
