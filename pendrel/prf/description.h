@@ -95,9 +95,3 @@ inline void descriptionClear(Description* d) {
   d->entryCount = 0;
   d->entriesAt = 0;
 }
-
-// The width table entry i of a font (0 past its table).
-inline std::int16_t descWidth(const DescFont& f, int i) {
-  if (i >= f.widthEntries) return 0;
-  return (std::int16_t)(std::uint16_t)(f.widths[2 * i] | f.widths[2 * i + 1] << 8);
-}

@@ -27,6 +27,11 @@ inline std::int16_t prfWordAt(const unsigned char* bytes) {
   return (std::int16_t)(std::uint16_t)(bytes[0] | bytes[1] << 8);
 }
 
+// The width table entry i of a font (0 past its table).
+inline std::int16_t descWidth(const DescFont& f, int i) {
+  return i < f.widthEntries ? prfWordAt(f.widths + 2 * i) : 0;
+}
+
 // The count signed 16-bit values stored at bytes, low byte first, into
 // out: where the machine stores its own so, they are the same bytes.
 inline void prfWordsAt(std::int16_t* out, const unsigned char* bytes, int count) {
